@@ -1,0 +1,44 @@
+#pragma once
+
+#include "platform/db/FieldType.h"
+
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+#include <memory>
+#include <vector>
+
+struct ConnectionHandle;
+
+namespace valto::db::driver {
+
+struct ColumnInfo {
+    QString name;                          // as the server reports it
+    FieldType type = FieldType::Unknown;   // declared type, else the values' storage class
+};
+
+struct ResultSet {
+    std::vector<ColumnInfo> columns;
+    std::vector<QVariant> cells;           // row-major
+    int rowCount = 0;
+};
+
+// One live connection of some engine driver. SQL comes in the server's (Oracle) dialect;
+// parameter values come in the order of dialect::parameterNames() of the same text.
+class Connection {
+public:
+    virtual ~Connection() = default;
+    virtual QString driverName() const = 0;
+    // For an own connection the handle it exports; for an attached one the foreign handle.
+    virtual ConnectionHandle* handle() = 0;
+    virtual ResultSet query(const QString& sql, const std::vector<QVariant>& params) = 0;
+    virtual void execute(const QString& sql, const std::vector<QVariant>& params) = 0;
+};
+
+// "ORACLE" and "SQLITE" (any case) are served by the SQLite driver.
+bool isKnownDriver(const QString& driverName);
+std::unique_ptr<Connection> open(const QString& driverName, const QStringList& params, const QString& sessionName);
+// Wraps a validated foreign handle without taking ownership of its native connection.
+std::unique_ptr<Connection> attach(ConnectionHandle* handle);
+
+} // namespace valto::db::driver

@@ -1,0 +1,45 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <QStringView>
+#include <QVariantList>
+#include <vector>
+
+namespace valto::db::dialect {
+
+enum class TokenKind { Space, Comment, String, QuotedIdent, Ident, Number, Bind, Op };
+
+struct Token {
+    TokenKind kind;
+    int pos;
+    int len;
+};
+
+// Splits Oracle SQL into tokens: strings with doubled quotes, quoted identifiers, "--" and
+// "/* */" comments, binds ":name" and ":1", multi-character operators. An unterminated
+// string, identifier or comment is an EDatabaseError.
+std::vector<Token> scan(QStringView text);
+
+// Distinct parameter names in order of first appearance (first spelling kept); names are
+// compared without regard to case. Colons inside strings, quoted identifiers and comments
+// are not parameters.
+QStringList parameterNames(const QString& sql);
+
+struct SqliteStatement {
+    QString sql;              // parameters as ?N, N the 1-based position in paramNames
+    QVariantList constants;   // values for ?1..?k of statements that have no parameters
+};
+
+struct SqliteProgram {
+    std::vector<SqliteStatement> statements;
+    bool block = false;       // BEGIN ... END: run all statements atomically
+    QStringList paramNames;
+    QStringList quotedNames;  // quoted identifiers of the text: result names kept as written
+};
+
+// Rewrites one Oracle statement or anonymous block for SQLite. A construct it does not know
+// is an EDatabaseError naming it. Messages never quote the SQL text itself.
+SqliteProgram toSqlite(const QString& oracleSql);
+
+} // namespace valto::db::dialect
