@@ -1,0 +1,189 @@
+#include "platform/ui/ModalSeams.h"
+
+#include "platform/ui/Language.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QDialog>
+#include <QEventLoop>
+#include <QFileDialog>
+#include <QGuiApplication>
+#include <QMessageBox>
+#include <QPointer>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QPushButton>
+
+namespace valto::ui {
+
+namespace {
+const char* const kModalResultProperty = "valtoModalResult";
+
+std::unique_ptr<ModalSeams>& current()
+{
+    static std::unique_ptr<ModalSeams> s = std::make_unique<QtModalSeams>();
+    return s;
+}
+
+QString standardTitle(MessageKind kind)
+{
+    switch (kind) {
+    case MessageKind::Information: return standardDialogTexts().text(QStringLiteral("Information"));
+    case MessageKind::Warning: return standardDialogTexts().text(QStringLiteral("Warning"));
+    case MessageKind::Error: return standardDialogTexts().text(QStringLiteral("Error"));
+    case MessageKind::Question: return standardDialogTexts().text(QStringLiteral("Confirm"));
+    }
+    return {};
+}
+
+// Quits a nested loop when its window closes, hides or goes away.
+class ModalWatch : public QObject {
+public:
+    ModalWatch(QWidget& window, QEventLoop& loop) : m_loop(loop) { window.installEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Hide || event->type() == QEvent::Close)
+            QMetaObject::invokeMethod(&m_loop, &QEventLoop::quit, Qt::QueuedConnection);
+        return false;
+    }
+
+private:
+    QEventLoop& m_loop;
+};
+} // namespace
+
+ModalSeams& seams()
+{
+    return *current();
+}
+
+std::unique_ptr<ModalSeams> setSeams(std::unique_ptr<ModalSeams> seams)
+{
+    auto previous = std::move(current());
+    current() = seams ? std::move(seams) : std::make_unique<QtModalSeams>();
+    return previous;
+}
+
+void endModal(QWidget& window, int result)
+{
+    if (auto* dialog = qobject_cast<QDialog*>(&window)) {
+        dialog->done(result);
+        return;
+    }
+    window.setProperty(kModalResultProperty, result);
+    window.close();
+}
+
+int modalResult(const QWidget& window)
+{
+    if (auto* dialog = qobject_cast<const QDialog*>(&window))
+        return dialog->result();
+    const QVariant v = window.property(kModalResultProperty);
+    return v.isValid() ? v.toInt() : ModalRejected;
+}
+
+MessageResult QtModalSeams::message(MessageKind kind, const QString& title, const QString& text,
+                                    MessageButtons buttons)
+{
+    QMessageBox::Icon icon = QMessageBox::Information;
+    switch (kind) {
+    case MessageKind::Information: icon = QMessageBox::Information; break;
+    case MessageKind::Warning: icon = QMessageBox::Warning; break;
+    case MessageKind::Error: icon = QMessageBox::Critical; break;
+    case MessageKind::Question: icon = QMessageBox::Question; break;
+    }
+    QMessageBox box(icon, title.isEmpty() ? standardTitle(kind) : title, text, QMessageBox::NoButton,
+                    QApplication::activeWindow());
+    const LanguageTable& t = standardDialogTexts();
+    if (buttons == MessageButtons::YesNo) {
+        QPushButton* yes = box.addButton(t.text(QStringLiteral("&Yes")), QMessageBox::YesRole);
+        QPushButton* no = box.addButton(t.text(QStringLiteral("&No")), QMessageBox::NoRole);
+        box.setDefaultButton(yes);
+        box.setEscapeButton(no);
+        box.exec();
+        return box.clickedButton() == yes ? MessageResult::Yes : MessageResult::No;
+    }
+    QPushButton* ok = box.addButton(t.text(QStringLiteral("OK")), QMessageBox::AcceptRole);
+    box.setDefaultButton(ok);
+    box.setEscapeButton(ok);
+    box.exec();
+    return MessageResult::Ok;
+}
+
+int QtModalSeams::runModal(QWidget& window)
+{
+    if (auto* dialog = qobject_cast<QDialog*>(&window))
+        return dialog->exec();
+
+    window.setProperty(kModalResultProperty, QVariant());
+    const Qt::WindowModality previous = window.windowModality();
+    const bool wasVisible = window.isVisible();
+    if (wasVisible)
+        window.hide(); // modality takes effect only on show
+    window.setWindowModality(Qt::ApplicationModal);
+    QPointer<QWidget> guard(&window);
+    QEventLoop loop;
+    ModalWatch watch(window, loop);
+    QObject::connect(&window, &QObject::destroyed, &loop, &QEventLoop::quit);
+    window.show();
+    window.activateWindow();
+    loop.exec(QEventLoop::DialogExec);
+    if (!guard)
+        return ModalRejected;
+    window.removeEventFilter(&watch);
+    window.setWindowModality(previous);
+    return modalResult(window);
+}
+
+bool QtModalSeams::askPrinter(QPrinter& printer, QWidget* parent)
+{
+    QPrintDialog dialog(&printer, parent ? parent : QApplication::activeWindow());
+    dialog.setOption(QAbstractPrintDialog::PrintPageRange, true);
+    return dialog.exec() == QDialog::Accepted;
+}
+
+QString QtModalSeams::askSaveFileName(QWidget* parent, const QString& caption, const QString& dir,
+                                      const QString& filter)
+{
+    return QFileDialog::getSaveFileName(parent, caption, dir, filter);
+}
+
+void QtModalSeams::setClipboardText(const QString& text)
+{
+    QGuiApplication::clipboard()->setText(text);
+}
+
+QString QtModalSeams::clipboardText()
+{
+    return QGuiApplication::clipboard()->text();
+}
+
+void QtModalSeams::beep()
+{
+    QApplication::beep();
+}
+
+void QtModalSeams::setWaitCursor(bool on)
+{
+    if (on)
+        QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+    else if (QGuiApplication::overrideCursor())
+        QGuiApplication::restoreOverrideCursor();
+}
+
+WaitCursor::WaitCursor()
+{
+    seams().setWaitCursor(true);
+}
+
+WaitCursor::~WaitCursor()
+{
+    try {
+        seams().setWaitCursor(false);
+    } catch (...) {
+    }
+}
+
+} // namespace valto::ui

@@ -1,0 +1,76 @@
+#pragma once
+
+#include <QString>
+
+#include <memory>
+
+class QPrinter;
+class QWidget;
+
+namespace valto::ui {
+
+enum class MessageKind { Information, Warning, Error, Question };
+enum class MessageButtons { Ok, YesNo };
+enum class MessageResult { Ok, Yes, No, Cancel };
+
+// Results of a modal run, as QDialog has them.
+inline constexpr int ModalRejected = 0;
+inline constexpr int ModalAccepted = 1;
+
+// Everything that blocks on the user or touches the desktop goes through here, so tests can
+// script it and production uses Qt.
+class ModalSeams {
+public:
+    virtual ~ModalSeams() = default;
+
+    // An empty title takes the standard title of the kind in the active language.
+    virtual MessageResult message(MessageKind kind, const QString& title, const QString& text,
+                                  MessageButtons buttons) = 0;
+    // Runs the window modally and returns its modal result (a QDialog's result, or the value
+    // given to endModal for other windows; ModalRejected when closed otherwise).
+    virtual int runModal(QWidget& window) = 0;
+    virtual bool askPrinter(QPrinter& printer, QWidget* parent = nullptr) = 0;
+    virtual QString askSaveFileName(QWidget* parent, const QString& caption, const QString& dir,
+                                    const QString& filter) = 0;
+    virtual void setClipboardText(const QString& text) = 0;
+    virtual QString clipboardText() = 0;
+    virtual void beep() = 0;
+    // Calls nest: each true is matched by one false.
+    virtual void setWaitCursor(bool on) = 0;
+};
+
+// The seams in use; QtModalSeams unless replaced.
+ModalSeams& seams();
+// Installs new seams (nullptr restores the Qt ones) and returns the previous ones.
+std::unique_ptr<ModalSeams> setSeams(std::unique_ptr<ModalSeams> seams);
+
+// Ends the modal run of a window with a result: QDialog::done for dialogs, otherwise the
+// result is stored on the window and it is closed.
+void endModal(QWidget& window, int result);
+// The result a window was ended with (ModalRejected when none).
+int modalResult(const QWidget& window);
+
+class QtModalSeams : public ModalSeams {
+public:
+    MessageResult message(MessageKind kind, const QString& title, const QString& text,
+                          MessageButtons buttons) override;
+    int runModal(QWidget& window) override;
+    bool askPrinter(QPrinter& printer, QWidget* parent) override;
+    QString askSaveFileName(QWidget* parent, const QString& caption, const QString& dir,
+                            const QString& filter) override;
+    void setClipboardText(const QString& text) override;
+    QString clipboardText() override;
+    void beep() override;
+    void setWaitCursor(bool on) override;
+};
+
+// Hourglass for the life of the object, restored on every path; nests.
+class WaitCursor {
+public:
+    WaitCursor();
+    ~WaitCursor();
+    WaitCursor(const WaitCursor&) = delete;
+    WaitCursor& operator=(const WaitCursor&) = delete;
+};
+
+} // namespace valto::ui

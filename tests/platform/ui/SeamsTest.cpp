@@ -1,0 +1,89 @@
+#include "platform/ui/ScriptedModalSeams.h"
+
+#include <QDialog>
+#include <QPushButton>
+#include <QTimer>
+#include <QTest>
+#include <gtest/gtest.h>
+
+using namespace valto::ui;
+
+TEST(ScriptedSeams, MessagesRecordAndAnswer)
+{
+    ScopedScriptedSeams scripted;
+    EXPECT_EQ(seams().message(MessageKind::Question, QStringLiteral("t"), QStringLiteral("Continuar?"),
+                              MessageButtons::YesNo),
+              MessageResult::No);
+    scripted->answerMessage(MessageResult::Yes);
+    EXPECT_EQ(seams().message(MessageKind::Warning, {}, QStringLiteral("x"), MessageButtons::YesNo),
+              MessageResult::Yes);
+    EXPECT_EQ(seams().message(MessageKind::Information, {}, QStringLiteral("y"), MessageButtons::Ok),
+              MessageResult::Ok);
+    ASSERT_EQ(scripted->messages().size(), 3u);
+    EXPECT_EQ(scripted->messages()[0].text, QStringLiteral("Continuar?"));
+    EXPECT_EQ(scripted->messages()[1].kind, MessageKind::Warning);
+}
+
+TEST(ScriptedSeams, ModalRunShowsWindowRunsActionAndHonoursEndModal)
+{
+    ScopedScriptedSeams scripted;
+    QWidget window;
+    window.setObjectName(QStringLiteral("F_Test"));
+    auto* button = new QPushButton(&window);
+    QObject::connect(button, &QPushButton::clicked, &window, [&] { endModal(window, 7); });
+
+    EXPECT_EQ(seams().runModal(window), ModalRejected); // nothing scripted
+    scripted->answerModal([&](QWidget& w) {
+        EXPECT_TRUE(w.isVisible());
+        QTest::mouseClick(button, Qt::LeftButton);
+        return 3;
+    });
+    EXPECT_EQ(seams().runModal(window), 7);
+    EXPECT_FALSE(window.isVisible());
+
+    QDialog dialog;
+    scripted->answerModal(ModalAccepted);
+    EXPECT_EQ(seams().runModal(dialog), ModalAccepted);
+    ASSERT_EQ(scripted->modalRuns().size(), 3u);
+    EXPECT_EQ(scripted->modalRuns()[1].objectName, QStringLiteral("F_Test"));
+    EXPECT_EQ(scripted->modalRuns()[2].className, QStringLiteral("QDialog"));
+}
+
+TEST(ScriptedSeams, WaitCursorNestsAndRestoresOnThrow)
+{
+    ScopedScriptedSeams scripted;
+    try {
+        WaitCursor outer;
+        {
+            WaitCursor inner;
+            EXPECT_EQ(scripted->waitCursorDepth(), 2);
+        }
+        EXPECT_EQ(scripted->waitCursorDepth(), 1);
+        throw std::runtime_error("x");
+    } catch (const std::runtime_error&) {
+    }
+    EXPECT_EQ(scripted->waitCursorDepth(), 0);
+    EXPECT_EQ(scripted->waitCursorShown(), 2);
+}
+
+TEST(ScriptedSeams, ScopeRestoresPreviousSeams)
+{
+    ModalSeams* before = &seams();
+    {
+        ScopedScriptedSeams scripted;
+        EXPECT_EQ(&seams(), &*scripted);
+        seams().setClipboardText(QStringLiteral("abc"));
+        EXPECT_EQ(scripted->clipboardWrites(), QStringList{QStringLiteral("abc")});
+    }
+    EXPECT_EQ(&seams(), before);
+}
+
+TEST(QtSeams, NonDialogModalRunEndsWithItsResult)
+{
+    QtModalSeams qt;
+    QWidget window;
+    QTimer::singleShot(0, &window, [&] { endModal(window, 5); });
+    EXPECT_EQ(qt.runModal(window), 5);
+    EXPECT_FALSE(window.isVisible());
+    EXPECT_EQ(window.windowModality(), Qt::NonModal);
+}
