@@ -1,0 +1,56 @@
+#pragma once
+
+#include "platform/report/Band.h"
+
+#include <QString>
+
+namespace valto::report {
+
+class Pipeline;
+
+// A group breaks when the value of its break field changes from one master row to the next,
+// and whenever a group outside it breaks. Its header prints before the first row of each
+// value and its footer after the last.
+class Group {
+public:
+    Group(Report& report, const QString& breakField, Pipeline* pipeline);
+    Group(const Group&) = delete;
+    Group& operator=(const Group&) = delete;
+
+    const QString& breakField() const { return m_field; }
+    // Where the break value is read; null: the report's own pipeline.
+    Pipeline* pipeline() const { return m_pipeline; }
+
+    Band& header() { return m_header; }
+    Band& footer() { return m_footer; }
+    const Band& header() const { return m_header; }
+    const Band& footer() const { return m_footer; }
+
+    // Every new value starts on a new page.
+    bool newPage() const { return m_newPage; }
+    Group& setNewPage(bool on) { m_newPage = on; return *this; }
+    // The header prints again at the top of a page on which the group continues.
+    bool reprintHeader() const { return m_reprint; }
+    Group& setReprintHeader(bool on) { m_reprint = on; return *this; }
+    // Kept for the designer's settings; the engine never moves a whole group to a new page.
+    bool keepTogether() const { return m_keepTogether; }
+    Group& setKeepTogether(bool on) { m_keepTogether = on; return *this; }
+    // Shows or hides header and footer; the group still breaks.
+    Group& setBandsVisible(bool on)
+    {
+        m_header.setVisible(on);
+        m_footer.setVisible(on);
+        return *this;
+    }
+
+private:
+    QString m_field;
+    Pipeline* m_pipeline;
+    Band m_header;
+    Band m_footer;
+    bool m_newPage = false;
+    bool m_reprint = false;
+    bool m_keepTogether = false;
+};
+
+} // namespace valto::report

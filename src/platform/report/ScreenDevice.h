@@ -1,0 +1,71 @@
+#pragma once
+
+#include "platform/report/Generator.h"
+
+#include <QObject>
+#include <QString>
+#include <exception>
+#include <functional>
+#include <memory>
+
+namespace valto::report {
+
+class Report;
+
+// Pages for a viewer. start() produces the first page at once (its errors leave start());
+// the rest is made in short slices from the event loop, so the viewer can show and page
+// while the report is still being produced. A page asked for before it exists is produced
+// on the spot (ensurePage). Errors of a background slice go to the error handler, never into
+// the event loop.
+class ScreenDevice : public QObject {
+    Q_OBJECT
+public:
+    explicit ScreenDevice(QObject* parent = nullptr);
+    ~ScreenDevice() override;
+
+    void setReport(Report* report); // non-owning
+    Report* report() const { return m_report; }
+    void setErrorHandler(std::function<void(std::exception_ptr)> handler) { m_onError = std::move(handler); }
+    void setClock(std::function<QDateTime()> clock) { m_clock = std::move(clock); }
+    // Longest stretch of work per event-loop slice.
+    void setSliceMilliseconds(int ms) { m_sliceMs = ms; }
+
+    // Begins a new production of the report (its before-print event runs again).
+    void start();
+    void cancel();
+    bool isRunning() const;
+    bool isComplete() const;
+
+    // Makes pages until page `index` (0-based) exists or the report ends; true if it exists.
+    // Errors of generation leave this call.
+    bool ensurePage(int index);
+    // Runs generation to the end; errors leave this call.
+    void finish();
+
+    int pageCount() const;
+    std::shared_ptr<Document> document() const { return m_document; }
+    QString status() const { return m_status; }
+
+signals:
+    void pageAdded(int count);
+    void statusChanged(const QString& status);
+    void completed();
+    void failed();
+
+private:
+    void slice();
+    void afterWork(int before);
+    void setStatus(const QString& s);
+    void fail(std::exception_ptr e);
+
+    Report* m_report = nullptr;
+    std::unique_ptr<Generator> m_gen;
+    std::shared_ptr<Document> m_document;
+    std::function<void(std::exception_ptr)> m_onError;
+    std::function<QDateTime()> m_clock;
+    QString m_status;
+    int m_sliceMs = 30;
+    bool m_scheduled = false;
+};
+
+} // namespace valto::report
