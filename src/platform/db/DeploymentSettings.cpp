@@ -1,0 +1,83 @@
+#include "platform/db/DeploymentSettings.h"
+
+#include "platform/core/Exception.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSettings>
+
+namespace valto::db {
+
+namespace {
+
+QString executableDir()
+{
+    if (QCoreApplication::instance())
+        return QCoreApplication::applicationDirPath();
+    return QFileInfo(QFile::symLinkTarget(QStringLiteral("/proc/self/exe"))).absolutePath();
+}
+
+} // namespace
+
+QString DeploymentSettings::defaultPath()
+{
+    const QString env = qEnvironmentVariable("VALTO_SETTINGS");
+    if (!env.isEmpty())
+        return env;
+    return QDir(executableDir()).filePath(QStringLiteral("valto.ini"));
+}
+
+DeploymentSettings DeploymentSettings::load()
+{
+    return load(defaultPath());
+}
+
+DeploymentSettings DeploymentSettings::load(const QString& path)
+{
+    const QFileInfo info(path);
+    if (!info.exists() || !info.isFile())
+        throw EInvalidArgument(QStringLiteral("Deployment settings file not found: %1").arg(path));
+    QSettings ini(path, QSettings::IniFormat);
+    if (ini.status() != QSettings::NoError)
+        throw EInvalidArgument(QStringLiteral("Deployment settings file cannot be read: %1").arg(path));
+    ini.beginGroup(QStringLiteral("database"));
+    DeploymentSettings s;
+    s.driver = ini.value(QStringLiteral("driver"), QStringLiteral("ORACLE")).toString();
+    s.serverName = ini.value(QStringLiteral("server_name")).toString();
+    s.userName = ini.value(QStringLiteral("user_name")).toString();
+    s.password = ini.value(QStringLiteral("password")).toString();
+    s.rolePassword = ini.value(QStringLiteral("role_password")).toString();
+    ini.endGroup();
+    if (!s.serverName.isEmpty() && s.serverName != u":memory:" && QFileInfo(s.serverName).isRelative())
+        s.serverName = QDir::cleanPath(info.absoluteDir().filePath(s.serverName));
+    return s;
+}
+
+void DeploymentSettings::write(const QString& path) const
+{
+    // Create the file owner-only before any secret goes into it.
+    {
+        QFile f(path);
+        if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            throw EInvalidArgument(QStringLiteral("Deployment settings file cannot be written: %1").arg(path));
+        f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    }
+    {
+        QSettings ini(path, QSettings::IniFormat);
+        ini.beginGroup(QStringLiteral("database"));
+        ini.setValue(QStringLiteral("driver"), driver);
+        ini.setValue(QStringLiteral("server_name"), serverName);
+        ini.setValue(QStringLiteral("user_name"), userName);
+        ini.setValue(QStringLiteral("password"), password);
+        ini.setValue(QStringLiteral("role_password"), rolePassword);
+        ini.endGroup();
+        ini.sync();
+        if (ini.status() != QSettings::NoError)
+            throw EInvalidArgument(QStringLiteral("Deployment settings file cannot be written: %1").arg(path));
+    }
+    QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+}
+
+} // namespace valto::db

@@ -1,0 +1,763 @@
+#include "platform/db/OracleDialect.h"
+
+#include "platform/core/DateTime.h"
+#include "platform/core/Exception.h"
+
+#include <QDate>
+#include <QSet>
+
+namespace valto::db::dialect {
+
+namespace {
+
+[[noreturn]] void fail(const QString& what)
+{
+    throw EDatabaseError(what);
+}
+
+bool isIdentStart(QChar c)
+{
+    return c.isLetter() || c == u'_';
+}
+
+bool isIdentPart(QChar c)
+{
+    return c.isLetterOrNumber() || c == u'_' || c == u'$' || c == u'#';
+}
+
+} // namespace
+
+std::vector<Token> scan(QStringView s)
+{
+    std::vector<Token> out;
+    out.reserve(s.size() / 4 + 4);
+    const int n = int(s.size());
+    int i = 0;
+    auto push = [&](TokenKind k, int start) { out.push_back(Token{k, start, i - start}); };
+    while (i < n) {
+        const int start = i;
+        const QChar c = s[i];
+        if (c.isSpace()) {
+            while (i < n && s[i].isSpace())
+                ++i;
+            push(TokenKind::Space, start);
+        } else if (c == u'-' && i + 1 < n && s[i + 1] == u'-') {
+            while (i < n && s[i] != u'\n')
+                ++i;
+            push(TokenKind::Comment, start);
+        } else if (c == u'/' && i + 1 < n && s[i + 1] == u'*') {
+            i += 2;
+            while (i + 1 < n && !(s[i] == u'*' && s[i + 1] == u'/'))
+                ++i;
+            if (i + 1 >= n)
+                fail(QStringLiteral("Unterminated comment in SQL text"));
+            i += 2;
+            push(TokenKind::Comment, start);
+        } else if (c == u'\'' || c == u'"') {
+            ++i;
+            for (;;) {
+                if (i >= n)
+                    fail(c == u'\'' ? QStringLiteral("Unterminated string literal in SQL text")
+                                    : QStringLiteral("Unterminated quoted identifier in SQL text"));
+                if (s[i] == c) {
+                    if (i + 1 < n && s[i + 1] == c) {
+                        i += 2;
+                        continue;
+                    }
+                    ++i;
+                    break;
+                }
+                ++i;
+            }
+            push(c == u'\'' ? TokenKind::String : TokenKind::QuotedIdent, start);
+        } else if (isIdentStart(c)) {
+            while (i < n && isIdentPart(s[i]))
+                ++i;
+            push(TokenKind::Ident, start);
+        } else if (c.isDigit() || (c == u'.' && i + 1 < n && s[i + 1].isDigit())) {
+            while (i < n && s[i].isDigit())
+                ++i;
+            if (i < n && s[i] == u'.' && !(i + 1 < n && s[i + 1] == u'.')) {
+                ++i;
+                while (i < n && s[i].isDigit())
+                    ++i;
+            }
+            if (i < n && (s[i] == u'e' || s[i] == u'E')) {
+                int j = i + 1;
+                if (j < n && (s[j] == u'+' || s[j] == u'-'))
+                    ++j;
+                if (j < n && s[j].isDigit()) {
+                    i = j;
+                    while (i < n && s[i].isDigit())
+                        ++i;
+                }
+            }
+            push(TokenKind::Number, start);
+        } else if (c == u':' && i + 1 < n && (isIdentPart(s[i + 1]))) {
+            ++i;
+            while (i < n && isIdentPart(s[i]))
+                ++i;
+            push(TokenKind::Bind, start);
+        } else {
+            static const char* const twoChar[] = {"||", "<=", ">=", "<>", "!=", "^=", ":=", "=>", "**"};
+            ++i;
+            if (i < n) {
+                for (const char* op : twoChar) {
+                    if (c == QLatin1Char(op[0]) && s[i] == QLatin1Char(op[1])) {
+                        ++i;
+                        break;
+                    }
+                }
+            }
+            push(TokenKind::Op, start);
+        }
+    }
+    return out;
+}
+
+QStringList parameterNames(const QString& sql)
+{
+    QStringList names;
+    for (const Token& t : scan(sql)) {
+        if (t.kind != TokenKind::Bind)
+            continue;
+        const QString name = sql.mid(t.pos + 1, t.len - 1);
+        bool seen = false;
+        for (const QString& n : names) {
+            if (n.compare(name, Qt::CaseInsensitive) == 0) {
+                seen = true;
+                break;
+            }
+        }
+        if (!seen)
+            names << name;
+    }
+    return names;
+}
+
+namespace {
+
+const QSet<QString>& schemas()
+{
+    static const QSet<QString> s{QStringLiteral("VALTO"),     QStringLiteral("VALTO_PCP"),
+                                 QStringLiteral("VALTO_PEC"), QStringLiteral("VALTO_VEN"),
+                                 QStringLiteral("VALTO_MAT"), QStringLiteral("VALTO_FIS")};
+    return s;
+}
+
+// Reserved words that end an operand: an expression never continues through them.
+const QSet<QString>& reserved()
+{
+    static const QSet<QString> s = [] {
+        QSet<QString> r;
+        for (const char* w :
+             {"SELECT", "FROM",    "WHERE",  "AND",    "OR",     "NOT",       "IN",    "IS",       "LIKE",
+              "BETWEEN", "ESCAPE", "AS",     "ON",     "JOIN",   "LEFT",      "RIGHT", "INNER",    "OUTER",
+              "FULL",   "CROSS",   "NATURAL", "GROUP", "BY",     "HAVING",    "ORDER", "ASC",      "DESC",
+              "UNION",  "ALL",     "INTERSECT", "MINUS", "EXCEPT", "DISTINCT", "CASE",  "WHEN",     "THEN",
+              "ELSE",   "END",     "OVER",   "PARTITION", "INSERT", "INTO",    "VALUES", "UPDATE",  "SET",
+              "DELETE", "EXISTS",  "ANY",    "SOME",   "WITH",   "FOR",       "UNIQUE", "NULLS"})
+            r.insert(QString::fromLatin1(w));
+        return r;
+    }();
+    return s;
+}
+
+const QSet<QString>& unsupported()
+{
+    static const QSet<QString> s{QStringLiteral("ROWNUM"),  QStringLiteral("CONNECT"), QStringLiteral("PRIOR"),
+                                 QStringLiteral("MERGE"),   QStringLiteral("DECLARE"), QStringLiteral("RETURNING"),
+                                 QStringLiteral("SEQUENCE"), QStringLiteral("NEXTVAL"), QStringLiteral("CURRVAL")};
+    return s;
+}
+
+// A token or a bracketed group of tokens.
+struct Node {
+    TokenKind kind = TokenKind::Op;
+    QStringView text;
+    QString upper;                 // identifiers only
+    std::vector<Node> children;    // group contents
+    bool group = false;
+};
+
+enum class UnitKind { Term, Op, Keyword, Comma };
+
+struct Unit {
+    QString text;
+    UnitKind kind;
+    QString word;                  // upper-cased keyword or operator
+    QStringList concatArgs;        // set when the unit is an ora_concat(...) built here
+};
+
+bool isOp(const Node& n, QStringView op)
+{
+    return !n.group && n.kind == TokenKind::Op && n.text == op;
+}
+
+bool isWord(const Node& n, QStringView w)
+{
+    return !n.group && n.kind == TokenKind::Ident && n.upper == w;
+}
+
+class Rewriter {
+public:
+    explicit Rewriter(const QString& sql) : m_sql(sql) {}
+
+    SqliteProgram run();
+
+private:
+    std::vector<Node> buildTree(const std::vector<Token>& tokens);
+    QString statement(const std::vector<Node>& nodes);
+    std::vector<Unit> sequence(const std::vector<Node>& nodes);
+    QString renderGroup(const Node& g);
+    void collapseCase(std::vector<Unit>& u);
+    void rewriteDivision(std::vector<Unit>& u);
+    void rewriteConcat(std::vector<Unit>& u);
+    void addNullOrdering(std::vector<Unit>& u);
+    static QString join(const std::vector<Unit>& u, size_t from, size_t to);
+    QString bindName(QStringView name);
+    SqliteStatement setRole(const std::vector<Node>& nodes);
+    std::vector<SqliteStatement> block(const std::vector<Node>& nodes);
+
+    const QString& m_sql;
+    SqliteProgram m_prog;
+};
+
+std::vector<Node> Rewriter::buildTree(const std::vector<Token>& tokens)
+{
+    std::vector<std::vector<Node>> stack(1);
+    for (const Token& t : tokens) {
+        if (t.kind == TokenKind::Space || t.kind == TokenKind::Comment)
+            continue;
+        Node n;
+        n.kind = t.kind;
+        n.text = QStringView(m_sql).mid(t.pos, t.len);
+        if (t.kind == TokenKind::Ident)
+            n.upper = n.text.toString().toUpper();
+        if (t.kind == TokenKind::Op && n.text == u"(") {
+            stack.emplace_back();
+            continue;
+        }
+        if (t.kind == TokenKind::Op && n.text == u")") {
+            if (stack.size() < 2)
+                fail(QStringLiteral("Unbalanced ')' in SQL text"));
+            Node g;
+            g.group = true;
+            g.children = std::move(stack.back());
+            stack.pop_back();
+            stack.back().push_back(std::move(g));
+            continue;
+        }
+        stack.back().push_back(std::move(n));
+    }
+    if (stack.size() != 1)
+        fail(QStringLiteral("Unbalanced '(' in SQL text"));
+    return std::move(stack.front());
+}
+
+QString Rewriter::bindName(QStringView name)
+{
+    for (int i = 0; i < m_prog.paramNames.size(); ++i) {
+        if (QStringView(m_prog.paramNames[i]).compare(name, Qt::CaseInsensitive) == 0)
+            return QLatin1Char('?') + QString::number(i + 1);
+    }
+    m_prog.paramNames << name.toString();
+    return QLatin1Char('?') + QString::number(m_prog.paramNames.size());
+}
+
+QString Rewriter::join(const std::vector<Unit>& u, size_t from, size_t to)
+{
+    QString out;
+    for (size_t i = from; i < to; ++i) {
+        if (i > from && u[i].kind != UnitKind::Comma)
+            out += QLatin1Char(' ');
+        out += u[i].text;
+    }
+    return out;
+}
+
+QString Rewriter::renderGroup(const Node& g)
+{
+    const std::vector<Unit> inner = sequence(g.children);
+    return QLatin1Char('(') + join(inner, 0, inner.size()) + QLatin1Char(')');
+}
+
+QString dateLiteral(QStringView quoted)
+{
+    const QString body = quoted.mid(1, quoted.size() - 2).toString();
+    const QDate d = QDate::fromString(body, QStringLiteral("yyyy-MM-dd"));
+    if (!d.isValid())
+        fail(QStringLiteral("Invalid date literal: DATE %1").arg(quoted.toString()));
+    return QString::number(valto::DateTime::fromDate(d).days(), 'f', 1);
+}
+
+std::vector<Unit> Rewriter::sequence(const std::vector<Node>& nodes)
+{
+    std::vector<Unit> out;
+    out.reserve(nodes.size());
+    enum class Clause { Other, From };
+    Clause clause = Clause::Other;
+    bool tableNext = false;     // the next name is a table (after FROM, JOIN, INTO, UPDATE, DELETE)
+
+    for (size_t i = 0; i < nodes.size(); ++i) {
+        const Node& n = nodes[i];
+        const bool atTable = tableNext;
+        tableNext = false;
+
+        if (n.group) {
+            if (n.children.size() == 1 && isOp(n.children[0], u"+"))
+                fail(QStringLiteral("Unsupported SQL construct: (+) outer join"));
+            out.push_back(Unit{renderGroup(n), UnitKind::Term, {}, {}});
+            continue;
+        }
+        switch (n.kind) {
+        case TokenKind::String:
+            out.push_back(Unit{n.text.size() == 2 ? QStringLiteral("NULL") : n.text.toString(), UnitKind::Term, {}, {}});
+            break;
+        case TokenKind::Number:
+            out.push_back(Unit{n.text.toString(), UnitKind::Term, {}, {}});
+            break;
+        case TokenKind::Bind:
+            out.push_back(Unit{bindName(n.text.mid(1)), UnitKind::Term, {}, {}});
+            break;
+        case TokenKind::QuotedIdent: {
+            m_prog.quotedNames << n.text.mid(1, n.text.size() - 2).toString().replace(QStringLiteral("\"\""),
+                                                                                       QStringLiteral("\""));
+            QString chain = n.text.toString();
+            while (i + 2 < nodes.size() && isOp(nodes[i + 1], u".") && !nodes[i + 2].group) {
+                chain += QLatin1Char('.') + nodes[i + 2].text.toString();
+                i += 2;
+            }
+            out.push_back(Unit{chain, UnitKind::Term, {}, {}});
+            break;
+        }
+        case TokenKind::Op: {
+            const QStringView op = n.text;
+            if (op == u",") {
+                out.push_back(Unit{QStringLiteral(","), UnitKind::Comma, QStringLiteral(","), {}});
+                if (clause == Clause::From)
+                    tableNext = true;
+            } else if (op == u"^=" || op == u"!=") {
+                out.push_back(Unit{QStringLiteral("<>"), UnitKind::Op, QStringLiteral("<>"), {}});
+            } else if (op == u":=" || op == u"=>" || op == u"**" || op == u";" || op == u":" || op == u"@"
+                       || op == u"[" || op == u"]" || op == u"{" || op == u"}" || op == u"?" || op == u"&") {
+                fail(QStringLiteral("Unsupported SQL construct: '%1'").arg(op.toString()));
+            } else {
+                out.push_back(Unit{op.toString(), UnitKind::Op, op.toString(), {}});
+            }
+            break;
+        }
+        case TokenKind::Ident: {
+            const QString& up = n.upper;
+            // A dotted name: alias.column, schema.table, schema.package.member, alias.*
+            std::vector<const Node*> parts{&n};
+            size_t j = i;
+            while (j + 2 < nodes.size() && isOp(nodes[j + 1], u".")) {
+                const Node& p = nodes[j + 2];
+                if (p.group || !(p.kind == TokenKind::Ident || p.kind == TokenKind::QuotedIdent || isOp(p, u"*")))
+                    break;
+                parts.push_back(&p);
+                j += 2;
+            }
+            const bool followedByGroup = j + 1 < nodes.size() && nodes[j + 1].group;
+
+            if (parts.size() > 1) {
+                i = j;
+                if (schemas().contains(up) && parts.back()->kind == TokenKind::Ident) {
+                    if (parts.size() > 3)
+                        fail(QStringLiteral("Unsupported SQL construct: name with %1 parts").arg(parts.size()));
+                    QString mapped;
+                    for (const Node* p : parts) {
+                        if (!mapped.isEmpty())
+                            mapped += QStringLiteral("__");
+                        mapped += p->text.toString().toLower();
+                    }
+                    if (atTable) {
+                        out.push_back(Unit{mapped, UnitKind::Term, {}, {}});
+                    } else if (followedByGroup) {
+                        ++i;
+                        out.push_back(Unit{mapped + renderGroup(nodes[i]), UnitKind::Term, {}, {}});
+                    } else {
+                        out.push_back(Unit{mapped + QStringLiteral("()"), UnitKind::Term, {}, {}});
+                    }
+                } else {
+                    QString chain;
+                    for (const Node* p : parts) {
+                        if (!chain.isEmpty())
+                            chain += QLatin1Char('.');
+                        chain += p->text.toString();
+                        if (p->kind == TokenKind::QuotedIdent)
+                            m_prog.quotedNames << p->text.mid(1, p->text.size() - 2).toString();
+                    }
+                    if (followedByGroup && !atTable) {
+                        fail(QStringLiteral("Unsupported SQL construct: call of %1").arg(chain));
+                    }
+                    out.push_back(Unit{chain, UnitKind::Term, {}, {}});
+                }
+                break;
+            }
+
+            if (unsupported().contains(up))
+                fail(QStringLiteral("Unsupported SQL construct: %1").arg(n.text.toString()));
+            if (up == u"DATE" && i + 1 < nodes.size() && !nodes[i + 1].group
+                && nodes[i + 1].kind == TokenKind::String) {
+                ++i;
+                out.push_back(Unit{dateLiteral(nodes[i].text), UnitKind::Term, {}, {}});
+                break;
+            }
+            if (atTable) {
+                out.push_back(Unit{n.text.toString(), UnitKind::Term, {}, {}});
+                break;
+            }
+            if (up == u"SYSDATE" || up == u"SYSTIMESTAMP") {
+                out.push_back(Unit{QStringLiteral("sysdate()"), UnitKind::Term, {}, {}});
+                break;
+            }
+            if (up == u"USER" && !followedByGroup) {
+                out.push_back(Unit{QStringLiteral("user()"), UnitKind::Term, {}, {}});
+                break;
+            }
+            if (up == u"NULL") {
+                out.push_back(Unit{n.text.toString(), UnitKind::Term, {}, {}});
+                break;
+            }
+            if (reserved().contains(up)) {
+                QString text = n.text.toString();
+                if (up == u"MINUS")
+                    text = QStringLiteral("EXCEPT");
+                if (up == u"FROM") {
+                    clause = Clause::From;
+                    tableNext = true;
+                } else if (up == u"JOIN" || up == u"INTO" || up == u"UPDATE") {
+                    tableNext = true;
+                } else if (up == u"DELETE") {
+                    tableNext = true;
+                    if (i + 1 < nodes.size() && !isWord(nodes[i + 1], u"FROM"))
+                        text += QStringLiteral(" FROM");
+                } else if (up == u"SELECT" || up == u"WHERE" || up == u"GROUP" || up == u"ORDER"
+                           || up == u"HAVING" || up == u"UNION" || up == u"INTERSECT" || up == u"MINUS"
+                           || up == u"EXCEPT" || up == u"SET" || up == u"VALUES") {
+                    clause = Clause::Other;
+                }
+                out.push_back(Unit{text, UnitKind::Keyword, up, {}});
+                break;
+            }
+            if (followedByGroup) {
+                ++i;
+                QString call = n.text.toString() + renderGroup(nodes[i]);
+                // Analytic form: f(...) OVER (...)
+                if (i + 2 < nodes.size() && isWord(nodes[i + 1], u"OVER") && nodes[i + 2].group) {
+                    call += QLatin1Char(' ') + nodes[i + 1].text.toString() + QLatin1Char(' ') + renderGroup(nodes[i + 2]);
+                    i += 2;
+                }
+                out.push_back(Unit{call, UnitKind::Term, {}, {}});
+                break;
+            }
+            out.push_back(Unit{n.text.toString(), UnitKind::Term, {}, {}});
+            break;
+        }
+        default:
+            break;
+        }
+    }
+    collapseCase(out);
+    rewriteDivision(out);
+    rewriteConcat(out);
+    addNullOrdering(out);
+    return out;
+}
+
+// CASE ... END becomes one operand, so operators around it see a whole term.
+void Rewriter::collapseCase(std::vector<Unit>& u)
+{
+    for (size_t i = u.size(); i-- > 0;) {
+        if (u[i].kind != UnitKind::Keyword || u[i].word != u"CASE")
+            continue;
+        int depth = 0;
+        size_t end = i;
+        for (size_t j = i; j < u.size(); ++j) {
+            if (u[j].kind != UnitKind::Keyword)
+                continue;
+            if (u[j].word == u"CASE")
+                ++depth;
+            else if (u[j].word == u"END" && --depth == 0) {
+                end = j;
+                break;
+            }
+        }
+        if (end == i)
+            fail(QStringLiteral("CASE without END in SQL text"));
+        Unit t{join(u, i, end + 1), UnitKind::Term, {}, {}};
+        u.erase(u.begin() + long(i), u.begin() + long(end) + 1);
+        u.insert(u.begin() + long(i), std::move(t));
+    }
+}
+
+bool isSign(const Unit& u)
+{
+    return u.kind == UnitKind::Op && (u.word == u"-" || u.word == u"+");
+}
+
+bool isMul(const Unit& u)
+{
+    return u.kind == UnitKind::Op && (u.word == u"*" || u.word == u"/");
+}
+
+// Start of the operand that ends at index `last`: a term with its unary signs.
+size_t operandStart(const std::vector<Unit>& u, size_t last)
+{
+    size_t s = last;
+    while (s > 0 && isSign(u[s - 1]) && (s == 1 || u[s - 2].kind != UnitKind::Term))
+        --s;
+    return s;
+}
+
+// End (exclusive) of the operand that starts at `first`: unary signs and a term.
+size_t operandEnd(const std::vector<Unit>& u, size_t first, const char* op)
+{
+    size_t e = first;
+    while (e < u.size() && isSign(u[e]))
+        ++e;
+    if (e >= u.size() || u[e].kind != UnitKind::Term)
+        fail(QStringLiteral("Missing operand after '%1' in SQL text").arg(QLatin1String(op)));
+    return e + 1;
+}
+
+// Oracle divides numbers exactly; SQLite would divide integers as integers.
+void Rewriter::rewriteDivision(std::vector<Unit>& u)
+{
+    for (size_t k = 0; k < u.size(); ++k) {
+        if (u[k].kind != UnitKind::Op || u[k].word != u"/")
+            continue;
+        if (k == 0 || u[k - 1].kind != UnitKind::Term)
+            fail(QStringLiteral("Missing operand before '/' in SQL text"));
+        // Left operand: the whole multiplicative run before it (left-associative).
+        size_t l = operandStart(u, k - 1);
+        while (l >= 2 && u[l - 1].kind == UnitKind::Op && u[l - 1].word == u"*" && u[l - 2].kind == UnitKind::Term)
+            l = operandStart(u, l - 2);
+        const size_t r = operandEnd(u, k + 1, "/");
+        Unit t{QStringLiteral("ora_div(%1, %2)").arg(join(u, l, k), join(u, k + 1, r)), UnitKind::Term, {}, {}};
+        u.erase(u.begin() + long(l), u.begin() + long(r));
+        u.insert(u.begin() + long(l), std::move(t));
+        k = l;
+    }
+}
+
+// Oracle's || ignores NULL operands; it binds like + and -, below * and /.
+void Rewriter::rewriteConcat(std::vector<Unit>& u)
+{
+    for (size_t k = 0; k < u.size(); ++k) {
+        if (u[k].kind != UnitKind::Op || u[k].word != u"||")
+            continue;
+        if (k == 0 || u[k - 1].kind != UnitKind::Term)
+            fail(QStringLiteral("Missing operand before '||' in SQL text"));
+        // Left operand: everything of equal or higher precedence before it.
+        size_t l = operandStart(u, k - 1);
+        while (l >= 2 && u[l - 1].kind == UnitKind::Op
+               && (u[l - 1].word == u"*" || u[l - 1].word == u"+" || u[l - 1].word == u"-")
+               && u[l - 2].kind == UnitKind::Term)
+            l = operandStart(u, l - 2);
+        // Right operand: a term and the * that binds tighter.
+        size_t r = operandEnd(u, k + 1, "||");
+        while (r + 1 < u.size() && isMul(u[r]))
+            r = operandEnd(u, r + 1, "*");
+        QStringList args;
+        if (l == k - 1 && !u[l].concatArgs.isEmpty())
+            args = u[l].concatArgs;
+        else
+            args << join(u, l, k);
+        args << join(u, k + 1, r);
+        Unit t{QStringLiteral("ora_concat(") + args.join(QStringLiteral(", ")) + QLatin1Char(')'), UnitKind::Term,
+               {}, args};
+        u.erase(u.begin() + long(l), u.begin() + long(r));
+        u.insert(u.begin() + long(l), std::move(t));
+        k = l;
+    }
+}
+
+// Oracle sorts NULLs after other values ascending and before them descending.
+void Rewriter::addNullOrdering(std::vector<Unit>& u)
+{
+    for (size_t i = 0; i + 1 < u.size(); ++i) {
+        if (!(u[i].kind == UnitKind::Keyword && u[i].word == u"ORDER" && u[i + 1].kind == UnitKind::Keyword
+              && u[i + 1].word == u"BY"))
+            continue;
+        size_t itemStart = i + 2;
+        size_t j = itemStart;
+        auto finishItem = [&](size_t end) {
+            if (end <= itemStart)
+                return;
+            bool hasNulls = false;
+            for (size_t x = itemStart; x < end; ++x)
+                if (u[x].kind == UnitKind::Keyword && u[x].word == u"NULLS")
+                    hasNulls = true;
+            if (hasNulls)
+                return;
+            const bool desc = u[end - 1].kind == UnitKind::Keyword && u[end - 1].word == u"DESC";
+            u[end - 1].text += desc ? QStringLiteral(" NULLS FIRST") : QStringLiteral(" NULLS LAST");
+        };
+        for (; j < u.size(); ++j) {
+            const Unit& x = u[j];
+            if (x.kind == UnitKind::Comma) {
+                finishItem(j);
+                itemStart = j + 1;
+                continue;
+            }
+            if (x.kind == UnitKind::Keyword
+                && (x.word == u"UNION" || x.word == u"INTERSECT" || x.word == u"MINUS" || x.word == u"EXCEPT"
+                    || x.word == u"FOR"))
+                break;
+            if (x.kind == UnitKind::Term && (x.text.compare(u"LIMIT", Qt::CaseInsensitive) == 0
+                                             || x.text.compare(u"OFFSET", Qt::CaseInsensitive) == 0))
+                break;
+        }
+        finishItem(j);
+        i = j;
+    }
+}
+
+QString Rewriter::statement(const std::vector<Node>& nodes)
+{
+    const std::vector<Unit> u = sequence(nodes);
+    return join(u, 0, u.size());
+}
+
+QString nameText(const Node& n)
+{
+    if (n.kind == TokenKind::QuotedIdent)
+        return n.text.mid(1, n.text.size() - 2).toString().replace(QStringLiteral("\"\""), QStringLiteral("\""));
+    if (n.kind == TokenKind::String)
+        return n.text.mid(1, n.text.size() - 2).toString().replace(QStringLiteral("''"), QStringLiteral("'"));
+    return n.text.toString();
+}
+
+// SET ROLE r [IDENTIFIED BY p]: the role check of the server. The role and password travel as
+// bound values, so the password is in no SQL text; errors never quote the statement.
+SqliteStatement Rewriter::setRole(const std::vector<Node>& nodes)
+{
+    auto isName = [](const Node& n) {
+        return !n.group && (n.kind == TokenKind::Ident || n.kind == TokenKind::QuotedIdent);
+    };
+    std::vector<Node> t(nodes.begin(), nodes.end());
+    if (!t.empty() && isOp(t.back(), u";"))
+        t.pop_back();
+    SqliteStatement st;
+    if (t.size() == 3 && isName(t[2])) {
+        st.constants = {nameText(t[2]), QVariant()};
+    } else if (t.size() == 6 && isName(t[2]) && isWord(t[3], u"IDENTIFIED") && isWord(t[4], u"BY")
+               && (isName(t[5]) || t[5].kind == TokenKind::String)) {
+        st.constants = {nameText(t[2]), nameText(t[5])};
+    } else {
+        fail(QStringLiteral("Unsupported form of SET ROLE"));
+    }
+    st.sql = QStringLiteral("SELECT sys__set_role(?1, ?2)");
+    return st;
+}
+
+std::vector<SqliteStatement> Rewriter::block(const std::vector<Node>& nodes)
+{
+    // BEGIN stmt; stmt; END[;]
+    size_t end = nodes.size();
+    if (end > 0 && isOp(nodes[end - 1], u";"))
+        --end;
+    if (end < 2 || !isWord(nodes[end - 1], u"END"))
+        fail(QStringLiteral("BEGIN block without END in SQL text"));
+    --end;
+    std::vector<SqliteStatement> out;
+    std::vector<Node> cur;
+    auto flush = [&]() {
+        if (cur.empty())
+            return;
+        const Node& first = cur.front();
+        if (cur.size() == 1 && isWord(first, u"NULL")) {
+            cur.clear();
+            return;
+        }
+        if (!first.group && first.kind == TokenKind::Ident
+            && (first.upper == u"INSERT" || first.upper == u"UPDATE" || first.upper == u"DELETE")) {
+            out.push_back(SqliteStatement{statement(cur), {}});
+            cur.clear();
+            return;
+        }
+        // A routine call: name[.name[.name]] [(args)]
+        size_t j = 0;
+        bool ok = !first.group && first.kind == TokenKind::Ident && !reserved().contains(first.upper)
+                  && !unsupported().contains(first.upper);
+        while (ok && j + 2 < cur.size() && isOp(cur[j + 1], u".") && !cur[j + 2].group
+               && cur[j + 2].kind == TokenKind::Ident)
+            j += 2;
+        if (ok && j + 1 < cur.size())
+            ok = j + 2 == cur.size() && cur[j + 1].group;
+        if (!ok)
+            fail(QStringLiteral("Unsupported statement in BEGIN block: %1")
+                     .arg(first.group ? QStringLiteral("(") : first.text.toString()));
+        std::vector<Node> call(cur.begin(), cur.begin() + long(j) + 1);
+        QString name;
+        if (schemas().contains(first.upper) && j > 0) {
+            name = statement(call);   // schema names map to functions; no parentheses yet
+            if (name.endsWith(QStringLiteral("()")))
+                name.chop(2);
+        } else {
+            if (j > 0)
+                fail(QStringLiteral("Unsupported statement in BEGIN block: %1").arg(first.text.toString()));
+            name = first.text.toString().toLower();
+        }
+        const QString args = j + 1 < cur.size() ? renderGroup(cur[j + 1]) : QStringLiteral("()");
+        out.push_back(SqliteStatement{QStringLiteral("SELECT ") + name + args, {}});
+        cur.clear();
+    };
+    for (size_t i = 1; i < end; ++i) {
+        const Node& n = nodes[i];
+        if (isWord(n, u"BEGIN") || isWord(n, u"DECLARE") || isWord(n, u"IF") || isWord(n, u"LOOP")
+            || isWord(n, u"EXCEPTION") || isWord(n, u"RAISE"))
+            fail(QStringLiteral("Unsupported PL/SQL construct: %1").arg(n.text.toString()));
+        if (isOp(n, u";")) {
+            flush();
+            continue;
+        }
+        cur.push_back(n);
+    }
+    if (!cur.empty())
+        fail(QStringLiteral("Missing ';' before END in SQL text"));
+    return out;
+}
+
+SqliteProgram Rewriter::run()
+{
+    const std::vector<Token> tokens = scan(m_sql);
+    // Parameters are numbered by first appearance, as the query lists them.
+    for (const Token& t : tokens)
+        if (t.kind == TokenKind::Bind)
+            bindName(QStringView(m_sql).mid(t.pos + 1, t.len - 1));
+    std::vector<Node> nodes = buildTree(tokens);
+    if (nodes.empty())
+        fail(QStringLiteral("Empty SQL text"));
+    const Node& first = nodes.front();
+    if (isWord(first, u"BEGIN")) {
+        m_prog.block = true;
+        m_prog.statements = block(nodes);
+        return m_prog;
+    }
+    if (isWord(first, u"SET") && nodes.size() > 1 && isWord(nodes[1], u"ROLE")) {
+        m_prog.statements.push_back(setRole(nodes));
+        return m_prog;
+    }
+    if (isWord(first, u"DECLARE"))
+        fail(QStringLiteral("Unsupported PL/SQL construct: DECLARE"));
+    if (isOp(nodes.back(), u";"))
+        nodes.pop_back();
+    for (const Node& n : nodes)
+        if (isOp(n, u";"))
+            fail(QStringLiteral("More than one statement in SQL text"));
+    m_prog.statements.push_back(SqliteStatement{statement(nodes), {}});
+    return m_prog;
+}
+
+} // namespace
+
+SqliteProgram toSqlite(const QString& oracleSql)
+{
+    return Rewriter(oracleSql).run();
+}
+
+} // namespace valto::db::dialect

@@ -1,0 +1,374 @@
+#include "platform/db/SqliteDriver.h"
+
+#include "platform/core/Exception.h"
+#include "platform/db/ConnectionHandle.h"
+#include "platform/db/Driver.h"
+#include "platform/db/OracleDialect.h"
+
+#include <QFileInfo>
+#include <QHash>
+#include <QRegularExpression>
+#include <cstring>
+#include <memory>
+#include <sqlite3.h>
+#include <vector>
+
+namespace valto::db {
+
+namespace sqlite {
+
+namespace {
+std::vector<Initializer>& initializers()
+{
+    static std::vector<Initializer> list;
+    return list;
+}
+} // namespace
+
+void addConnectionInitializer(Initializer initializer)
+{
+    initializers().push_back(std::move(initializer));
+}
+
+} // namespace sqlite
+
+namespace driver {
+
+namespace {
+
+[[noreturn]] void throwError(sqlite3* db)
+{
+    const QString msg = QString::fromUtf8(sqlite3_errmsg(db));
+    // Server errors carry their own code ("ORA-01031: ..."); otherwise SQLite's.
+    static const QRegularExpression ora(QStringLiteral("^ORA-(\\d+)"));
+    const QRegularExpressionMatch m = ora.match(msg);
+    throw EDatabaseError(msg, m.hasMatch() ? m.captured(1).toInt() : sqlite3_extended_errcode(db));
+}
+
+FieldType typeFromDeclaration(const char* decl)
+{
+    if (!decl || !*decl)
+        return FieldType::Unknown;
+    const QByteArray d = QByteArray(decl).toUpper();
+    if (d.contains("DATE") || d.contains("TIME"))
+        return FieldType::DateTime;
+    if (d.contains("INT"))
+        return FieldType::Integer;
+    if (d.contains("CHAR") || d.contains("TEXT") || d.contains("CLOB"))
+        return FieldType::Text;
+    if (d.contains("BLOB") || d.contains("RAW") || d.contains("BINARY"))
+        return FieldType::Blob;
+    if (d.contains("NUM") || d.contains("REAL") || d.contains("FLOA") || d.contains("DOUB") || d.contains("DEC"))
+        return FieldType::Float;
+    return FieldType::Unknown;
+}
+
+FieldType typeFromStorage(int storage)
+{
+    switch (storage) {
+    case SQLITE_INTEGER: return FieldType::Integer;
+    case SQLITE_FLOAT: return FieldType::Float;
+    case SQLITE_BLOB: return FieldType::Blob;
+    default: return FieldType::Text;
+    }
+}
+
+// Finalizes on every path.
+class Statement {
+public:
+    Statement(sqlite3* db, const QString& sql) : m_db(db)
+    {
+        const QByteArray utf8 = sql.toUtf8();
+        if (sqlite3_prepare_v2(db, utf8.constData(), int(utf8.size()), &m_stmt, nullptr) != SQLITE_OK)
+            throwError(db);
+        if (!m_stmt)
+            throw EDatabaseError(QStringLiteral("Empty SQL statement"));
+    }
+    ~Statement() { sqlite3_finalize(m_stmt); }
+    Statement(const Statement&) = delete;
+    Statement& operator=(const Statement&) = delete;
+
+    sqlite3_stmt* get() const { return m_stmt; }
+
+    void bind(const dialect::SqliteStatement& st, const std::vector<QVariant>& params)
+    {
+        const int count = sqlite3_bind_parameter_count(m_stmt);
+        for (int i = 1; i <= count; ++i) {
+            const char* name = sqlite3_bind_parameter_name(m_stmt, i);
+            if (!name)
+                continue;
+            const int n = std::atoi(name + 1) - 1;   // "?N"
+            if (!st.constants.isEmpty()) {
+                bindValue(i, n < st.constants.size() ? st.constants[n] : QVariant());
+            } else {
+                bindValue(i, n >= 0 && size_t(n) < params.size() ? params[size_t(n)] : QVariant());
+            }
+        }
+    }
+
+    bool step()
+    {
+        const int rc = sqlite3_step(m_stmt);
+        if (rc == SQLITE_ROW)
+            return true;
+        if (rc == SQLITE_DONE)
+            return false;
+        throwError(m_db);
+    }
+
+private:
+    void bindValue(int i, const QVariant& v)
+    {
+        int rc = SQLITE_OK;
+        switch (v.typeId()) {
+        case QMetaType::UnknownType:
+        case QMetaType::Nullptr:
+            rc = sqlite3_bind_null(m_stmt, i);
+            break;
+        case QMetaType::Double:
+        case QMetaType::Float:
+            rc = sqlite3_bind_double(m_stmt, i, v.toDouble());
+            break;
+        case QMetaType::Int:
+        case QMetaType::UInt:
+        case QMetaType::LongLong:
+        case QMetaType::ULongLong:
+        case QMetaType::Long:
+        case QMetaType::Bool:
+            rc = sqlite3_bind_int64(m_stmt, i, v.toLongLong());
+            break;
+        case QMetaType::QByteArray: {
+            const QByteArray b = v.toByteArray();
+            rc = sqlite3_bind_blob(m_stmt, i, b.constData(), int(b.size()), SQLITE_TRANSIENT);
+            break;
+        }
+        default: {
+            if (v.isNull()) {
+                rc = sqlite3_bind_null(m_stmt, i);
+                break;
+            }
+            // The server reads an empty text as NULL.
+            const QByteArray t = v.toString().toUtf8();
+            rc = t.isEmpty() ? sqlite3_bind_null(m_stmt, i)
+                             : sqlite3_bind_text(m_stmt, i, t.constData(), int(t.size()), SQLITE_TRANSIENT);
+            break;
+        }
+        }
+        if (rc != SQLITE_OK)
+            throwError(m_db);
+    }
+
+    sqlite3* m_db;
+    sqlite3_stmt* m_stmt = nullptr;
+};
+
+void copyText(char* dst, size_t size, const QString& s)
+{
+    const QByteArray b = s.toUtf8();
+    const size_t n = std::min(size - 1, size_t(b.size()));
+    std::memcpy(dst, b.constData(), n);
+    dst[n] = '\0';
+}
+
+class SqliteConnection final : public Connection {
+public:
+    // Own connection.
+    SqliteConnection(sqlite3* db, const QString& sessionName, const QString& userName)
+        : m_db(db), m_owned(true), m_own(std::make_unique<ConnectionHandle>())
+    {
+        ConnectionHandle& h = *m_own;
+        std::memset(&h, 0, sizeof h);
+        h.magic = kConnectionHandleMagic;
+        h.version = kConnectionHandleVersion;
+        h.size = sizeof(ConnectionHandle);
+        copyText(h.session, sizeof h.session, sessionName);
+        copyText(h.driver, sizeof h.driver, QStringLiteral("SQLITE"));
+        copyText(h.userName, sizeof h.userName, userName);
+        h.native = db;
+        m_handle = &h;
+    }
+    // Foreign connection: used, never closed.
+    explicit SqliteConnection(ConnectionHandle* foreign)
+        : m_db(static_cast<sqlite3*>(foreign->native)), m_owned(false), m_handle(foreign)
+    {
+    }
+    ~SqliteConnection() override
+    {
+        if (m_owned) {
+            m_own->magic = 0;   // a stale copy of the pointer is refused, not used
+            sqlite3_close_v2(m_db);
+        }
+    }
+
+    QString driverName() const override { return QStringLiteral("SQLITE"); }
+    ConnectionHandle* handle() override { return m_handle; }
+
+    ResultSet query(const QString& sql, const std::vector<QVariant>& params) override
+    {
+        const auto prog = program(sql);
+        if (prog->block || prog->statements.size() != 1)
+            throw EDatabaseError(QStringLiteral("Error creating cursor handle"));
+        const dialect::SqliteStatement& st = prog->statements.front();
+        Statement stmt(m_db, st.sql);
+        sqlite3_stmt* s = stmt.get();
+        const int cols = sqlite3_column_count(s);
+        if (cols == 0)
+            throw EDatabaseError(QStringLiteral("Error creating cursor handle"));
+        stmt.bind(st, params);
+
+        ResultSet rs;
+        rs.columns.resize(size_t(cols));
+        for (int c = 0; c < cols; ++c) {
+            QString name = QString::fromUtf8(sqlite3_column_name(s, c));
+            // The server reports unquoted names in upper case.
+            if (!prog->quotedNames.contains(name))
+                name = name.toUpper();
+            rs.columns[size_t(c)] = ColumnInfo{name, typeFromDeclaration(sqlite3_column_decltype(s, c))};
+        }
+        std::vector<int> firstStorage(size_t(cols), SQLITE_NULL);
+        while (stmt.step()) {
+            for (int c = 0; c < cols; ++c) {
+                const int type = sqlite3_column_type(s, c);
+                switch (type) {
+                case SQLITE_INTEGER:
+                    rs.cells.emplace_back(qint64(sqlite3_column_int64(s, c)));
+                    break;
+                case SQLITE_FLOAT:
+                    rs.cells.emplace_back(sqlite3_column_double(s, c));
+                    break;
+                case SQLITE_TEXT: {
+                    const auto* t = reinterpret_cast<const char*>(sqlite3_column_text(s, c));
+                    rs.cells.emplace_back(QString::fromUtf8(t, sqlite3_column_bytes(s, c)));
+                    break;
+                }
+                case SQLITE_BLOB: {
+                    const auto* b = static_cast<const char*>(sqlite3_column_blob(s, c));
+                    rs.cells.emplace_back(QByteArray(b, sqlite3_column_bytes(s, c)));
+                    break;
+                }
+                default:
+                    rs.cells.emplace_back();
+                    break;
+                }
+                if (firstStorage[size_t(c)] == SQLITE_NULL)
+                    firstStorage[size_t(c)] = type;
+            }
+            ++rs.rowCount;
+        }
+        for (int c = 0; c < cols; ++c) {
+            ColumnInfo& col = rs.columns[size_t(c)];
+            if (col.type == FieldType::Unknown)
+                col.type = typeFromStorage(firstStorage[size_t(c)]);
+        }
+        return rs;
+    }
+
+    void execute(const QString& sql, const std::vector<QVariant>& params) override
+    {
+        const auto prog = program(sql);
+        if (!prog->block) {
+            run(prog->statements.front(), params);
+            return;
+        }
+        // Blocks are atomic: every statement or none.
+        exec("SAVEPOINT valto_block");
+        try {
+            for (const dialect::SqliteStatement& st : prog->statements)
+                run(st, params);
+        } catch (...) {
+            sqlite3_exec(m_db, "ROLLBACK TO valto_block; RELEASE valto_block", nullptr, nullptr, nullptr);
+            throw;
+        }
+        exec("RELEASE valto_block");
+    }
+
+private:
+    void run(const dialect::SqliteStatement& st, const std::vector<QVariant>& params)
+    {
+        Statement stmt(m_db, st.sql);
+        stmt.bind(st, params);
+        while (stmt.step()) {
+        }
+    }
+
+    void exec(const char* sql)
+    {
+        if (sqlite3_exec(m_db, sql, nullptr, nullptr, nullptr) != SQLITE_OK)
+            throwError(m_db);
+    }
+
+    std::shared_ptr<const dialect::SqliteProgram> program(const QString& sql)
+    {
+        auto it = m_programs.constFind(sql);
+        if (it != m_programs.constEnd())
+            return *it;
+        auto prog = std::make_shared<const dialect::SqliteProgram>(dialect::toSqlite(sql));
+        if (m_programs.size() >= 256)
+            m_programs.clear();
+        m_programs.insert(sql, prog);
+        return prog;
+    }
+
+    sqlite3* m_db;
+    bool m_owned;
+    std::unique_ptr<ConnectionHandle> m_own;
+    ConnectionHandle* m_handle = nullptr;
+    QHash<QString, std::shared_ptr<const dialect::SqliteProgram>> m_programs;
+};
+
+bool isSqliteDriver(const QString& name)
+{
+    return name.compare(QLatin1String("ORACLE"), Qt::CaseInsensitive) == 0
+           || name.compare(QLatin1String("SQLITE"), Qt::CaseInsensitive) == 0;
+}
+
+} // namespace
+
+bool isKnownDriver(const QString& driverName)
+{
+    return isSqliteDriver(driverName);
+}
+
+std::unique_ptr<Connection> open(const QString& driverName, const QStringList& params, const QString& sessionName)
+{
+    if (!isSqliteDriver(driverName))
+        throw EDatabaseError(QStringLiteral("Unknown database driver: %1").arg(driverName));
+    sqlite::ConnectionInfo info{params};
+    const QString path = info.param(QStringLiteral("SERVER NAME")).trimmed();
+    if (path.isEmpty())
+        throw EDatabaseError(QStringLiteral("The connection parameter SERVER NAME is missing"));
+    const bool create = info.param(QStringLiteral("CREATE")).trimmed().compare(QLatin1String("TRUE"),
+                                                                                Qt::CaseInsensitive) == 0;
+    const bool memory = path == u":memory:";
+    if (!create && !memory && !QFileInfo::exists(path))
+        throw EDatabaseError(QStringLiteral("Database file not found: %1").arg(path));
+
+    sqlite3* db = nullptr;
+    const int flags = SQLITE_OPEN_READWRITE | (create ? SQLITE_OPEN_CREATE : 0);
+    const int rc = sqlite3_open_v2(path.toUtf8().constData(), &db, flags, nullptr);
+    if (rc != SQLITE_OK) {
+        const QString msg = db ? QString::fromUtf8(sqlite3_errmsg(db)) : QString::fromUtf8(sqlite3_errstr(rc));
+        sqlite3_close_v2(db);
+        throw EDatabaseError(msg, rc);
+    }
+    auto conn = std::make_unique<SqliteConnection>(db, sessionName, info.param(QStringLiteral("USER NAME")));
+    sqlite3_busy_timeout(db, 5000);
+    sqlite3_extended_result_codes(db, 1);
+    // On any refusal below the connection object closes the file.
+    sqlite::installDialect(db, info);
+    for (const sqlite::Initializer& init : sqlite::initializers())
+        init(db, info);
+    return conn;
+}
+
+std::unique_ptr<Connection> attach(ConnectionHandle* handle)
+{
+    const QString name = QString::fromUtf8(handle->driver);
+    if (!isSqliteDriver(name) || !handle->native)
+        throw EDatabaseError(QStringLiteral("Unknown database driver in connection handle: %1").arg(name));
+    return std::make_unique<SqliteConnection>(handle);
+}
+
+} // namespace driver
+
+} // namespace valto::db
