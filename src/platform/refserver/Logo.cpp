@@ -1,0 +1,52 @@
+#include "platform/refserver/Logo.h"
+
+#include <QBuffer>
+#include <QFont>
+#include <QGuiApplication>
+#include <QImage>
+#include <QPainter>
+#include <QPainterPath>
+
+namespace valto::refserver {
+
+QByteArray drawLogo(const QString& initials, const QColor& color, const char* format)
+{
+    QImage image(160, 64, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    {
+        QPainter p(&image);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        p.setBrush(color);
+        p.drawRoundedRect(QRectF(2, 2, 156, 60), 10, 10);
+
+        // A side of beef seen from the side: rounded body, narrow shank.
+        QPainterPath carcass;
+        carcass.moveTo(14, 18);
+        carcass.cubicTo(30, 8, 50, 10, 58, 22);
+        carcass.cubicTo(62, 32, 58, 44, 46, 50);
+        carcass.lineTo(22, 52);
+        carcass.cubicTo(12, 44, 10, 28, 14, 18);
+        p.setBrush(Qt::white);
+        p.drawPath(carcass);
+        p.setPen(QPen(color.darker(130), 2));
+        p.drawLine(QPointF(22, 22), QPointF(48, 44));
+        p.drawLine(QPointF(34, 16), QPointF(34, 50));
+
+        if (qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
+            QFont font(QStringLiteral("Liberation Sans"));
+            font.setPixelSize(30);
+            font.setBold(true);
+            p.setFont(font);
+            p.setPen(Qt::white);
+            p.drawText(QRectF(64, 4, 92, 56), Qt::AlignCenter, initials);
+        }
+    }
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, format);
+    return bytes;
+}
+
+} // namespace valto::refserver

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+
+#include <functional>
+
+struct sqlite3;
+
+namespace valto::refserver {
+
+struct Account {
+    QString userName;
+    QString password;
+    QList<int> companies;   // what valto.empresas_permitidas shows this account
+};
+
+// Creates a new reference database file: schema, role VALTO_USER with rolePassword,
+// the accounts, then fill() (plant data) inside the same transaction, then the indexes.
+// An existing file is refused (EInvalidArgument): nothing is overwritten.
+void createReferenceDatabase(const QString& path, const QString& rolePassword, const QList<Account>& accounts,
+                             const std::function<void(sqlite3*)>& fill = {});
+
+// Writes the deployment settings file ([database] driver, server_name, user_name, password,
+// role_password), readable by its owner only.
+void writeSettings(const QString& iniPath, const QString& databasePath, const QString& userName,
+                   const QString& password, const QString& rolePassword);
+
+} // namespace valto::refserver

@@ -1,0 +1,255 @@
+#include "platform/refserver/Schema.h"
+
+#include "platform/refserver/Sqlite.h"
+
+namespace valto::refserver {
+
+namespace {
+
+// Declared types follow the engine's mapping: INTEGER -> integer field, NUMBER -> float,
+// DATE -> date-time (REAL days since 1899-12-30), VARCHAR2 -> text, BLOB -> blob.
+const char* const kTables = R"SQL(
+CREATE TABLE valto_fis__empresa (
+  codigo_empresa   INTEGER PRIMARY KEY,
+  razao_social     VARCHAR2(100) NOT NULL,
+  sif              INTEGER,
+  cidade           VARCHAR2(60),
+  uf               VARCHAR2(2),
+  logotipo         BLOB
+);
+CREATE TABLE valto__usuario_empresa (
+  usuario          VARCHAR2(30) NOT NULL,
+  codigo_empresa   INTEGER NOT NULL REFERENCES valto_fis__empresa(codigo_empresa),
+  PRIMARY KEY (usuario, codigo_empresa)
+) WITHOUT ROWID;
+CREATE VIEW valto__empresas_permitidas AS
+  SELECT codigo_empresa FROM valto__usuario_empresa WHERE usuario = user();
+
+CREATE TABLE valto_mat__almoxarifado (
+  codigo_almoxarifado INTEGER NOT NULL,
+  codigo_empresa      INTEGER NOT NULL REFERENCES valto_fis__empresa(codigo_empresa),
+  nome                VARCHAR2(60) NOT NULL,
+  PRIMARY KEY (codigo_almoxarifado, codigo_empresa)
+) WITHOUT ROWID;
+CREATE TABLE valto_pcp__linha_producao (
+  id_linha_producao INTEGER PRIMARY KEY,
+  descricao         VARCHAR2(60) NOT NULL,
+  codigo_empresa    INTEGER NOT NULL REFERENCES valto_fis__empresa(codigo_empresa),
+  ativa             INTEGER NOT NULL DEFAULT 1
+);
+CREATE TABLE valto_pec__idade (
+  id_idade          INTEGER PRIMARY KEY,
+  descricao         VARCHAR2(40) NOT NULL,
+  meses_inicio      INTEGER,
+  meses_fim         INTEGER
+);
+CREATE TABLE valto_pec__registro_abate (
+  id_registro_abate INTEGER PRIMARY KEY,
+  codigo_empresa    INTEGER NOT NULL REFERENCES valto_fis__empresa(codigo_empresa),
+  data_abate        DATE NOT NULL,
+  sequencia_abate   INTEGER NOT NULL,
+  id_idade          INTEGER REFERENCES valto_pec__idade(id_idade),
+  peso_carcaca      NUMBER
+);
+CREATE TABLE valto_mat__material (
+  codigo_material   INTEGER PRIMARY KEY,
+  descricao         VARCHAR2(80) NOT NULL
+);
+CREATE TABLE valto_pcp__familia (
+  id_familia        INTEGER PRIMARY KEY,
+  descricao         VARCHAR2(60) NOT NULL,
+  referencia_rastreabilidade INTEGER
+);
+CREATE TABLE valto_pcp__familia_materia_prima (
+  codigo_material   INTEGER NOT NULL REFERENCES valto_mat__material(codigo_material),
+  id_familia        INTEGER NOT NULL REFERENCES valto_pcp__familia(id_familia),
+  PRIMARY KEY (codigo_material, id_familia)
+) WITHOUT ROWID;
+CREATE TABLE valto_ven__produto (
+  sequencial_produto INTEGER PRIMARY KEY,
+  descricao          VARCHAR2(80) NOT NULL,
+  codigo_material    INTEGER NOT NULL REFERENCES valto_mat__material(codigo_material),
+  romaneio_composicao INTEGER NOT NULL DEFAULT 0
+);
+CREATE TABLE valto_ven__composicao_rastreabilidade (
+  sequencial_produto       INTEGER NOT NULL REFERENCES valto_ven__produto(sequencial_produto),
+  sequencial_produto_filho INTEGER NOT NULL REFERENCES valto_ven__produto(sequencial_produto),
+  PRIMARY KEY (sequencial_produto, sequencial_produto_filho)
+) WITHOUT ROWID;
+CREATE TABLE valto_ven__item_pedido_lote (
+  id_item_pedido_lote INTEGER PRIMARY KEY,
+  numero_pedido       INTEGER NOT NULL,
+  data_movimentacao   DATE NOT NULL
+);
+CREATE TABLE valto_pcp__lote_entrada (
+  id_lote_entrada          INTEGER PRIMARY KEY,
+  numero_caixa             INTEGER NOT NULL,
+  sequencial_produto       INTEGER NOT NULL REFERENCES valto_ven__produto(sequencial_produto),
+  codigo_sif               INTEGER,
+  codigo_almoxarifado      INTEGER,
+  id_item_pedido_lote      INTEGER REFERENCES valto_ven__item_pedido_lote(id_item_pedido_lote),
+  id_item_recepcao_produto INTEGER,
+  peso                     NUMBER,
+  data_producao            DATE
+);
+CREATE TABLE valto_pcp__quarteio (
+  id_quarteio       INTEGER PRIMARY KEY,
+  id_registro_abate INTEGER NOT NULL REFERENCES valto_pec__registro_abate(id_registro_abate),
+  banda             INTEGER NOT NULL,
+  id_lote_entrada   INTEGER NOT NULL REFERENCES valto_pcp__lote_entrada(id_lote_entrada),
+  id_linha_producao INTEGER NOT NULL REFERENCES valto_pcp__linha_producao(id_linha_producao)
+);
+CREATE TABLE valto_pec__historico_abertura_camara (
+  id_historico_abertura_camara INTEGER PRIMARY KEY,
+  codigo_empresa    INTEGER REFERENCES valto_fis__empresa(codigo_empresa),
+  numero_camara     INTEGER,
+  data_abertura     DATE,
+  maturacao         INTEGER NOT NULL DEFAULT 0
+);
+CREATE TABLE valto_pec__historico_abertura_camara_item (
+  id_historico_abertura_camara INTEGER NOT NULL
+      REFERENCES valto_pec__historico_abertura_camara(id_historico_abertura_camara),
+  id_registro_abate INTEGER NOT NULL REFERENCES valto_pec__registro_abate(id_registro_abate),
+  banda             INTEGER NOT NULL,
+  resultado_classificacao VARCHAR2(20),
+  PRIMARY KEY (id_historico_abertura_camara, id_registro_abate, banda)
+) WITHOUT ROWID;
+CREATE TABLE valto_ven__consistencia_item_recepcao (
+  id_consistencia_item_recepcao INTEGER PRIMARY KEY,
+  id_item_recepcao_produto INTEGER NOT NULL,
+  id_registro_abate        INTEGER NOT NULL REFERENCES valto_pec__registro_abate(id_registro_abate),
+  banda                    INTEGER NOT NULL,
+  resultado_classificacao  VARCHAR2(20),
+  maturacao_sanitaria      INTEGER,
+  id_linha_producao        INTEGER REFERENCES valto_pcp__linha_producao(id_linha_producao)
+);
+
+-- Rows that grava_inconsistencia records for a failed accounting posting. There is no
+-- posting engine here: whatever is staged in this table is what the next failure records.
+CREATE TABLE valto_fis__inconsistencia_pendente (
+  codigo_empresa   INTEGER,
+  data             DATE,
+  chave            INTEGER,
+  especie          VARCHAR2(30),
+  documento        VARCHAR2(30),
+  descricao_erro   VARCHAR2(4000)
+);
+
+-- User wording of server errors: the first pattern (ascending id) found in the raw text wins.
+CREATE TABLE valto__mensagem_erro (
+  id               INTEGER PRIMARY KEY,
+  padrao           VARCHAR2(200) NOT NULL,
+  mensagem         VARCHAR2(2000) NOT NULL
+);
+
+-- SYSDATE is the local clock shifted by this many days.
+CREATE TABLE valto__server_clock (
+  offset_days      NUMBER NOT NULL DEFAULT 0
+);
+
+CREATE TABLE sys__conta (
+  usuario          VARCHAR2(30) PRIMARY KEY,
+  salt             BLOB NOT NULL,
+  hash             BLOB NOT NULL,
+  iteracoes        INTEGER NOT NULL
+);
+CREATE TABLE sys__papel (
+  papel            VARCHAR2(30) PRIMARY KEY,
+  salt             BLOB NOT NULL,
+  hash             BLOB NOT NULL,
+  iteracoes        INTEGER NOT NULL
+);
+
+INSERT INTO valto__server_clock (offset_days) VALUES (0);
+)SQL";
+
+const char* const kIndexes = R"SQL(
+CREATE INDEX IF NOT EXISTS ix_item_pedido_lote_data ON valto_ven__item_pedido_lote(data_movimentacao);
+CREATE INDEX IF NOT EXISTS ix_lote_entrada_item_pedido ON valto_pcp__lote_entrada(id_item_pedido_lote);
+CREATE INDEX IF NOT EXISTS ix_lote_entrada_caixa ON valto_pcp__lote_entrada(numero_caixa);
+CREATE INDEX IF NOT EXISTS ix_lote_entrada_recepcao ON valto_pcp__lote_entrada(id_item_recepcao_produto);
+CREATE INDEX IF NOT EXISTS ix_quarteio_lote ON valto_pcp__quarteio(id_lote_entrada);
+CREATE INDEX IF NOT EXISTS ix_quarteio_registro ON valto_pcp__quarteio(id_registro_abate, banda);
+CREATE INDEX IF NOT EXISTS ix_abertura_item_registro
+  ON valto_pec__historico_abertura_camara_item(id_registro_abate, banda);
+CREATE INDEX IF NOT EXISTS ix_consistencia_recepcao ON valto_ven__consistencia_item_recepcao(id_item_recepcao_produto);
+CREATE INDEX IF NOT EXISTS ix_consistencia_registro ON valto_ven__consistencia_item_recepcao(id_registro_abate, banda);
+CREATE INDEX IF NOT EXISTS ix_registro_abate_data ON valto_pec__registro_abate(codigo_empresa, data_abate, sequencia_abate);
+CREATE INDEX IF NOT EXISTS ix_linha_producao_empresa ON valto_pcp__linha_producao(codigo_empresa);
+CREATE INDEX IF NOT EXISTS ix_composicao_filho ON valto_ven__composicao_rastreabilidade(sequencial_produto_filho);
+ANALYZE;
+)SQL";
+
+// Known wordings. ORA-20xxx (application errors) are answered with their own text by the
+// function itself; SQLite's own texts are listed too since this server speaks through SQLite.
+struct Wording {
+    const char* pattern;
+    const char* message;
+};
+const Wording kWordings[] = {
+    {"ORA-00001", "Registro já cadastrado. Verifique os dados informados."},
+    {"UNIQUE constraint failed", "Registro já cadastrado. Verifique os dados informados."},
+    {"ORA-01017", "Usuário ou senha do banco de dados inválidos."},
+    {"ORA-01031", "Usuário sem permissão para executar esta operação."},
+    {"ORA-01979", "Senha da função de acesso ao sistema inválida. Contate o administrador."},
+    {"ORA-01924", "Função de acesso ao sistema não concedida ao usuário. Contate o administrador."},
+    {"ORA-02291", "Registro relacionado não encontrado."},
+    {"ORA-02292", "Registro possui dependentes e não pode ser excluído."},
+    {"FOREIGN KEY constraint failed", "Registro relacionado não encontrado ou possui dependentes."},
+    {"ORA-01400", "Campo obrigatório não informado."},
+    {"NOT NULL constraint failed", "Campo obrigatório não informado."},
+    {"ORA-00942", "Tabela ou visão inexistente."},
+    {"no such table", "Tabela ou visão inexistente."},
+    {"ORA-03113", "Conexão com o banco de dados perdida. Entre novamente no sistema."},
+    {"ORA-03114", "Conexão com o banco de dados perdida. Entre novamente no sistema."},
+    {"database is locked", "Banco de dados ocupado por outra operação. Tente novamente."},
+    {"ORA-00054", "Registro em uso por outro usuário. Tente novamente."},
+    {"ORA-01476", "Divisão por zero."},
+    {"ORA-01722", "Número inválido."},
+    {"ORA-01843", "Data inválida."},
+};
+
+} // namespace
+
+void createSchema(sqlite3* db)
+{
+    sql::exec(db, QString::fromUtf8(kTables));
+    sql::Statement insert(db, QStringLiteral("INSERT INTO valto__mensagem_erro (padrao, mensagem) VALUES (?, ?)"));
+    for (const Wording& w : kWordings) {
+        insert.bind(1, w.pattern).bind(2, w.message);
+        insert.run();
+    }
+}
+
+void createIndexes(sqlite3* db)
+{
+    sql::exec(db, QString::fromUtf8(kIndexes));
+}
+
+QStringList tableNames()
+{
+    return {
+        QStringLiteral("VALTO_FIS.EMPRESA"),
+        QStringLiteral("VALTO.USUARIO_EMPRESA"),
+        QStringLiteral("VALTO_MAT.ALMOXARIFADO"),
+        QStringLiteral("VALTO_PCP.LINHA_PRODUCAO"),
+        QStringLiteral("VALTO_PEC.IDADE"),
+        QStringLiteral("VALTO_PEC.REGISTRO_ABATE"),
+        QStringLiteral("VALTO_MAT.MATERIAL"),
+        QStringLiteral("VALTO_PCP.FAMILIA"),
+        QStringLiteral("VALTO_PCP.FAMILIA_MATERIA_PRIMA"),
+        QStringLiteral("VALTO_VEN.PRODUTO"),
+        QStringLiteral("VALTO_VEN.COMPOSICAO_RASTREABILIDADE"),
+        QStringLiteral("VALTO_VEN.ITEM_PEDIDO_LOTE"),
+        QStringLiteral("VALTO_PCP.LOTE_ENTRADA"),
+        QStringLiteral("VALTO_PCP.QUARTEIO"),
+        QStringLiteral("VALTO_PEC.HISTORICO_ABERTURA_CAMARA"),
+        QStringLiteral("VALTO_PEC.HISTORICO_ABERTURA_CAMARA_ITEM"),
+        QStringLiteral("VALTO_VEN.CONSISTENCIA_ITEM_RECEPCAO"),
+        QStringLiteral("VALTO_FIS.INCONSISTENCIA_PENDENTE"),
+        QStringLiteral("VALTO.MENSAGEM_ERRO"),
+        QStringLiteral("VALTO.SERVER_CLOCK"),
+    };
+}
+
+} // namespace valto::refserver

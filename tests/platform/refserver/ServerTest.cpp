@@ -1,0 +1,246 @@
+// The reference server's contract, exercised on raw SQLite connections opened the way the
+// engine's driver opens them (initializeConnection is what the driver's initializer runs).
+
+#include "platform/core/Exception.h"
+#include "platform/refserver/ReferenceDatabase.h"
+#include "platform/refserver/Server.h"
+#include "platform/refserver/Sqlite.h"
+#include "platform/refserver/TestServer.h"
+
+#include <QFile>
+#include <QRegularExpression>
+#include <QSettings>
+#include <gtest/gtest.h>
+
+#include <variant>
+
+using namespace valto;
+using namespace valto::refserver;
+
+namespace {
+
+// The first column of the first row as text ("<null>" for NULL), or the error text.
+struct Outcome {
+    bool ok;
+    QString text;
+};
+
+Outcome scalar(sqlite3* db, const QString& sqlText)
+{
+    try {
+        sql::Statement st(db, sqlText);
+        if (!st.step())
+            return {true, QStringLiteral("<no row>")};
+        return {true, st.isNull(0) ? QStringLiteral("<null>") : st.text(0)};
+    } catch (const EDatabaseError& e) {
+        return {false, e.message()};
+    }
+}
+
+class ServerTest : public ::testing::Test {
+protected:
+    sql::Connection connect(const QString& user, const QString& password)
+    {
+        sql::Connection c = sql::open(server.databasePath(), false);
+        initializeConnection(c.get(), user, password);
+        return c;
+    }
+    sql::Connection connectWithRole(const QString& user, const QString& password)
+    {
+        sql::Connection c = connect(user, password);
+        sql::exec(c.get(), QStringLiteral("SELECT sys__set_role('VALTO_USER', '%1')").arg(server.rolePassword()));
+        return c;
+    }
+    sql::Connection main() { return connectWithRole(server.userName(), server.password()); }
+
+    TestServer server;
+};
+
+TEST_F(ServerTest, LogonChecksAccountAndPassword)
+{
+    struct Case {
+        QString user, password;
+        bool accepted;
+    };
+    const Case cases[] = {
+        {server.userName(), server.password(), true},
+        {server.userName().toLower(), server.password(), true},   // account names ignore case
+        {server.userName(), server.password().toLower(), false},  // passwords do not
+        {server.userName(), QString(), false},
+        {server.userName(), server.restrictedPassword(), false},  // another account's password
+        {QStringLiteral("NOBODY"), server.password(), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.user.toStdString());
+        sql::Connection db = sql::open(server.databasePath(), false);
+        try {
+            initializeConnection(db.get(), c.user, c.password);
+            EXPECT_TRUE(c.accepted);
+            EXPECT_EQ(scalar(db.get(), QStringLiteral("SELECT user()")).text, c.user.toUpper());
+        } catch (const EDatabaseError& e) {
+            EXPECT_FALSE(c.accepted);
+            EXPECT_EQ(e.message(), QStringLiteral("ORA-01017: invalid username/password; logon denied"));
+            EXPECT_FALSE(e.message().contains(c.password.isEmpty() ? QStringLiteral("\x01") : c.password));
+        }
+    }
+}
+
+TEST_F(ServerTest, PasswordsAreStoredOnlyAsSaltedHashes)
+{
+    const QByteArray file = [&] {
+        QFile f(server.databasePath());
+        f.open(QIODevice::ReadOnly);
+        return f.readAll();
+    }();
+    EXPECT_FALSE(file.contains(server.password().toUtf8()));
+    EXPECT_FALSE(file.contains(server.rolePassword().toUtf8()));
+    // Same password, two accounts: different salts give different hashes.
+    setAccount(server.admin(), QStringLiteral("A1"), QStringLiteral("SAME"));
+    setAccount(server.admin(), QStringLiteral("A2"), QStringLiteral("SAME"));
+    EXPECT_EQ(scalar(server.admin(), QStringLiteral("SELECT count(DISTINCT hash) FROM sys__conta WHERE usuario IN ('A1','A2')")).text,
+              QStringLiteral("2"));
+}
+
+TEST_F(ServerTest, DataTablesNeedTheRoleAndSecretsStayHidden)
+{
+    sql::Connection db = connect(server.userName(), server.password());
+    const QString read = QStringLiteral("SELECT count(*) FROM valto_pcp__linha_producao");
+    EXPECT_FALSE(scalar(db.get(), read).ok);
+
+    const Outcome wrong = scalar(db.get(), QStringLiteral("SELECT sys__set_role('VALTO_USER', 'WRONG')"));
+    EXPECT_FALSE(wrong.ok);
+    EXPECT_EQ(wrong.text, QStringLiteral("ORA-01979: missing or invalid password for role 'VALTO_USER'"));
+    EXPECT_FALSE(scalar(db.get(), read).ok);
+
+    const Outcome unknown = scalar(db.get(), QStringLiteral("SELECT sys__set_role('DBA', 'X')"));
+    EXPECT_EQ(unknown.text, QStringLiteral("ORA-01924: role 'DBA' not granted or does not exist"));
+
+    EXPECT_TRUE(scalar(db.get(), QStringLiteral("SELECT sys__set_role('valto_user', '%1')").arg(server.rolePassword())).ok);
+    EXPECT_EQ(scalar(db.get(), read).text, QStringLiteral("4"));
+    EXPECT_FALSE(scalar(db.get(), QStringLiteral("SELECT count(*) FROM sys__conta")).ok);
+    EXPECT_FALSE(scalar(db.get(), QStringLiteral("SELECT count(*) FROM sys__papel")).ok);
+    EXPECT_FALSE(scalar(db.get(), QStringLiteral("DELETE FROM sys__papel")).ok);
+}
+
+TEST_F(ServerTest, PermittedCompaniesFollowTheConnectedAccount)
+{
+    sql::Connection full = main();
+    sql::Connection restricted = connectWithRole(server.restrictedUserName(), server.restrictedPassword());
+    const QString q = QStringLiteral("SELECT group_concat(codigo_empresa) FROM (SELECT codigo_empresa FROM valto__empresas_permitidas ORDER BY 1)");
+    EXPECT_EQ(scalar(full.get(), q).text, QStringLiteral("1,2"));
+    EXPECT_EQ(scalar(restricted.get(), q).text, QStringLiteral("1"));
+}
+
+TEST_F(ServerTest, SessionStateBelongsToOneConnection)
+{
+    sql::Connection a = main();
+    sql::Connection b = main();
+    const QString get = QStringLiteral("SELECT valto__pkg_valto__get_empresa()");
+    EXPECT_EQ(scalar(a.get(), get).text, QStringLiteral("<null>"));
+    EXPECT_EQ(scalar(a.get(), QStringLiteral("SELECT sys__session_state()")).text, QStringLiteral("role=1;nls=0;empresa="));
+
+    sql::exec(a.get(), QStringLiteral("SELECT valto__set_nls_parameters(), valto__pkg_valto__set_empresa(2.0)"));
+    EXPECT_EQ(scalar(a.get(), get).text, QStringLiteral("2"));
+    EXPECT_EQ(scalar(a.get(), QStringLiteral("SELECT sys__session_state()")).text, QStringLiteral("role=1;nls=1;empresa=2"));
+    EXPECT_EQ(scalar(b.get(), get).text, QStringLiteral("<null>"));
+    sql::exec(a.get(), QStringLiteral("SELECT valto__pkg_valto__set_empresa(0)"));
+    EXPECT_EQ(scalar(a.get(), get).text, QStringLiteral("<null>"));
+    EXPECT_FALSE(scalar(a.get(), QStringLiteral("SELECT valto__pkg_valto__set_empresa('abc')")).ok);
+
+    // Session rows: written and read on one connection, invisible to another.
+    sql::exec(a.get(), QStringLiteral("INSERT INTO valto__valto_session (name, c_value, n_value) VALUES ('*BDE*LANGUAGE', '1', 1)"));
+    EXPECT_EQ(scalar(a.get(), QStringLiteral("SELECT count(*) FROM valto__valto_session")).text, QStringLiteral("1"));
+    EXPECT_EQ(scalar(b.get(), QStringLiteral("SELECT count(*) FROM valto__valto_session")).text, QStringLiteral("0"));
+}
+
+TEST_F(ServerTest, SysdateIsTheShiftedServerClock)
+{
+    sql::Connection db = main();
+    const auto sysdate = [&] {
+        sql::Statement st(db.get(), QStringLiteral("SELECT sysdate()"));
+        return st.step() ? st.real(0) : 0.0;
+    };
+    const double before = DateTime::now().days();
+    const double plain = sysdate();
+    server.setClockOffset(0.25);
+    const double shifted = sysdate();
+    const double after = DateTime::now().days();
+    EXPECT_GE(plain, before);
+    EXPECT_LE(plain, after);
+    EXPECT_GE(shifted, before + 0.25);
+    EXPECT_LE(shifted, after + 0.25);
+}
+
+TEST_F(ServerTest, ErrorWordingOfRawTexts)
+{
+    struct Case {
+        const char* raw;
+        const char* wording;
+    };
+    const Case cases[] = {
+        {"ORA-00001: unique constraint (VALTO.PK_X) violated", "Registro já cadastrado. Verifique os dados informados."},
+        {"UNIQUE constraint failed: valto_fis__empresa.codigo_empresa", "Registro já cadastrado. Verifique os dados informados."},
+        {"ORA-01017: invalid username/password; logon denied", "Usuário ou senha do banco de dados inválidos."},
+        {"ORA-20001: Lote bloqueado para expedição\nORA-06512: at line 3", "Lote bloqueado para expedição"},
+        {"ORA-20005: Pedido cancelado ORA-06512: at \"VALTO.PKG\"", "Pedido cancelado"},
+        {"Something odd happened\nsecond line", "Erro não previsto pelo sistema:\nSomething odd happened"},
+        {"   ", "Ocorreu um erro sem descrição."},
+    };
+    sql::Connection db = main();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.raw);
+        sql::Statement st(db.get(), QStringLiteral("SELECT valto__pkg_erro__mensagem_erro(?)"));
+        st.bind(1, QString::fromUtf8(c.raw));
+        ASSERT_TRUE(st.step());
+        EXPECT_EQ(st.text(0), QString::fromUtf8(c.wording));
+    }
+    // Available before the role: the error being translated may be the role's own.
+    sql::Connection noRole = connect(server.userName(), server.password());
+    EXPECT_EQ(scalar(noRole.get(), QStringLiteral("SELECT valto__pkg_erro__mensagem_erro('ORA-01979: x')")).text,
+              QStringLiteral("Senha da função de acesso ao sistema inválida. Contate o administrador."));
+}
+
+TEST_F(ServerTest, InconsistenciesAreRecordedPerConnectionAndCleared)
+{
+    server.stageInconsistency({1, DateTime(45356.0), 10, QStringLiteral("NF-E"), QStringLiteral("123"), QStringLiteral("Conta sem contrapartida")});
+    server.stageInconsistency({2, DateTime(45357.0), 11, QStringLiteral("CT-E"), QStringLiteral("456"), QString(300, QLatin1Char('x'))});
+    sql::Connection a = main();
+    sql::Connection b = main();
+    const QString count = QStringLiteral("SELECT count(*) FROM valto_fis__inconsistencia_contabilizacao");
+    EXPECT_EQ(scalar(a.get(), count).text, QStringLiteral("0"));
+    sql::exec(a.get(), QStringLiteral("SELECT valto_fis__pkg_inconsistencia_contabil__grava_inconsistencia()"));
+    EXPECT_EQ(scalar(a.get(), count).text, QStringLiteral("2"));
+    EXPECT_EQ(scalar(a.get(), QStringLiteral("SELECT length(descricao_erro) FROM valto_fis__inconsistencia_contabilizacao WHERE chave = 11")).text,
+              QStringLiteral("300"));
+    EXPECT_EQ(scalar(b.get(), count).text, QStringLiteral("0"));
+    sql::exec(a.get(), QStringLiteral("SELECT valto_fis__pkg_inconsistencia_contabil__zera_inconsistencia()"));
+    EXPECT_EQ(scalar(a.get(), count).text, QStringLiteral("0"));
+
+    server.clearStagedInconsistencies();
+    sql::exec(a.get(), QStringLiteral("SELECT valto_fis__pkg_inconsistencia_contabil__grava_inconsistencia()"));
+    EXPECT_EQ(scalar(a.get(), count).text, QStringLiteral("0"));
+}
+
+TEST_F(ServerTest, SettingsFileIsPrivateAndMatchesTheServer)
+{
+    const QFileDevice::Permissions perms = QFile::permissions(server.settingsPath());
+    EXPECT_TRUE(perms.testFlags(QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+    const QFileDevice::Permissions others = QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup
+                                            | QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther;
+    EXPECT_FALSE(perms & others);
+    QSettings ini(server.settingsPath(), QSettings::IniFormat);
+    EXPECT_EQ(ini.value(QStringLiteral("database/server_name")).toString(), server.databasePath());
+    EXPECT_EQ(ini.value(QStringLiteral("database/user_name")).toString(), server.userName());
+    EXPECT_EQ(ini.value(QStringLiteral("database/password")).toString(), server.password());
+    EXPECT_EQ(ini.value(QStringLiteral("database/role_password")).toString(), server.rolePassword());
+    EXPECT_EQ(server.rolePassword().size(), 29);
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^[A-Z0-9]{29}$")).match(server.rolePassword()).hasMatch());
+}
+
+TEST(ReferenceDatabase, RefusesToOverwriteAnExistingFile)
+{
+    TestServer server(TestServer::Content::Empty);
+    EXPECT_THROW(createReferenceDatabase(server.databasePath(), QStringLiteral("X"), {}), EInvalidArgument);
+}
+
+} // namespace
