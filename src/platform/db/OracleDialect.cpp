@@ -360,6 +360,8 @@ std::vector<Unit> Rewriter::sequence(const std::vector<Node>& nodes)
                 j += 2;
             }
             const bool followedByGroup = j + 1 < nodes.size() && nodes[j + 1].group;
+            if (followedByGroup && nodes[j + 1].children.size() == 1 && isOp(nodes[j + 1].children[0], u"+"))
+                fail(QStringLiteral("Unsupported SQL construct: (+) outer join"));
 
             if (parts.size() > 1) {
                 i = j;
@@ -398,7 +400,7 @@ std::vector<Unit> Rewriter::sequence(const std::vector<Node>& nodes)
             }
 
             if (unsupported().contains(up))
-                fail(QStringLiteral("Unsupported SQL construct: %1").arg(n.text.toString()));
+                fail(QStringLiteral("Unsupported SQL construct: %1").arg(up));
             if (up == u"DATE" && i + 1 < nodes.size() && !nodes[i + 1].group
                 && nodes[i + 1].kind == TokenKind::String) {
                 ++i;
@@ -669,6 +671,9 @@ std::vector<SqliteStatement> Rewriter::block(const std::vector<Node>& nodes)
         if (cur.empty())
             return;
         const Node& first = cur.front();
+        for (const Node& x : cur)
+            if (isOp(x, u":="))
+                fail(QStringLiteral("Unsupported PL/SQL construct: ':='"));
         if (cur.size() == 1 && isWord(first, u"NULL")) {
             cur.clear();
             return;

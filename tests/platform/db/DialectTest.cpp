@@ -1,0 +1,153 @@
+#include "platform/core/Exception.h"
+#include "platform/db/OracleDialect.h"
+
+#include <gtest/gtest.h>
+
+using namespace valto::db;
+
+namespace {
+
+struct RewriteCase {
+    const char* oracle;
+    const char* sqlite;
+};
+
+class RewriteTest : public ::testing::TestWithParam<RewriteCase> {};
+
+TEST_P(RewriteTest, RewritesToSqlite)
+{
+    const RewriteCase& c = GetParam();
+    const dialect::SqliteProgram p = dialect::toSqlite(QString::fromUtf8(c.oracle));
+    ASSERT_EQ(p.statements.size(), 1u);
+    EXPECT_FALSE(p.block);
+    EXPECT_EQ(p.statements[0].sql.toStdString(), c.sqlite);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Dialect, RewriteTest,
+    ::testing::Values(
+        // dual, bare SYSDATE and USER, quoted alias kept
+        RewriteCase{"SELECT SYSDATE \"Data\" FROM DUAL", "SELECT sysdate() \"Data\" FROM DUAL"},
+        RewriteCase{"select USER, u.user_id from dual u", "select user(), u.user_id from dual u"},
+        // package members as expressions, with and without arguments
+        RewriteCase{"select VALTO.PKG_VALTO.Get_Empresa EMPRESA from dual",
+                    "select valto__pkg_valto__get_empresa() EMPRESA from dual"},
+        RewriteCase{"select valto.pkg_erro.mensagem_erro(:1) mensagem from dual",
+                    "select valto__pkg_erro__mensagem_erro(?1) mensagem from dual"},
+        RewriteCase{"SELECT LOGOTIPO FROM VALTO_FIS.EMPRESA\n WHERE CODIGO_EMPRESA = VALTO.PKG_VALTO.GET_EMPRESA",
+                    "SELECT LOGOTIPO FROM valto_fis__empresa WHERE CODIGO_EMPRESA = valto__pkg_valto__get_empresa()"},
+        // schema tables in FROM lists, joins and sub-queries; table aliases untouched
+        RewriteCase{"select r.id from valto_pec.registro_abate r, Valto_Pcp.quarteio q where r.id = q.id",
+                    "select r.id from valto_pec__registro_abate r, valto_pcp__quarteio q where r.id = q.id"},
+        RewriteCase{"select 1 from valto_ven.produto pr left join valto_mat.material m on m.c = pr.c "
+                    "where pr.c in (select codigo_empresa from valto.empresas_permitidas)",
+                    "select 1 from valto_ven__produto pr left join valto_mat__material m on m.c = pr.c "
+                    "where pr.c in (select codigo_empresa from valto__empresas_permitidas)"},
+        // DELETE without FROM
+        RewriteCase{"delete valto.valto_session where name like '*BDE*%'",
+                    "delete FROM valto__valto_session where name like '*BDE*%'"},
+        RewriteCase{"DELETE FROM t WHERE a = 1", "DELETE FROM t WHERE a = 1"},
+        // || ignores NULLs; it binds below * and beside + and -
+        RewriteCase{"select R.sequencia_abate || decode(Q.banda, 1, 'A', 'B') sequencia from t",
+                    "select ora_concat(R.sequencia_abate, decode(Q.banda, 1, 'A', 'B')) sequencia from t"},
+        RewriteCase{"select to_char(LP.id,'00000000') || ' - ' || LP.descricao descricao_linha from t",
+                    "select ora_concat(to_char(LP.id, '00000000'), ' - ', LP.descricao) descricao_linha from t"},
+        RewriteCase{"select a || b * c, a + b || c, a || b + c, -a || b from t",
+                    "select ora_concat(a, b * c), ora_concat(a + b, c), ora_concat(a, b) + c, ora_concat(- a, b) from t"},
+        RewriteCase{"select case when x = 1 then 'a' else 'b' end || 'c' from t where y = 'p' || :v",
+                    "select ora_concat(case when x = 1 then 'a' else 'b' end, 'c') from t where y = ora_concat('p', ?1)"},
+        // '' is NULL; division is exact
+        RewriteCase{"select decode(:q, 1, a || ' - ' || b, '') from t",
+                    "select decode(?1, 1, ora_concat(a, ' - ', b), NULL) from t"},
+        RewriteCase{"select a / b, a * b / c, a / b * c from t",
+                    "select ora_div(a, b), ora_div(a * b, c), ora_div(a, b) * c from t"},
+        // parameters: one number per name, any case; colons in text are no parameters
+        RewriteCase{"select ':x', \"a:b\" /* :c */ from t where a = :Data and b = :DATA -- :d\n and c = :e",
+                    "select ':x', \"a:b\" from t where a = ?1 and b = ?1 and c = ?2"},
+        RewriteCase{"select * from t where IPL.d BETWEEN trunc(:data_inicial) and (trunc(:data_final)+0.99999)",
+                    "select * from t where IPL.d BETWEEN trunc(?1) and (trunc(?2) + 0.99999)"},
+        // analytics pass through; ORDER BY gets Oracle's NULL placement
+        RewriteCase{"select count(*) over () total, sum(t) over (partition by a, b) s from t order by a, b desc",
+                    "select count(*) over () total, sum(t) over (partition by a, b) s from t order by a NULLS LAST, "
+                    "b desc NULLS FIRST"},
+        RewriteCase{"select * from (select 1 a from dual) T /* Clausula WHERE */ order by \"A\" ASC /* ORDER ASC */ ",
+                    "select * from (select 1 a from dual) T order by \"A\" ASC NULLS LAST"},
+        RewriteCase{"select a from t minus select a from u", "select a from t EXCEPT select a from u"},
+        RewriteCase{"select 1 from t where d = DATE '2024-03-01' and x != 1",
+                    "select 1 from t where d = 45352.0 and x <> 1"},
+        RewriteCase{"insert into valto.t (a, b) values (:a, sysdate);",
+                    "insert into valto__t (a, b) values (?1, sysdate())"}));
+
+TEST(Dialect, BlockRunsCallsAsSelectsAndStatementsAsTheyAre)
+{
+    const auto p = dialect::toSqlite(QStringLiteral(
+        "BEGIN  VALTO_FIS.PKG_INCONSISTENCIA_CONTABIL.zera_inconsistencia;  DELETE VALTO_FIS.INCONSISTENCIA_CONTABILIZACAO;END;"));
+    ASSERT_TRUE(p.block);
+    ASSERT_EQ(p.statements.size(), 2u);
+    EXPECT_EQ(p.statements[0].sql, QStringLiteral("SELECT valto_fis__pkg_inconsistencia_contabil__zera_inconsistencia()"));
+    EXPECT_EQ(p.statements[1].sql, QStringLiteral("DELETE FROM valto_fis__inconsistencia_contabilizacao"));
+
+    const auto q = dialect::toSqlite(QStringLiteral("BEGIN VALTO.PKG_VALTO.SET_EMPRESA(:empresa); END;"));
+    ASSERT_EQ(q.statements.size(), 1u);
+    EXPECT_EQ(q.statements[0].sql, QStringLiteral("SELECT valto__pkg_valto__set_empresa(?1)"));
+    EXPECT_EQ(q.paramNames, QStringList{QStringLiteral("empresa")});
+
+    const auto r = dialect::toSqlite(QStringLiteral("BEGIN VALTO.SET_NLS_PARAMETERS; END;"));
+    ASSERT_EQ(r.statements.size(), 1u);
+    EXPECT_EQ(r.statements[0].sql, QStringLiteral("SELECT valto__set_nls_parameters()"));
+}
+
+TEST(Dialect, SetRoleCarriesRoleAndPasswordAsValuesNotText)
+{
+    const auto p = dialect::toSqlite(QStringLiteral("SET ROLE VALTO_USER IDENTIFIED BY S3CRETPASSW0RD"));
+    ASSERT_EQ(p.statements.size(), 1u);
+    EXPECT_EQ(p.statements[0].sql, QStringLiteral("SELECT sys__set_role(?1, ?2)"));
+    EXPECT_EQ(p.statements[0].constants, (QVariantList{QStringLiteral("VALTO_USER"), QStringLiteral("S3CRETPASSW0RD")}));
+
+    try {
+        dialect::toSqlite(QStringLiteral("SET ROLE VALTO_USER IDENTIFIED BY S3CRETPASSW0RD EXTRA"));
+        FAIL() << "malformed SET ROLE accepted";
+    } catch (const valto::EDatabaseError& e) {
+        EXPECT_FALSE(e.message().contains(QStringLiteral("S3CRET")));
+        EXPECT_FALSE(e.message().contains(QStringLiteral("EXTRA")));
+    }
+}
+
+TEST(Dialect, ParameterNamesInOrderOfFirstUseIgnoringCase)
+{
+    EXPECT_EQ(dialect::parameterNames(QStringLiteral("select :B, ':a', :1, :b, \":c\" from t -- :d\n where x = :A")),
+              (QStringList{QStringLiteral("B"), QStringLiteral("1"), QStringLiteral("A")}));
+    const auto p = dialect::toSqlite(QStringLiteral("select :B, :1, :b, :A from t"));
+    EXPECT_EQ(p.statements[0].sql, QStringLiteral("select ?1, ?2, ?1, ?3 from t"));
+}
+
+TEST(Dialect, UnknownConstructsAreErrorsNamingThem)
+{
+    const struct {
+        const char* sql;
+        const char* mentions;
+    } cases[] = {
+        {"select a from t, u where t.x = u.x(+)", "(+)"},
+        {"select a from t where rownum < 10", "ROWNUM"},
+        {"select a from t connect by prior a = b", "CONNECT"},
+        {"BEGIN IF x THEN y; END IF; END;", "IF"},
+        {"BEGIN x := 1; END;", ":="},
+        {"DECLARE x number; BEGIN null; END;", "DECLARE"},
+        {"select 'abc from t", "Unterminated string"},
+        {"select a from t /* open", "Unterminated comment"},
+        {"select (a from t", "Unbalanced"},
+        {"select 1 from t; select 2 from t", "More than one statement"},
+        {"BEGIN x; ", "END"},
+        {"select t.f(1) from t", "t.f"},
+    };
+    for (const auto& c : cases) {
+        try {
+            dialect::toSqlite(QString::fromUtf8(c.sql));
+            ADD_FAILURE() << "accepted: " << c.sql;
+        } catch (const valto::EDatabaseError& e) {
+            EXPECT_TRUE(e.message().contains(QString::fromUtf8(c.mentions))) << c.sql << " -> " << e.what();
+        }
+    }
+}
+
+} // namespace

@@ -1,0 +1,210 @@
+#include "TempDatabase.h"
+
+#include "platform/core/Exception.h"
+
+using namespace valto::db;
+
+namespace {
+
+class QueryTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        t.exec(QStringLiteral("create table valto_pcp__linha (id integer, descricao varchar2(60), peso number(10,2), "
+                              "data date, foto blob)"));
+        t.exec(QStringLiteral("insert into valto_pcp.linha (id, descricao, peso, data) values "
+                              "(1, 'Abate', 10.5, 45352.0), (2, 'Desossa', 3, 45352.25), (3, null, null, null)"));
+    }
+    TempDatabase t;
+};
+
+TEST_F(QueryTest, OneValuePerParameterNameInAnyCase)
+{
+    Query q(QStringLiteral("test_base"));
+    q.sql() << QStringLiteral("select id from valto_pcp.linha")
+            << QStringLiteral(" where id = :ID or (id = :id + 1 and ':id' = ':id')");
+    ASSERT_EQ(q.paramCount(), 1);
+    q.paramByName(QStringLiteral("Id")).setAsInteger(1);
+    q.open();
+    EXPECT_EQ(q.recordCount(), 2);
+    EXPECT_THROW(q.paramByName(QStringLiteral("other")), valto::EDatabaseError);
+}
+
+TEST_F(QueryTest, NumericNamesAndUnassignedParameters)
+{
+    Query q(QStringLiteral("Test_Base"));
+    q.setSql(QStringLiteral("select descricao from valto_pcp.linha where id = :1"));
+    try {
+        q.open();
+        FAIL() << "opened without a parameter value";
+    } catch (const valto::EDatabaseError& e) {
+        EXPECT_EQ(e.message(), QStringLiteral("No value for parameter '1'"));
+    }
+    q.paramByName(QStringLiteral("1")).setAsFloat(2.0);
+    q.open();
+    EXPECT_EQ(q.fieldByName(QStringLiteral("descricao")).asString(), QStringLiteral("Desossa"));
+
+    // An empty text binds as NULL, as the server reads it.
+    q.close();
+    q.setSql(QStringLiteral("select count(*) n from valto_pcp.linha where :p is null"));
+    q.paramByName(QStringLiteral("p")).setAsString(QString());
+    q.open();
+    EXPECT_EQ(q.fieldByName(QStringLiteral("N")).asInteger(), 3);
+}
+
+TEST_F(QueryTest, ChangingTheSqlClosesAndKeepsValuesOfRemainingParameters)
+{
+    Query q(QStringLiteral("Test_Base"));
+    q.setSql(QStringLiteral("select id from valto_pcp.linha where id >= :a"));
+    q.paramByName(QStringLiteral("a")).setAsInteger(2);
+    q.open();
+    ASSERT_TRUE(q.active());
+    EXPECT_EQ(t.db.dataSetCount(), 1);
+
+    q.sql().append(QStringLiteral(" and id <= :B"));   // edited in place
+    EXPECT_FALSE(q.active());
+    EXPECT_EQ(t.db.dataSetCount(), 0);
+    ASSERT_EQ(q.paramCount(), 2);
+    q.paramByName(QStringLiteral("b")).setAsInteger(2);
+    q.open();
+    EXPECT_EQ(q.recordCount(), 1);
+    EXPECT_EQ(q.fieldByName(QStringLiteral("ID")).asInteger(), 2);
+}
+
+TEST_F(QueryTest, FieldsCarryServerNamesTypesAndModuleFormats)
+{
+    Query q(QStringLiteral("Test_Base"));
+    q.setSql(QStringLiteral("select id, descricao, peso, data, foto, trunc(data) dia, data \"Data\" "
+                            "from valto_pcp.linha order by id"));
+    q.declareField(QStringLiteral("DIA"), FieldType::DateTime);
+    q.open();
+    ASSERT_EQ(q.fieldCount(), 7);
+    const struct {
+        const char* name;
+        FieldType type;
+    } expected[] = {{"ID", FieldType::Integer}, {"DESCRICAO", FieldType::Text}, {"PESO", FieldType::Float},
+                    {"DATA", FieldType::DateTime}, {"FOTO", FieldType::Blob}, {"DIA", FieldType::DateTime},
+                    {"Data", FieldType::DateTime}};
+    for (int i = 0; i < 7; ++i) {
+        EXPECT_EQ(q.field(i).fieldName(), QString::fromUtf8(expected[i].name));
+        EXPECT_EQ(q.field(i).dataType(), expected[i].type) << expected[i].name;
+    }
+    Field& peso = q.fieldByName(QStringLiteral("peso"));
+    EXPECT_DOUBLE_EQ(peso.asFloat(), 10.5);
+    EXPECT_EQ(peso.displayText(), QStringLiteral("10,5"));
+    peso.setDisplayFormat(QStringLiteral("#,##0.00"));
+    EXPECT_EQ(peso.displayText(), QStringLiteral("10,50"));
+    EXPECT_EQ(q.fieldByName(QStringLiteral("DATA")).displayText(), QStringLiteral("01/03/2024"));
+    EXPECT_EQ(q.fieldByName(QStringLiteral("data")).asDateTime().date(), QDate(2024, 3, 1));
+    EXPECT_EQ(q.fieldByName(QStringLiteral("id")).asString(), QStringLiteral("1"));
+
+    q.next();
+    EXPECT_EQ(q.fieldByName(QStringLiteral("DATA")).displayText(), QStringLiteral("01/03/2024 06:00:00"));
+    EXPECT_DOUBLE_EQ(q.fieldByName(QStringLiteral("DIA")).asFloat(), 45352.0);
+    EXPECT_EQ(q.fieldByName(QStringLiteral("peso")).value().typeId(), QMetaType::Double);   // 3 stored as integer
+
+    q.next();
+    Field& desc = q.fieldByName(QStringLiteral("descricao"));
+    EXPECT_TRUE(desc.isNull());
+    EXPECT_EQ(desc.asString(), QString());
+    EXPECT_EQ(q.fieldByName(QStringLiteral("peso")).asFloat(), 0.0);
+    EXPECT_THROW(q.fieldByName(QStringLiteral("missing")), valto::EDatabaseError);
+}
+
+TEST_F(QueryTest, NavigationOverFetchedRows)
+{
+    Query q(QStringLiteral("Test_Base"));
+    q.setSql(QStringLiteral("select id from valto_pcp.linha order by id"));
+    EXPECT_TRUE(q.eof());
+    EXPECT_THROW(q.next(), valto::EDatabaseError);
+    int afterOpen = 0;
+    q.setAfterOpen([&](Query& self) { afterOpen = self.recordCount(); });
+    q.open();
+    EXPECT_EQ(afterOpen, 3);
+    QList<qint64> ids;
+    for (q.first(); !q.eof(); q.next())
+        ids << q.fieldByName(QStringLiteral("id")).asInteger();
+    EXPECT_EQ(ids, (QList<qint64>{1, 2, 3}));
+    EXPECT_EQ(q.recNo(), 2);
+    q.setRecNo(1);
+    EXPECT_FALSE(q.eof());
+    EXPECT_EQ(q.field(0).asInteger(), 2);
+    EXPECT_EQ(q.valueAt(2, 0).toLongLong(), 3);
+    EXPECT_FALSE(q.valueAt(3, 0).isValid());
+    EXPECT_THROW(q.setRecNo(3), valto::EDatabaseError);
+
+    q.close();
+    q.setSql(QStringLiteral("select id from valto_pcp.linha where id > 100"));
+    q.open();
+    EXPECT_TRUE(q.isEmpty());
+    EXPECT_TRUE(q.eof());
+    EXPECT_EQ(q.recNo(), -1);
+    EXPECT_TRUE(q.field(0).isNull());
+}
+
+TEST_F(QueryTest, CachedEditsStayLocalAndAreLostOnClose)
+{
+    Query q(QStringLiteral("Test_Base"));
+    q.setSql(QStringLiteral("select id, descricao from valto_pcp.linha order by id"));
+    q.open();
+    EXPECT_THROW(q.edit(), valto::EDatabaseError);                           // read-only without cached updates
+    EXPECT_THROW(q.field(1).setValue(QStringLiteral("x")), valto::EDatabaseError);   // not editing
+
+    q.setCachedUpdates(true);
+    q.edit();
+    q.field(1).setValue(QStringLiteral("Alterado"));
+    EXPECT_EQ(q.field(1).asString(), QStringLiteral("Alterado"));
+    q.post();
+    EXPECT_EQ(q.valueAt(0, 1).toString(), QStringLiteral("Alterado"));
+
+    q.next();
+    q.edit();
+    q.field(1).setValue(QStringLiteral("Descartado"));
+    q.cancel();
+    EXPECT_EQ(q.field(1).asString(), QStringLiteral("Desossa"));
+
+    Query check(QStringLiteral("Test_Base"));
+    check.setSql(QStringLiteral("select descricao from valto_pcp.linha where id = 1"));
+    check.open();
+    EXPECT_EQ(check.field(0).asString(), QStringLiteral("Abate"));   // never written
+
+    q.close();
+    q.open();
+    EXPECT_EQ(q.field(1).asString(), QStringLiteral("Abate"));
+}
+
+TEST_F(QueryTest, BlocksRunAtomically)
+{
+    Query q(QStringLiteral("Test_Base"));
+    q.setSql(QStringLiteral("BEGIN delete valto_pcp.linha where id = :id; insert into no_such_table values (1); END;"));
+    q.paramByName(QStringLiteral("ID")).setAsInteger(1);
+    EXPECT_THROW(q.execSql(), valto::EDatabaseError);
+
+    Query count(QStringLiteral("Test_Base"));
+    count.setSql(QStringLiteral("select count(*) n from valto_pcp.linha"));
+    count.open();
+    EXPECT_EQ(count.field(0).asInteger(), 3);   // the delete was rolled back
+
+    q.setSql(QStringLiteral("BEGIN delete valto_pcp.linha where id = :id; delete valto_pcp.linha where id = 2; END;"));
+    q.execSql();
+    count.close();
+    count.open();
+    EXPECT_EQ(count.field(0).asInteger(), 1);
+}
+
+TEST_F(QueryTest, ServerErrorsComeThroughUnchanged)
+{
+    Query q(QStringLiteral("Test_Base"));
+    q.setSql(QStringLiteral("select x from valto_fis.nao_existe"));
+    try {
+        q.open();
+        FAIL() << "opened a missing table";
+    } catch (const valto::EDatabaseError& e) {
+        EXPECT_EQ(e.message(), QStringLiteral("no such table: valto_fis__nao_existe"));
+    }
+    Query noDb(QStringLiteral("No_Such_Alias"));
+    noDb.setSql(QStringLiteral("select 1 from dual"));
+    EXPECT_THROW(noDb.open(), valto::EDatabaseError);
+}
+
+} // namespace

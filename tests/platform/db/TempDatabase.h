@@ -1,0 +1,35 @@
+#pragma once
+
+#include "platform/db/Database.h"
+#include "platform/db/Query.h"
+
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+#include <memory>
+
+// A fresh SQLite database file under an alias of its own, opened by the engine.
+class TempDatabase {
+public:
+    explicit TempDatabase(const QString& alias = QStringLiteral("Test_Base"),
+                          valto::db::Session& session = valto::db::Session::defaultSession())
+        : db(session)
+    {
+        path = dir.filePath(QStringLiteral("test.db"));
+        db.setDatabaseName(alias);
+        db.setDriverName(QStringLiteral("ORACLE"));
+        db.setParams({QStringLiteral("SERVER NAME=") + path, QStringLiteral("USER NAME=valto_app"),
+                      QStringLiteral("CREATE=TRUE")});
+    }
+
+    // Runs statements directly (setup), in the dialect the module speaks.
+    void exec(const QString& sql)
+    {
+        valto::db::Query q(db.databaseName());
+        q.setSql(sql);
+        q.execSql();
+    }
+
+    QTemporaryDir dir;
+    QString path;
+    valto::db::Database db;
+};
