@@ -21,6 +21,7 @@ public:
     const QString& fileName() const { return m_file; }
     const QByteArray& data() const { return m_data; }
     QString postScriptName() const { return m_psName; }
+    QString familyName() const { return m_family; }
     int unitsPerEm() const { return m_upem; }
     int ascent() const { return m_ascent; }   // font units, positive
     int descent() const { return m_descent; } // font units, positive
@@ -41,6 +42,7 @@ private:
     QString m_file;
     QByteArray m_data;
     QString m_psName;
+    QString m_family;
     int m_upem = 1000, m_ascent = 0, m_descent = 0, m_lineGap = 0, m_capHeight = 0;
     double m_italicAngle = 0;
     int m_flags = 32;

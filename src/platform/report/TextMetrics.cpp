@@ -1,0 +1,317 @@
+#include "platform/report/TextMetrics.h"
+
+#include "platform/core/Exception.h"
+#include "platform/report/Geometry.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
+#include <algorithm>
+#include <mutex>
+
+namespace valto::report {
+
+namespace {
+
+std::uint16_t u16(const QByteArray& d, qsizetype at)
+{
+    if (at < 0 || at + 2 > d.size())
+        throw Exception(QStringLiteral("Font file is truncated"));
+    const auto* p = reinterpret_cast<const unsigned char*>(d.constData() + at);
+    return static_cast<std::uint16_t>(p[0] << 8 | p[1]);
+}
+std::int16_t s16(const QByteArray& d, qsizetype at) { return static_cast<std::int16_t>(u16(d, at)); }
+std::uint32_t u32(const QByteArray& d, qsizetype at)
+{
+    return static_cast<std::uint32_t>(u16(d, at)) << 16 | u16(d, at + 2);
+}
+
+struct TableRef {
+    qsizetype offset = -1;
+    qsizetype length = 0;
+};
+
+TableRef findTable(const QByteArray& d, const char tag[4])
+{
+    const int n = u16(d, 4);
+    for (int i = 0; i < n; ++i) {
+        const qsizetype rec = 12 + 16 * i;
+        if (rec + 16 > d.size())
+            break;
+        if (memcmp(d.constData() + rec, tag, 4) == 0) {
+            TableRef t{static_cast<qsizetype>(u32(d, rec + 8)), static_cast<qsizetype>(u32(d, rec + 12))};
+            if (t.offset + t.length > d.size())
+                throw Exception(QStringLiteral("Font table %1 lies outside the file").arg(QLatin1String(tag, 4)));
+            return t;
+        }
+    }
+    return {};
+}
+
+} // namespace
+
+std::shared_ptr<const FontFace> FontFace::load(const QString& fileName)
+{
+    QFile f(fileName);
+    if (!f.open(QIODevice::ReadOnly))
+        throw Exception(QStringLiteral("Cannot open the font file %1: %2").arg(fileName, f.errorString()));
+    auto face = std::make_shared<FontFace>();
+    face->m_file = fileName;
+    face->m_data = f.readAll();
+    const QByteArray& d = face->m_data;
+
+    const TableRef head = findTable(d, "head"), hhea = findTable(d, "hhea"), hmtx = findTable(d, "hmtx"),
+                   maxp = findTable(d, "maxp"), cmap = findTable(d, "cmap"), os2 = findTable(d, "OS/2"),
+                   post = findTable(d, "post"), name = findTable(d, "name");
+    if (head.offset < 0 || hhea.offset < 0 || hmtx.offset < 0 || maxp.offset < 0 || cmap.offset < 0)
+        throw Exception(QStringLiteral("%1 is not a TrueType font this engine can use").arg(fileName));
+
+    face->m_upem = u16(d, head.offset + 18);
+    face->m_bbox = {s16(d, head.offset + 36), s16(d, head.offset + 38), s16(d, head.offset + 40), s16(d, head.offset + 42)};
+    face->m_ascent = s16(d, hhea.offset + 4);
+    face->m_descent = -s16(d, hhea.offset + 6);
+    face->m_lineGap = s16(d, hhea.offset + 8);
+    const int nhm = u16(d, hhea.offset + 34);
+    face->m_numGlyphs = u16(d, maxp.offset + 4);
+    face->m_capHeight = face->m_ascent * 7 / 10;
+    if (os2.offset >= 0 && os2.length >= 90 && u16(d, os2.offset) >= 2)
+        face->m_capHeight = s16(d, os2.offset + 88);
+    if (post.offset >= 0)
+        face->m_italicAngle = static_cast<std::int32_t>(u32(d, post.offset + 4)) / 65536.0;
+    face->m_flags = 32 | (face->m_italicAngle != 0 ? 64 : 0);
+
+    face->m_advances.resize(static_cast<size_t>(face->m_numGlyphs));
+    for (int g = 0; g < face->m_numGlyphs; ++g)
+        face->m_advances[static_cast<size_t>(g)] = u16(d, hmtx.offset + 4 * std::min(g, nhm - 1));
+
+    // cmap: Windows Unicode, full repertoire (format 12) or BMP (format 4).
+    qsizetype sub4 = -1, sub12 = -1;
+    const int nsub = u16(d, cmap.offset + 2);
+    for (int i = 0; i < nsub; ++i) {
+        const qsizetype rec = cmap.offset + 4 + 8 * i;
+        const int pid = u16(d, rec), eid = u16(d, rec + 2);
+        const qsizetype off = cmap.offset + u32(d, rec + 4);
+        const int format = u16(d, off);
+        if (format == 12 && (pid == 3 || pid == 0))
+            sub12 = off;
+        else if (format == 4 && ((pid == 3 && eid == 1) || pid == 0))
+            sub4 = off;
+    }
+    std::vector<std::pair<char32_t, std::uint16_t>> map;
+    if (sub12 >= 0) {
+        const std::uint32_t groups = u32(d, sub12 + 12);
+        for (std::uint32_t i = 0; i < groups; ++i) {
+            const qsizetype g = sub12 + 16 + 12 * i;
+            const char32_t start = u32(d, g), end = u32(d, g + 4);
+            const std::uint32_t gid = u32(d, g + 8);
+            for (char32_t c = start; c <= end && c < 0x110000; ++c)
+                map.emplace_back(c, static_cast<std::uint16_t>(gid + (c - start)));
+        }
+    } else if (sub4 >= 0) {
+        const int segX2 = u16(d, sub4 + 6);
+        const qsizetype ends = sub4 + 14, starts = ends + segX2 + 2, deltas = starts + segX2, ranges = deltas + segX2;
+        for (int s = 0; s < segX2 / 2; ++s) {
+            const int end = u16(d, ends + 2 * s), start = u16(d, starts + 2 * s);
+            const int delta = s16(d, deltas + 2 * s);
+            const int ro = u16(d, ranges + 2 * s);
+            for (int c = start; c <= end && c != 0xFFFF; ++c) {
+                int gid;
+                if (ro == 0) {
+                    gid = (c + delta) & 0xFFFF;
+                } else {
+                    const qsizetype at = ranges + 2 * s + ro + 2 * (c - start);
+                    gid = u16(d, at);
+                    if (gid != 0)
+                        gid = (gid + delta) & 0xFFFF;
+                }
+                if (gid != 0)
+                    map.emplace_back(static_cast<char32_t>(c), static_cast<std::uint16_t>(gid));
+            }
+        }
+    } else {
+        throw Exception(QStringLiteral("%1 has no Unicode character map").arg(fileName));
+    }
+    std::sort(map.begin(), map.end());
+    face->m_latin.assign(256, 0);
+    for (const auto& [c, g] : map) {
+        if (c < 256)
+            face->m_latin[c] = g;
+        else
+            face->m_map.emplace_back(c, g);
+    }
+
+    if (name.offset >= 0) {
+        const int count = u16(d, name.offset + 2);
+        const qsizetype strings = name.offset + u16(d, name.offset + 4);
+        for (int i = 0; i < count; ++i) {
+            const qsizetype rec = name.offset + 6 + 12 * i;
+            const int pid = u16(d, rec), nameId = u16(d, rec + 6), len = u16(d, rec + 8), off = u16(d, rec + 10);
+            if (nameId != 6 && nameId != 1)
+                continue;
+            QString& target = nameId == 6 ? face->m_psName : face->m_family;
+            if (!target.isEmpty())
+                continue;
+            const QByteArray raw = d.mid(strings + off, len);
+            if (pid == 3 || pid == 0) {
+                QString s;
+                for (int k = 0; k + 1 < raw.size(); k += 2)
+                    s += QChar(static_cast<char16_t>(static_cast<unsigned char>(raw[k]) << 8 | static_cast<unsigned char>(raw[k + 1])));
+                target = s;
+            } else {
+                target = QString::fromLatin1(raw);
+            }
+        }
+    }
+    if (face->m_psName.isEmpty())
+        face->m_psName = QFileInfo(fileName).completeBaseName();
+    return face;
+}
+
+std::uint16_t FontFace::glyph(char32_t c) const
+{
+    if (c < 256)
+        return m_latin[c];
+    auto it = std::lower_bound(m_map.begin(), m_map.end(), std::make_pair(c, std::uint16_t(0)));
+    return it != m_map.end() && it->first == c ? it->second : 0;
+}
+
+int FontFace::advance(std::uint16_t g) const { return g < m_advances.size() ? m_advances[g] : 0; }
+
+QByteArray FontFace::table(const char tag[4]) const
+{
+    const TableRef t = findTable(m_data, tag);
+    return t.offset < 0 ? QByteArray() : m_data.mid(t.offset, t.length);
+}
+
+struct TextMetrics::Cache {
+    QString dir;
+    std::mutex mutex;
+    QHash<QString, std::shared_ptr<const FontFace>> faces; // by file name
+};
+
+TextMetrics::TextMetrics() : m_cache(std::make_unique<Cache>())
+{
+    const QByteArray env = qgetenv("VALTO_FONT_DIR");
+    m_cache->dir = env.isEmpty() ? QStringLiteral("/usr/share/fonts/truetype/liberation2") : QString::fromLocal8Bit(env);
+}
+
+TextMetrics& TextMetrics::instance()
+{
+    static TextMetrics metrics;
+    return metrics;
+}
+
+std::shared_ptr<const FontFace> TextMetrics::face(const FontSpec& f) const
+{
+    const QString fam = f.family.toLower();
+    QString base = QStringLiteral("LiberationSans");
+    if (fam.contains(QLatin1String("times")) || (fam.contains(QLatin1String("serif")) && !fam.contains(QLatin1String("sans"))))
+        base = QStringLiteral("LiberationSerif");
+    else if (fam.contains(QLatin1String("courier")) || fam.contains(QLatin1String("mono")))
+        base = QStringLiteral("LiberationMono");
+    const char* style = f.bold && f.italic ? "-BoldItalic" : f.bold ? "-Bold" : f.italic ? "-Italic" : "-Regular";
+    const QString file = QDir(m_cache->dir).filePath(base + QLatin1String(style) + QLatin1String(".ttf"));
+    std::lock_guard lock(m_cache->mutex);
+    auto it = m_cache->faces.constFind(file);
+    if (it != m_cache->faces.constEnd())
+        return *it;
+    auto face = FontFace::load(file);
+    m_cache->faces.insert(file, face);
+    return face;
+}
+
+double TextMetrics::width(const FontSpec& f, const QString& text) const
+{
+    const auto fc = face(f);
+    long units = 0;
+    for (const char32_t c : text.toUcs4())
+        units += fc->advance(fc->glyph(c));
+    return units * f.size * kMmPerPoint / fc->unitsPerEm();
+}
+
+double TextMetrics::lineHeight(const FontSpec& f) const
+{
+    const auto fc = face(f);
+    return (fc->ascent() + fc->descent()) * f.size * kMmPerPoint / fc->unitsPerEm();
+}
+
+double TextMetrics::ascent(const FontSpec& f) const
+{
+    const auto fc = face(f);
+    return fc->ascent() * f.size * kMmPerPoint / fc->unitsPerEm();
+}
+
+QStringList TextMetrics::wrap(const FontSpec& f, const QString& text, double widthMm) const
+{
+    const auto fc = face(f);
+    const double scale = f.size * kMmPerPoint / fc->unitsPerEm();
+    auto adv = [&](char32_t c) { return fc->advance(fc->glyph(c)) * scale; };
+    const double eps = 1e-6;
+
+    QStringList out;
+    QString normalized = text;
+    normalized.replace(QLatin1String("\r\n"), QLatin1String("\n")).replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    const QStringList paragraphs = normalized.split(QLatin1Char('\n'));
+    for (const QString& para : paragraphs) {
+        const QList<uint> chars = para.toUcs4();
+        QString line;
+        double lineW = 0;
+        qsizetype i = 0;
+        const qsizetype n = chars.size();
+        bool any = false;
+        while (i < n) {
+            // next word with its leading spaces
+            qsizetype j = i;
+            QString spaces;
+            double spacesW = 0;
+            while (j < n && chars[j] == ' ') {
+                spaces += QLatin1Char(' ');
+                spacesW += adv(' ');
+                ++j;
+            }
+            qsizetype k = j;
+            double wordW = 0;
+            QString word;
+            while (k < n && chars[k] != ' ') {
+                wordW += adv(chars[k]);
+                word += QString::fromUcs4(reinterpret_cast<const char32_t*>(&chars[k]), 1);
+                ++k;
+            }
+            if (line.isEmpty() && !any) {
+                // leading spaces of a paragraph are kept
+                line = spaces;
+                lineW = spacesW;
+            } else if (lineW + spacesW + wordW <= widthMm + eps) {
+                line += spaces;
+                lineW += spacesW;
+            } else if (!word.isEmpty()) {
+                out << line;
+                line.clear();
+                lineW = 0;
+            }
+            // a word wider than the whole line is cut at characters
+            if (lineW + wordW > widthMm + eps && line.isEmpty()) {
+                for (const QChar ch : word) {
+                    const double cw = adv(ch.unicode());
+                    if (lineW + cw > widthMm + eps && !line.isEmpty()) {
+                        out << line;
+                        line.clear();
+                        lineW = 0;
+                    }
+                    line += ch;
+                    lineW += cw;
+                }
+            } else {
+                line += word;
+                lineW += wordW;
+            }
+            any = true;
+            i = k;
+        }
+        out << line;
+    }
+    return out;
+}
+
+} // namespace valto::report

@@ -1,0 +1,110 @@
+#include "platform/report/PdfDevice.h"
+
+#include "platform/core/Exception.h"
+#include "platform/report/Generator.h"
+#include "platform/report/Report.h"
+
+#include <QDir>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include "QtPrinters.h"
+
+using namespace valto::report;
+
+namespace {
+
+QString pdfToText(const QString& file)
+{
+    QProcess p;
+    p.start("pdftotext", {"-layout", file, "-"});
+    p.waitForFinished(30000);
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+struct SmallReport {
+    Report r;
+    MemoryPipeline p{{"N", "NAME"}, {}};
+    SmallReport()
+    {
+        for (int i = 1; i <= 120; ++i)
+            p.addRow({i, QString("Ação %1").arg(i)});
+        r.setPipeline(&p);
+        r.pageHeader().setHeight(10).label("Rastreabilidade - Mapeamento de Expedição (Saída)", {0, 0, 184, 0},
+                                               FontSpec::arial(14).withBold(), Align::Right);
+        r.detail().setHeight(5).data("N", {0, 0, 20, 0}, FontSpec::arial(8).withItalic(), Align::Right);
+        r.detail().data("NAME", {30, 0, 60, 0}, FontSpec::arial(8));
+        r.pageFooter().setHeight(6).systemVariable(SystemVar::PageNumber, {150, 1, 30, 0}, FontSpec::arial(9), Align::Right);
+    }
+};
+
+} // namespace
+
+TEST(PdfDeviceTest, PdfCarriesTheSameTextsAsTheScreenPages)
+{
+    QTemporaryDir dir;
+    SmallReport s;
+    const QString file = dir.filePath("out.pdf");
+    const int pages = PdfDevice::print(s.r, file);
+
+    Generator g(s.r);
+    g.run();
+    auto doc = g.document();
+    ASSERT_EQ(pages, doc->pageCount());
+    ASSERT_GT(pages, 1);
+
+    const QStringList pdfPages = pdfToText(file).split(QChar('\f'));
+    ASSERT_GE(pdfPages.size(), pages);
+    for (int i = 0; i < pages; ++i) {
+        QStringList pdfWords = pdfPages[i].simplified().split(' ', Qt::SkipEmptyParts);
+        QStringList screenWords = doc->page(i)->texts().join(' ').simplified().split(' ', Qt::SkipEmptyParts);
+        EXPECT_EQ(pdfWords, screenWords) << "page " << i + 1;
+    }
+
+    QProcess fonts;
+    fonts.start("pdffonts", {file});
+    fonts.waitForFinished(30000);
+    const QString listing = QString::fromUtf8(fonts.readAllStandardOutput());
+    EXPECT_TRUE(listing.contains("LiberationSans-BoldItalic") || listing.contains("LiberationSans-Italic")) << listing.toStdString();
+    for (const QString& line : listing.split('\n').mid(2, -1)) {
+        if (line.trimmed().isEmpty())
+            continue;
+        EXPECT_TRUE(line.contains("Identity-H       yes")) << "embedded: " << line.toStdString();
+    }
+    // three faces of ~400 KB each would be embedded whole
+    EXPECT_LT(QFileInfo(file).size(), 100 * 1024) << "fonts are embedded as subsets";
+}
+
+TEST(PdfDeviceTest, FailureNeverLeavesAFileUnderTheTargetName)
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath("report.pdf");
+    {
+        // an error halfway through the pages
+        SmallReport s;
+        int calls = 0;
+        s.r.detail().onBeforePrint([&](Band&) {
+            if (++calls == 80)
+                throw valto::EDatabaseError("lost connection");
+        });
+        EXPECT_THROW(PdfDevice::print(s.r, file), valto::EDatabaseError);
+        EXPECT_TRUE(QDir(dir.path()).entryList(QDir::Files).isEmpty());
+    }
+    {
+        // an earlier good file stays intact when a new write fails
+        SmallReport ok;
+        PdfDevice::print(ok.r, file);
+        const qint64 size = QFileInfo(file).size();
+        SmallReport bad;
+        bad.r.pageFooter().onBeforePrint([](Band&) { throw valto::Exception("no"); });
+        EXPECT_THROW(PdfDevice::print(bad.r, file), valto::Exception);
+        EXPECT_EQ(QFileInfo(file).size(), size);
+        EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"report.pdf"});
+    }
+    {
+        SmallReport s;
+        EXPECT_THROW(PdfDevice::print(s.r, dir.filePath("missing/dir/report.pdf")), valto::Exception);
+        EXPECT_THROW(PdfDevice::print(s.r, QString()), valto::EInvalidArgument);
+    }
+}

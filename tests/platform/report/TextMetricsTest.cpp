@@ -1,0 +1,35 @@
+#include "platform/report/TextMetrics.h"
+
+#include <gtest/gtest.h>
+
+#include "QtPrinters.h"
+
+using namespace valto::report;
+
+TEST(TextMetricsTest, ArialMapsToLiberationWithArialWidths)
+{
+    TextMetrics& tm = TextMetrics::instance();
+    const FontSpec f = FontSpec::arial(10);
+    // Arial's advance of 'W' is 1933/2048 em; Liberation Sans is metric-compatible.
+    EXPECT_NEAR(tm.width(f, "W"), 10 * 25.4 / 72 * 1933.0 / 2048, 1e-6);
+    EXPECT_NEAR(tm.width(f, "WW"), 2 * tm.width(f, "W"), 1e-9);
+    EXPECT_GT(tm.width(f.withBold(), "Total"), tm.width(f, "Total"));
+    EXPECT_TRUE(tm.face(f.withBold().withItalic())->fileName().endsWith("LiberationSans-BoldItalic.ttf"));
+    EXPECT_NEAR(tm.lineHeight(FontSpec::arial(8)), 8 * 25.4 / 72 * (1854 + 434) / 2048.0, 1e-6);
+}
+
+TEST(TextMetricsTest, WrapsAtWordsAndCutsOnlyOverlongWords)
+{
+    TextMetrics& tm = TextMetrics::instance();
+    const FontSpec f = FontSpec::arial(10);
+    const double w = std::max(tm.width(f, "alpha beta"), tm.width(f, "gamma delta"));
+    EXPECT_EQ(tm.wrap(f, "alpha beta gamma delta", w), (QStringList{"alpha beta", "gamma delta"}));
+    EXPECT_EQ(tm.wrap(f, "alpha beta gamma", tm.width(f, "gamma") + 0.5), (QStringList{"alpha", "beta", "gamma"}));
+    EXPECT_EQ(tm.wrap(f, "one\ntwo\r\n\nthree", 100), (QStringList{"one", "two", "", "three"}));
+    EXPECT_EQ(tm.wrap(f, "", 100), QStringList{""});
+    const QStringList cut = tm.wrap(f, "abcdefghijklmnopqrstuvwxyz", tm.width(f, "abcdefghij"));
+    EXPECT_EQ(cut.join(""), "abcdefghijklmnopqrstuvwxyz");
+    ASSERT_EQ(cut.size(), 3);
+    for (const QString& line : cut)
+        EXPECT_LE(tm.width(f, line), tm.width(f, "abcdefghij") + 1e-6) << line.toStdString();
+}
