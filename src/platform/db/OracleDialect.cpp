@@ -6,6 +6,8 @@
 #include <QDate>
 #include <QSet>
 
+#include <algorithm>
+
 namespace valto::db::dialect {
 
 namespace {
@@ -175,7 +177,6 @@ const QSet<QString>& unsupported()
 struct Node {
     TokenKind kind = TokenKind::Op;
     QStringView text;
-    QString upper;                 // identifiers only
     std::vector<Node> children;    // group contents
     bool group = false;
 };
@@ -186,7 +187,7 @@ struct Unit {
     QString text;
     UnitKind kind;
     QString word;                  // upper-cased keyword or operator
-    QStringList concatArgs;        // set when the unit is an ora_concat(...) built here
+    int concat = 0;                // 1 + index of its arguments when the unit is an ora_concat(...) built here
 };
 
 bool isOp(const Node& n, QStringView op)
@@ -196,7 +197,7 @@ bool isOp(const Node& n, QStringView op)
 
 bool isWord(const Node& n, QStringView w)
 {
-    return !n.group && n.kind == TokenKind::Ident && n.upper == w;
+    return !n.group && n.kind == TokenKind::Ident && n.text.compare(w, Qt::CaseInsensitive) == 0;
 }
 
 class Rewriter {
@@ -214,13 +215,13 @@ private:
     void rewriteDivision(std::vector<Unit>& u);
     void rewriteConcat(std::vector<Unit>& u);
     void addNullOrdering(std::vector<Unit>& u);
-    static QString join(const std::vector<Unit>& u, size_t from, size_t to);
     QString bindName(QStringView name);
     SqliteStatement setRole(const std::vector<Node>& nodes);
     std::vector<SqliteStatement> block(const std::vector<Node>& nodes);
 
     const QString& m_sql;
     SqliteProgram m_prog;
+    std::vector<QStringList> m_concatArgs;
 };
 
 std::vector<Node> Rewriter::buildTree(const std::vector<Token>& tokens)
@@ -232,8 +233,6 @@ std::vector<Node> Rewriter::buildTree(const std::vector<Token>& tokens)
         Node n;
         n.kind = t.kind;
         n.text = QStringView(m_sql).mid(t.pos, t.len);
-        if (t.kind == TokenKind::Ident)
-            n.upper = n.text.toString().toUpper();
         if (t.kind == TokenKind::Op && n.text == u"(") {
             stack.emplace_back();
             continue;
@@ -265,7 +264,7 @@ QString Rewriter::bindName(QStringView name)
     return QLatin1Char('?') + QString::number(m_prog.paramNames.size());
 }
 
-QString Rewriter::join(const std::vector<Unit>& u, size_t from, size_t to)
+QString join(const std::vector<Unit>& u, size_t from, size_t to)
 {
     QString out;
     for (size_t i = from; i < to; ++i) {
@@ -348,7 +347,7 @@ std::vector<Unit> Rewriter::sequence(const std::vector<Node>& nodes)
             break;
         }
         case TokenKind::Ident: {
-            const QString& up = n.upper;
+            const QString up = n.text.toString().toUpper();
             // A dotted name: alias.column, schema.table, schema.package.member, alias.*
             std::vector<const Node*> parts{&n};
             size_t j = i;
@@ -472,27 +471,28 @@ std::vector<Unit> Rewriter::sequence(const std::vector<Node>& nodes)
 // CASE ... END becomes one operand, so operators around it see a whole term.
 void Rewriter::collapseCase(std::vector<Unit>& u)
 {
-    for (size_t i = u.size(); i-- > 0;) {
-        if (u[i].kind != UnitKind::Keyword || u[i].word != u"CASE")
-            continue;
-        int depth = 0;
-        size_t end = i;
-        for (size_t j = i; j < u.size(); ++j) {
-            if (u[j].kind != UnitKind::Keyword)
-                continue;
-            if (u[j].word == u"CASE")
-                ++depth;
-            else if (u[j].word == u"END" && --depth == 0) {
-                end = j;
-                break;
-            }
+    if (std::none_of(u.begin(), u.end(),
+                     [](const Unit& x) { return x.kind == UnitKind::Keyword && x.word == u"CASE"; }))
+        return;
+    std::vector<Unit> out;
+    out.reserve(u.size());
+    std::vector<size_t> open;   // positions in out of unmatched CASE keywords
+    for (Unit& x : u) {
+        const bool kw = x.kind == UnitKind::Keyword;
+        if (kw && x.word == u"CASE")
+            open.push_back(out.size());
+        out.push_back(std::move(x));
+        if (kw && out.back().word == u"END" && !open.empty()) {
+            const size_t from = open.back();
+            open.pop_back();
+            Unit t{join(out, from, out.size()), UnitKind::Term, {}, {}};
+            out.resize(from);
+            out.push_back(std::move(t));
         }
-        if (end == i)
-            fail(QStringLiteral("CASE without END in SQL text"));
-        Unit t{join(u, i, end + 1), UnitKind::Term, {}, {}};
-        u.erase(u.begin() + long(i), u.begin() + long(end) + 1);
-        u.insert(u.begin() + long(i), std::move(t));
     }
+    if (!open.empty())
+        fail(QStringLiteral("CASE without END in SQL text"));
+    u = std::move(out);
 }
 
 bool isSign(const Unit& u)
@@ -500,9 +500,9 @@ bool isSign(const Unit& u)
     return u.kind == UnitKind::Op && (u.word == u"-" || u.word == u"+");
 }
 
-bool isMul(const Unit& u)
+bool isOpWord(const Unit& u, QStringView w)
 {
-    return u.kind == UnitKind::Op && (u.word == u"*" || u.word == u"/");
+    return u.kind == UnitKind::Op && u.word == w;
 }
 
 // Start of the operand that ends at index `last`: a term with its unary signs.
@@ -514,67 +514,88 @@ size_t operandStart(const std::vector<Unit>& u, size_t last)
     return s;
 }
 
-// End (exclusive) of the operand that starts at `first`: unary signs and a term.
-size_t operandEnd(const std::vector<Unit>& u, size_t first, const char* op)
+// Moves the operand that starts at input[i] (unary signs and a term) to the end of out.
+void takeOperand(std::vector<Unit>& in, size_t& i, std::vector<Unit>& out, const char* op)
 {
-    size_t e = first;
-    while (e < u.size() && isSign(u[e]))
-        ++e;
-    if (e >= u.size() || u[e].kind != UnitKind::Term)
+    while (i < in.size() && isSign(in[i]))
+        out.push_back(std::move(in[i++]));
+    if (i >= in.size() || in[i].kind != UnitKind::Term)
         fail(QStringLiteral("Missing operand after '%1' in SQL text").arg(QLatin1String(op)));
-    return e + 1;
+    out.push_back(std::move(in[i++]));
+}
+
+// Binary operator rewrite into a function call, scanning once: the left operand is always at the
+// end of the output, so it is popped from there; the right operand is taken from the input.
+template<typename LeftExtends, typename RightExtends, typename Build>
+void rewriteBinary(std::vector<Unit>& u, QStringView op, const char* opName, LeftExtends leftExtends,
+                   RightExtends rightExtends, Build build)
+{
+    bool any = false;
+    for (const Unit& x : u)
+        if (isOpWord(x, op)) {
+            any = true;
+            break;
+        }
+    if (!any)
+        return;
+    std::vector<Unit> out;
+    out.reserve(u.size());
+    for (size_t i = 0; i < u.size();) {
+        if (!isOpWord(u[i], op)) {
+            out.push_back(std::move(u[i++]));
+            continue;
+        }
+        if (out.empty() || out.back().kind != UnitKind::Term)
+            fail(QStringLiteral("Missing operand before '%1' in SQL text").arg(QLatin1String(opName)));
+        size_t l = operandStart(out, out.size() - 1);
+        while (l >= 2 && leftExtends(out[l - 1]) && out[l - 2].kind == UnitKind::Term)
+            l = operandStart(out, l - 2);
+        ++i;   // the operator
+        std::vector<Unit> right;
+        takeOperand(u, i, right, opName);
+        while (i + 1 < u.size() && rightExtends(u[i])) {
+            right.push_back(std::move(u[i++]));
+            takeOperand(u, i, right, opName);
+        }
+        Unit t = build(out, l, right);
+        out.resize(l);
+        out.push_back(std::move(t));
+    }
+    u = std::move(out);
 }
 
 // Oracle divides numbers exactly; SQLite would divide integers as integers.
 void Rewriter::rewriteDivision(std::vector<Unit>& u)
 {
-    for (size_t k = 0; k < u.size(); ++k) {
-        if (u[k].kind != UnitKind::Op || u[k].word != u"/")
-            continue;
-        if (k == 0 || u[k - 1].kind != UnitKind::Term)
-            fail(QStringLiteral("Missing operand before '/' in SQL text"));
-        // Left operand: the whole multiplicative run before it (left-associative).
-        size_t l = operandStart(u, k - 1);
-        while (l >= 2 && u[l - 1].kind == UnitKind::Op && u[l - 1].word == u"*" && u[l - 2].kind == UnitKind::Term)
-            l = operandStart(u, l - 2);
-        const size_t r = operandEnd(u, k + 1, "/");
-        Unit t{QStringLiteral("ora_div(%1, %2)").arg(join(u, l, k), join(u, k + 1, r)), UnitKind::Term, {}, {}};
-        u.erase(u.begin() + long(l), u.begin() + long(r));
-        u.insert(u.begin() + long(l), std::move(t));
-        k = l;
-    }
+    rewriteBinary(
+        u, u"/", "/", [](const Unit& x) { return isOpWord(x, u"*"); }, [](const Unit&) { return false; },
+        [](const std::vector<Unit>& out, size_t l, const std::vector<Unit>& right) {
+            return Unit{QStringLiteral("ora_div(") + join(out, l, out.size()) + QStringLiteral(", ")
+                            + join(right, 0, right.size()) + QLatin1Char(')'),
+                        UnitKind::Term, {}, {}};
+        });
 }
 
 // Oracle's || ignores NULL operands; it binds like + and -, below * and /.
 void Rewriter::rewriteConcat(std::vector<Unit>& u)
 {
-    for (size_t k = 0; k < u.size(); ++k) {
-        if (u[k].kind != UnitKind::Op || u[k].word != u"||")
-            continue;
-        if (k == 0 || u[k - 1].kind != UnitKind::Term)
-            fail(QStringLiteral("Missing operand before '||' in SQL text"));
-        // Left operand: everything of equal or higher precedence before it.
-        size_t l = operandStart(u, k - 1);
-        while (l >= 2 && u[l - 1].kind == UnitKind::Op
-               && (u[l - 1].word == u"*" || u[l - 1].word == u"+" || u[l - 1].word == u"-")
-               && u[l - 2].kind == UnitKind::Term)
-            l = operandStart(u, l - 2);
-        // Right operand: a term and the * that binds tighter.
-        size_t r = operandEnd(u, k + 1, "||");
-        while (r + 1 < u.size() && isMul(u[r]))
-            r = operandEnd(u, r + 1, "*");
-        QStringList args;
-        if (l == k - 1 && !u[l].concatArgs.isEmpty())
-            args = u[l].concatArgs;
-        else
-            args << join(u, l, k);
-        args << join(u, k + 1, r);
-        Unit t{QStringLiteral("ora_concat(") + args.join(QStringLiteral(", ")) + QLatin1Char(')'), UnitKind::Term,
-               {}, args};
-        u.erase(u.begin() + long(l), u.begin() + long(r));
-        u.insert(u.begin() + long(l), std::move(t));
-        k = l;
-    }
+    rewriteBinary(
+        u, u"||", "||",
+        [](const Unit& x) { return isOpWord(x, u"*") || isOpWord(x, u"+") || isOpWord(x, u"-"); },
+        [](const Unit& x) { return isOpWord(x, u"*"); },
+        [this](const std::vector<Unit>& out, size_t l, const std::vector<Unit>& right) {
+            int index;
+            if (l == out.size() - 1 && out[l].concat > 0) {
+                index = out[l].concat;
+            } else {
+                m_concatArgs.push_back(QStringList{join(out, l, out.size())});
+                index = int(m_concatArgs.size());
+            }
+            QStringList& args = m_concatArgs[size_t(index - 1)];
+            args << join(right, 0, right.size());
+            return Unit{QStringLiteral("ora_concat(") + args.join(QStringLiteral(", ")) + QLatin1Char(')'),
+                        UnitKind::Term, {}, index};
+        });
 }
 
 // Oracle sorts NULLs after other values ascending and before them descending.
@@ -679,15 +700,16 @@ std::vector<SqliteStatement> Rewriter::block(const std::vector<Node>& nodes)
             return;
         }
         if (!first.group && first.kind == TokenKind::Ident
-            && (first.upper == u"INSERT" || first.upper == u"UPDATE" || first.upper == u"DELETE")) {
+            && (isWord(first, u"INSERT") || isWord(first, u"UPDATE") || isWord(first, u"DELETE"))) {
             out.push_back(SqliteStatement{statement(cur), {}});
             cur.clear();
             return;
         }
         // A routine call: name[.name[.name]] [(args)]
         size_t j = 0;
-        bool ok = !first.group && first.kind == TokenKind::Ident && !reserved().contains(first.upper)
-                  && !unsupported().contains(first.upper);
+        const QString firstUpper = first.text.toString().toUpper();
+        bool ok = !first.group && first.kind == TokenKind::Ident && !reserved().contains(firstUpper)
+                  && !unsupported().contains(firstUpper);
         while (ok && j + 2 < cur.size() && isOp(cur[j + 1], u".") && !cur[j + 2].group
                && cur[j + 2].kind == TokenKind::Ident)
             j += 2;
@@ -698,7 +720,7 @@ std::vector<SqliteStatement> Rewriter::block(const std::vector<Node>& nodes)
                      .arg(first.group ? QStringLiteral("(") : first.text.toString()));
         std::vector<Node> call(cur.begin(), cur.begin() + long(j) + 1);
         QString name;
-        if (schemas().contains(first.upper) && j > 0) {
+        if (schemas().contains(firstUpper) && j > 0) {
             name = statement(call);   // schema names map to functions; no parentheses yet
             if (name.endsWith(QStringLiteral("()")))
                 name.chop(2);

@@ -208,3 +208,35 @@ TEST_F(QueryTest, ServerErrorsComeThroughUnchanged)
 }
 
 } // namespace
+
+namespace {
+
+// The report's shapes (union of branches, derived tables, analytics, outer join, ORDER BY) must
+// come out as SQL that SQLite parses: only the missing tables may stop it here.
+TEST(ReportShapedSql, RewritesToValidSqlite)
+{
+    TempDatabase t;
+    Query q(QStringLiteral("Test_Base"));
+    q.sql() << QStringLiteral("SELECT X.*, sum(total) over (partition by linha, dia) TOTAL_ALMOXARIFADO FROM (")
+            << QStringLiteral("SELECT /*PRG #8183*/ linha, dia, count(*) total, qtde FROM (SELECT U.*, count(*) over () qtde FROM (")
+            << QStringLiteral("/* EX / Maturados */ select to_char(LP.id,'00000000') || ' - ' || LP.descricao linha,")
+            << QStringLiteral("  trunc(IPL.data_movimentacao) dia, R.sequencia_abate || decode(Q.banda, 1, 'A', 'B') seq,")
+            << QStringLiteral("  decode(:quebrar, 1, L.cod || ' - ' || A.NOME, '') almox")
+            << QStringLiteral("  from valto_pec.registro_abate R, valto_ven.produto PR left join (select CP.s, PRF.m from")
+            << QStringLiteral("  valto_ven.composicao_rastreabilidade CP, valto_ven.produto PRF where PRF.s = CP.f) C on C.s = PR.s,")
+            << QStringLiteral("  valto_pcp.linha_producao LP where nvl(C.m, PR.m) = R.m")
+            << QStringLiteral("  and decode(:linha, 0, LP.id, :linha) = LP.id and LP.e in (select codigo_empresa from valto.empresas_permitidas)")
+            << QStringLiteral("  and IPL.data_movimentacao BETWEEN trunc(:ini) and (trunc(:fim)+0.99999)")
+            << QStringLiteral(" UNION ALL /* DEMAIS */ select 'a', 1, 'b', '' from dual")
+            << QStringLiteral(") U group by linha, dia, seq, almox) V group by linha, dia, qtde) X order by linha, dia");
+    for (int i = 0; i < q.paramCount(); ++i)
+        q.param(i).setAsFloat(0);
+    try {
+        q.open();
+        FAIL() << "opened without the report's tables";
+    } catch (const valto::EDatabaseError& e) {
+        EXPECT_TRUE(e.message().startsWith(QStringLiteral("no such table"))) << e.what();
+    }
+}
+
+} // namespace
