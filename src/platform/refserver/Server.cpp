@@ -405,11 +405,14 @@ void setClockOffset(sqlite3* db, double offsetDays)
 
 QString generatePassword(int length)
 {
+    // Starts with a letter: SET ROLE takes the password as an unquoted identifier.
     static const char alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
     QString out;
     out.reserve(length);
-    for (int i = 0; i < length; ++i)
-        out += QLatin1Char(alphabet[QRandomGenerator::system()->bounded(int(sizeof(alphabet) - 1))]);
+    for (int i = 0; i < length; ++i) {
+        const int letters = 26, all = int(sizeof(alphabet) - 1);
+        out += QLatin1Char(alphabet[QRandomGenerator::system()->bounded(i == 0 ? letters : all)]);
+    }
     return out;
 }
 

@@ -49,7 +49,8 @@ void grantCompanies(sqlite3* db, const QString& userName, const QList<int>& comp
 // Shift of SYSDATE against the local clock, in days (0.125 = three hours).
 void setClockOffset(sqlite3* db, double offsetDays);
 
-// A fresh random secret of upper-case letters and digits (the role password has 29).
+// A fresh random secret of upper-case letters and digits, starting with a letter (an
+// unquoted identifier, as SET ROLE ... IDENTIFIED BY takes it); the role password has 29.
 QString generatePassword(int length = 29);
 
 } // namespace valto::refserver

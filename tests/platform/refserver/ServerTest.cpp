@@ -234,7 +234,7 @@ TEST_F(ServerTest, SettingsFileIsPrivateAndMatchesTheServer)
     EXPECT_EQ(ini.value(QStringLiteral("database/password")).toString(), server.password());
     EXPECT_EQ(ini.value(QStringLiteral("database/role_password")).toString(), server.rolePassword());
     EXPECT_EQ(server.rolePassword().size(), 29);
-    EXPECT_TRUE(QRegularExpression(QStringLiteral("^[A-Z0-9]{29}$")).match(server.rolePassword()).hasMatch());
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^[A-Z][A-Z0-9]{28}$")).match(server.rolePassword()).hasMatch());
 }
 
 TEST(ReferenceDatabase, RefusesToOverwriteAnExistingFile)

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QStringList>
+
+// SQL of the shipping mapping report's three queries, as the report window sends them to
+// the server (Oracle dialect, with the report's marker comment). Each function returns the
+// statement's lines.
+namespace valto::shipping_mapping {
+
+// Q_Linha: active lines of the permitted companies plus the leading "<Todas>" row (id 0).
+// Columns ID_LINHA_PRODUCAO, DESCRICAO. No parameters.
+QStringList qLinhaSql();
+
+// Q_Relatorio: one row per line, shipping day, slaughter date, warehouse (when breaking by
+// warehouse), primal cut, classification group, origin SIF and company, with the side
+// counts. Parameters: data_inicial, data_final (dates), id_linha_producao (0 = every line),
+// quebrar_almoxarifado (1 = break by warehouse).
+QStringList qRelatorioSql();
+
+// Q_RelatorioItem: the sides (sequence + side letter) of one classification group.
+// Parameters: classificacao (text), referencia, data_abate, data_movimentacao,
+// CODIGO_ALMOXARIFADO (0 = every warehouse), ID_LINHA_PRODUCAO.
+QStringList qRelatorioItemSql();
+
+} // namespace valto::shipping_mapping
