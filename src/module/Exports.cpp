@@ -1,5 +1,6 @@
 // The library's boundary: load and unload, and the three functions the host calls by name.
 #include "module/Module.h"
+#include "platform/refserver/Server.h"
 
 #include <QApplication>
 
@@ -34,7 +35,11 @@ __attribute__((constructor)) void loadModule()
         std::fprintf(stderr, "valto module: load: the host has no QApplication; the module is not loaded\n");
         return;
     }
-    valto::module::callFromHost("load", [] { g_module = new valto::module::Module; });
+    valto::module::callFromHost("load", [] {
+        // The database server this copy of the engine connects to when it connects by itself.
+        valto::refserver::install();
+        g_module = new valto::module::Module;
+    });
 }
 
 __attribute__((destructor)) void unloadModule()

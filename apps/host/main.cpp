@@ -1,0 +1,268 @@
+// The suite's host as far as the module needs one: opens the database, leaves the session
+// rows for the module, loads it and calls its three entry points.
+#include "HostOptions.h"
+
+#include "platform/core/Exception.h"
+#include "platform/db/ConnectionHandle.h"
+#include "platform/db/Database.h"
+#include "platform/db/DeploymentSettings.h"
+#include "platform/db/Query.h"
+#include "platform/refserver/Server.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QDir>
+#include <QFileInfo>
+#include <QMessageBox>
+#include <QPointer>
+#include <QSet>
+#include <QTimer>
+
+#include <dlfcn.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+
+#if defined(__i386__)
+#define VALTO_ENTRY __attribute__((regparm(3)))
+#else
+#define VALTO_ENTRY
+#endif
+
+namespace {
+
+using DBSyncFn = VALTO_ENTRY void (*)(std::uintptr_t, ConnectionHandle*, std::uintptr_t);
+using ExFn = VALTO_ENTRY void (*)(std::uintptr_t, std::uintptr_t);
+using LibExitFn = VALTO_ENTRY void (*)();
+
+const QString kHostAlias = QStringLiteral("VALTO_HOST");
+
+void say(const QString& line)
+{
+    std::fprintf(stdout, "host: %s\n", qUtf8Printable(line));
+    std::fflush(stdout);
+}
+
+[[noreturn]] void fail(const QString& message, int code = 1)
+{
+    std::fprintf(stderr, "valto-host: %s\n", qUtf8Printable(message));
+    std::exit(code);
+}
+
+// Plays the user when the host runs unattended: every window the module shows is reported,
+// optionally grabbed to a PNG, and closed after a delay.
+class WindowCloser : public QObject {
+public:
+    WindowCloser(int delayMs, QString screenshotDir)
+        : m_delayMs(delayMs), m_dir(std::move(screenshotDir))
+    {
+        m_timer.setInterval(50);
+        QObject::connect(&m_timer, &QTimer::timeout, this, [this] { poll(); });
+        m_timer.start();
+    }
+
+private:
+    void poll()
+    {
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            if (!w->isVisible() || m_pending.contains(w))
+                continue;
+            m_pending.insert(w);
+            QPointer<QWidget> window(w);
+            QTimer::singleShot(m_delayMs, this, [this, window] {
+                if (window)
+                    closeWindow(window.data());
+            });
+        }
+    }
+
+    void closeWindow(QWidget* w)
+    {
+        m_pending.remove(w);
+        const auto* box = qobject_cast<QMessageBox*>(w);
+        say(QStringLiteral("window %1 %2 \"%3\"")
+                .arg(QString::fromLatin1(w->metaObject()->className()), w->objectName(), w->windowTitle()));
+        if (box)
+            say(QStringLiteral("message \"%1\"").arg(box->text()));
+        if (!m_dir.isEmpty()) {
+            const QString name = QStringLiteral("%1-%2.png")
+                                     .arg(++m_shots, 2, 10, QLatin1Char('0'))
+                                     .arg(w->objectName().isEmpty() ? QString::fromLatin1(w->metaObject()->className())
+                                                                    : w->objectName());
+            w->grab().save(QDir(m_dir).filePath(name));
+        }
+        if (auto* dialog = qobject_cast<QDialog*>(w))
+            dialog->reject();
+        else
+            w->close();
+    }
+
+    QTimer m_timer;
+    int m_delayMs;
+    QString m_dir;
+    QSet<QWidget*> m_pending;
+    int m_shots = 0;
+};
+
+// The suite's side of the session: role, national settings and company on its own connection.
+void hostHandshake(valto::db::Database& database, const valto::db::DeploymentSettings& settings, int company)
+{
+    valto::db::Query query(database.databaseName());
+    query.setSql(QStringLiteral("SET ROLE VALTO_USER IDENTIFIED BY ") + settings.rolePassword);
+    query.execSql();
+    query.setSql(QStringLiteral("BEGIN VALTO.SET_NLS_PARAMETERS; END;"));
+    query.execSql();
+    query.setSql(QStringLiteral("BEGIN VALTO.PKG_VALTO.SET_EMPRESA(:empresa); END;"));
+    query.paramByName(QStringLiteral("empresa")).setAsFloat(company);
+    query.execSql();
+}
+
+// Leaves the module's parameters in the session table: connection parameters, language and
+// company. The account's password is not written: the module works on the host's connection.
+void writeSessionRows(valto::db::Database& database, const valto::db::DeploymentSettings& settings,
+                      const valto::host::HostOptions& options)
+{
+    std::vector<std::pair<QString, QString>> rows = {
+        {QStringLiteral("SERVER NAME"), settings.serverName},
+        {QStringLiteral("USER NAME"), settings.userName},
+        {QStringLiteral("LANGUAGE"), QString::number(options.language)},
+        {QStringLiteral("DEFAULT COMPANY"), QString::number(options.company)},
+    };
+    rows.insert(rows.end(), options.extraRows.begin(), options.extraRows.end());
+    valto::db::Query query(database.databaseName());
+    query.setSql(QStringLiteral("insert into valto.valto_session (name, c_value, n_value) values (:name, :value, :n)"));
+    int order = 0;
+    for (const auto& [name, value] : rows) {
+        query.paramByName(QStringLiteral("name")).setAsString(QStringLiteral("*BDE*") + name);
+        query.paramByName(QStringLiteral("value")).setAsString(value);
+        query.paramByName(QStringLiteral("n")).setAsInteger(++order);
+        query.execSql();
+    }
+}
+
+int sessionRowsLeft(valto::db::Database& database)
+{
+    valto::db::Query query(database.databaseName());
+    query.setSql(QStringLiteral("select count(*) N from valto.valto_session where name like '*BDE*%'"));
+    query.open();
+    return static_cast<int>(query.fieldByName(QStringLiteral("N")).asInteger());
+}
+
+template <class Fn>
+Fn symbol(void* library, const char* name)
+{
+    void* address = dlsym(library, name);
+    if (!address)
+        fail(QStringLiteral("the module exports no %1").arg(QString::fromLatin1(name)));
+    return reinterpret_cast<Fn>(address);
+}
+
+bool anyWindowVisible()
+{
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->isVisible())
+            return true;
+    return false;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    app.setApplicationName(QStringLiteral("valto-host"));
+
+    valto::host::HostOptions options;
+    try {
+        QStringList arguments = app.arguments();
+        arguments.removeFirst();
+        if (arguments.contains(QStringLiteral("--help")) || arguments.contains(QStringLiteral("-h"))) {
+            std::fputs(qUtf8Printable(valto::host::hostUsage()), stdout);
+            return 0;
+        }
+        options = valto::host::parseHostOptions(arguments);
+    } catch (const valto::Exception& e) {
+        std::fprintf(stderr, "valto-host: %s\n%s", e.what(), qUtf8Printable(valto::host::hostUsage()));
+        return 2;
+    }
+
+    // The module reads the same settings file when it connects by itself.
+    if (!options.settingsPath.isEmpty())
+        qputenv("VALTO_SETTINGS", QFileInfo(options.settingsPath).absoluteFilePath().toLocal8Bit());
+    const QString libraryPath = options.libraryPath.isEmpty()
+        ? QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("../lib/libvalto_mapeamento.so"))
+        : options.libraryPath;
+
+    valto::refserver::install();
+
+    std::unique_ptr<valto::db::Database> database;
+    valto::db::DeploymentSettings settings;
+    if (options.openDatabase) {
+        try {
+            settings = valto::db::DeploymentSettings::load();
+            database = std::make_unique<valto::db::Database>();
+            database->setDatabaseName(kHostAlias);
+            database->setDriverName(settings.driver);
+            database->setParams({QStringLiteral("SERVER NAME=") + settings.serverName,
+                                 QStringLiteral("USER NAME=") + settings.userName,
+                                 QStringLiteral("PASSWORD=") + settings.password});
+            database->open();
+            hostHandshake(*database, settings, options.company);
+            if (options.clockOffsetHours != 0.0)
+                valto::refserver::setClockOffset(static_cast<sqlite3*>(database->handle()->native),
+                                                 options.clockOffsetHours / 24.0);
+            if (options.sync)
+                writeSessionRows(*database, settings, options);
+        } catch (const valto::Exception& e) {
+            fail(QStringLiteral("cannot open the database: %1").arg(e.message()));
+        }
+    }
+
+    std::unique_ptr<WindowCloser> closer;
+    if (options.autoCloseMs)
+        closer = std::make_unique<WindowCloser>(*options.autoCloseMs, options.screenshotDir);
+
+    void* library = dlopen(QFile::encodeName(libraryPath).constData(), RTLD_NOW | RTLD_LOCAL);
+    if (!library)
+        fail(QStringLiteral("cannot load the module: %1").arg(QString::fromLocal8Bit(dlerror())));
+    say(QStringLiteral("loaded %1").arg(QFileInfo(libraryPath).fileName()));
+    const auto dbSync = symbol<DBSyncFn>(library, "DBSync");
+    const auto openReport = symbol<ExFn>(library, "Ex_F_RMapeamentoExpedicaoSaida");
+    const auto libExit = symbol<LibExitFn>(library, "LibExit");
+
+    if (options.sync) {
+        ConnectionHandle* handle = options.emptyHandle ? nullptr : database->handle();
+        dbSync(0, handle, 0);
+        say(QStringLiteral("DBSync"));
+        try {
+            say(QStringLiteral("session rows left: %1").arg(sessionRowsLeft(*database)));
+        } catch (const valto::Exception& e) {
+            say(QStringLiteral("session rows unreadable: %1").arg(e.message()));
+        }
+    }
+
+    for (int i = 0; i < options.calls; ++i) {
+        openReport(0, options.modal ? 1 : 0);
+        say(QStringLiteral("Ex_F_RMapeamentoExpedicaoSaida returned"));
+    }
+    // Windows opened without modality live on: the host runs until the user closes them.
+    if (anyWindowVisible())
+        app.exec();
+
+    if (options.libExit) {
+        libExit();
+        say(QStringLiteral("LibExit"));
+    }
+    if (dlclose(library) != 0)
+        fail(QStringLiteral("cannot unload the module: %1").arg(QString::fromLocal8Bit(dlerror())));
+    say(QStringLiteral("unloaded"));
+
+    if (database && options.clockOffsetHours != 0.0) {
+        try {
+            valto::refserver::setClockOffset(static_cast<sqlite3*>(database->handle()->native), 0.0);
+        } catch (const valto::Exception&) {
+        }
+    }
+    return 0;
+}
