@@ -1,0 +1,103 @@
+#include "platform/report/widgets/PrinterDevice.h"
+
+#include "platform/core/Exception.h"
+#include "platform/report/Generator.h"
+#include "platform/report/PagePainter.h"
+#include "platform/report/PdfDevice.h"
+#include "platform/report/Report.h"
+
+#include <QPageSize>
+#include <QPainter>
+#include <QPrinter>
+#include <QPrinterInfo>
+
+namespace valto::report {
+
+namespace {
+
+class PrinterSink : public PageSink {
+public:
+    explicit PrinterSink(QPrinter& printer) : m_printer(printer)
+    {
+        if (m_printer.printRange() == QPrinter::PageRange) {
+            m_from = m_printer.fromPage();
+            m_to = m_printer.toPage();
+        }
+    }
+
+    void beginDocument(const Report&, const Resources&) override {}
+
+    void addPage(const Page& page, const Resources& res) override
+    {
+        if ((m_from > 0 && page.number() < m_from) || (m_to > 0 && page.number() > m_to))
+            return;
+        if (!m_painter.isActive()) {
+            if (!m_painter.begin(&m_printer))
+                throw Exception(QObject::tr("Não foi possível iniciar a impressão em %1").arg(m_printer.printerName()));
+        } else if (!m_printer.newPage()) {
+            throw Exception(QObject::tr("A impressora recusou uma nova página"));
+        }
+        // full-page mode: the page's own margins are in the display list
+        const double ppm = m_printer.resolution() / 25.4;
+        m_pagePainter.paint(m_painter, page, res, ppm);
+        ++m_printed;
+    }
+
+    void endDocument() override
+    {
+        if (m_painter.isActive() && !m_painter.end())
+            throw Exception(QObject::tr("A impressão não foi concluída"));
+    }
+
+    int printed() const { return m_printed; }
+
+private:
+    QPrinter& m_printer;
+    QPainter m_painter;
+    PagePainter m_pagePainter;
+    int m_from = 0;
+    int m_to = 0;
+    int m_printed = 0;
+};
+
+} // namespace
+
+void PrinterDevice::setUp(QPrinter& printer, const Report& report)
+{
+    const PageSettings& ps = report.page();
+    if (!ps.printerName.isEmpty())
+        printer.setPrinterName(ps.printerName);
+    printer.setFullPage(true);
+    printer.setPageSize(QPageSize(ps.paperSize, QPageSize::Millimeter, ps.paperName, QPageSize::FuzzyMatch));
+    printer.setPageOrientation(ps.orientation == Orientation::Portrait ? QPageLayout::Portrait : QPageLayout::Landscape);
+    printer.setPageMargins(QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter);
+    printer.setDuplex(ps.duplex == Duplex::None       ? QPrinter::DuplexNone
+                      : ps.duplex == Duplex::LongEdge ? QPrinter::DuplexLongSide
+                                                      : QPrinter::DuplexShortSide);
+    printer.setDocName(ps.jobName);
+    printer.setCreator(ps.jobName);
+}
+
+bool PrinterDevice::print(Report& report, const AskPrinter& askPrinter, std::function<QDateTime()> clock)
+{
+    QPrinter printer(QPrinter::HighResolution);
+    setUp(printer, report);
+    if (report.output().showPrintDialog && askPrinter && !askPrinter(printer))
+        return false;
+
+    if (!printer.outputFileName().isEmpty()) {
+        // Print to file: the default format is PDF, written by the engine's own PDF device
+        // (temporary name, renamed on success).
+        PdfDevice::print(report, printer.outputFileName(), std::move(clock));
+        return true;
+    }
+    PrinterSink sink(printer);
+    Generator::Options opt;
+    opt.keepPages = false;
+    opt.sink = &sink;
+    opt.clock = std::move(clock);
+    Generator(report, std::move(opt)).run();
+    return true;
+}
+
+} // namespace valto::report

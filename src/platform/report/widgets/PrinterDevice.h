@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QDateTime>
+#include <functional>
+
+class QPrinter;
+
+namespace valto::report {
+
+class Report;
+
+// Prints a report on a printer. The print dialog is injected (the ui layer's modal seam plugs
+// in here); without one the report goes straight to its printer (the default when it names
+// none). When the dialog chooses a file, the file is written as PDF under a temporary name
+// and renamed only on success.
+class PrinterDevice {
+public:
+    using AskPrinter = std::function<bool(QPrinter& printer)>;
+
+    // Produces the report (its events run) and prints it. False when the dialog was cancelled.
+    // Errors of generation and of the printer or file leave this call.
+    static bool print(Report& report, const AskPrinter& askPrinter = {}, std::function<QDateTime()> clock = {});
+
+    // Applies the report's page settings (paper, orientation, printer, duplex, job name).
+    static void setUp(QPrinter& printer, const Report& report);
+};
+
+} // namespace valto::report

@@ -1,0 +1,351 @@
+#include "platform/report/widgets/ReportViewer.h"
+
+#include "platform/report/PagePainter.h"
+#include "platform/report/Report.h"
+#include "platform/report/ScreenDevice.h"
+
+#include <QAbstractListModel>
+#include <QAbstractScrollArea>
+#include <QHBoxLayout>
+#include <QListView>
+#include <QPainter>
+#include <QResizeEvent>
+#include <QScrollBar>
+#include <QSplitter>
+
+namespace valto::report {
+
+// Page thumbnails, drawn only when the list asks for them.
+class ThumbnailModel : public QAbstractListModel {
+public:
+    using QAbstractListModel::QAbstractListModel;
+    static constexpr double kPixelsPerMm = 0.45;
+
+    void reset(std::shared_ptr<Document> doc)
+    {
+        beginResetModel();
+        m_doc = std::move(doc);
+        m_cache.clear();
+        m_rows = m_doc ? m_doc->pageCount() : 0;
+        endResetModel();
+    }
+    void grow(int count)
+    {
+        if (count <= m_rows) {
+            if (count < m_rows)
+                reset(m_doc);
+            return;
+        }
+        beginInsertRows({}, m_rows, count - 1);
+        m_rows = count;
+        endInsertRows();
+    }
+    int rowCount(const QModelIndex& parent) const override { return parent.isValid() ? 0 : m_rows; }
+    QVariant data(const QModelIndex& index, int role) const override
+    {
+        if (!m_doc || !index.isValid() || index.row() >= m_doc->pageCount())
+            return {};
+        if (role == Qt::DisplayRole)
+            return QString::number(index.row() + 1);
+        if (role != Qt::DecorationRole)
+            return {};
+        auto it = m_cache.constFind(index.row());
+        if (it != m_cache.constEnd())
+            return *it;
+        if (m_cache.size() > 400)
+            m_cache.clear();
+        auto page = m_doc->page(index.row());
+        const QSizeF mm = page->sizeMm();
+        QImage img(QSize(int(mm.width() * kPixelsPerMm) + 1, int(mm.height() * kPixelsPerMm) + 1), QImage::Format_RGB32);
+        img.fill(Qt::white);
+        QPainter p(&img);
+        m_painter.paint(p, *page, m_doc->resources(), kPixelsPerMm);
+        p.setPen(Qt::darkGray);
+        p.drawRect(img.rect().adjusted(0, 0, -1, -1));
+        p.end();
+        const QPixmap pix = QPixmap::fromImage(img);
+        m_cache.insert(index.row(), pix);
+        return pix;
+    }
+
+private:
+    std::shared_ptr<Document> m_doc;
+    int m_rows = 0;
+    mutable QHash<int, QPixmap> m_cache;
+    mutable PagePainter m_painter;
+};
+
+// The scroll box with the current page on it.
+class PageView : public QAbstractScrollArea {
+public:
+    explicit PageView(ReportViewer* owner) : QAbstractScrollArea(owner), m_owner(owner)
+    {
+        setFrameShape(QFrame::StyledPanel);
+        viewport()->setBackgroundRole(QPalette::Dark);
+        viewport()->setAutoFillBackground(true);
+        verticalScrollBar()->setSingleStep(20);
+        horizontalScrollBar()->setSingleStep(20);
+    }
+
+    void setPage(std::shared_ptr<const Page> page, std::shared_ptr<Document> doc)
+    {
+        m_page = std::move(page);
+        m_doc = std::move(doc);
+        m_image = QImage();
+        relayout();
+    }
+
+    double pixelsPerMm() const
+    {
+        const double screen = logicalDpiX() / 25.4;
+        const QSizeF mm = pageSizeMm();
+        const double w = viewport()->width() - 2 * ReportViewer::kGutter;
+        const double h = viewport()->height() - 2 * ReportViewer::kGutter;
+        switch (m_owner->m_zoom) {
+        case ZoomSetting::PageWidth:
+            return std::max(0.05, w / mm.width());
+        case ZoomSetting::WholePage:
+            return std::max(0.05, std::min(w / mm.width(), h / mm.height()));
+        case ZoomSetting::Percentage:
+            break;
+        }
+        return screen * m_owner->m_percent / 100.0;
+    }
+
+    bool hasPage() const { return m_page != nullptr; }
+
+    QSizeF pageSizeMm() const
+    {
+        if (m_page)
+            return m_page->sizeMm();
+        const Report* r = m_owner->report();
+        return r ? r->page().pageSize() : QSizeF(210, 297);
+    }
+
+    QSize pagePixels() const
+    {
+        const double ppm = pixelsPerMm();
+        return QSizeF(pageSizeMm() * ppm).toSize();
+    }
+
+    void relayout()
+    {
+        m_image = QImage();
+        const QSize page = pagePixels();
+        const QSize total(page.width() + 2 * ReportViewer::kGutter, page.height() + 2 * ReportViewer::kGutter);
+        const QSize vp = viewport()->size();
+        verticalScrollBar()->setPageStep(vp.height());
+        horizontalScrollBar()->setPageStep(vp.width());
+        verticalScrollBar()->setRange(0, std::max(0, total.height() - vp.height()));
+        horizontalScrollBar()->setRange(0, std::max(0, total.width() - vp.width()));
+        viewport()->update();
+    }
+
+    QImage render() const
+    {
+        if (!m_page)
+            return {};
+        if (m_image.isNull()) {
+            const double ppm = pixelsPerMm();
+            QImage img(pagePixels(), QImage::Format_RGB32);
+            img.fill(palette().color(QPalette::Base));
+            QPainter p(&img);
+            m_painter.paint(p, *m_page, m_doc->resources(), ppm);
+            p.end();
+            m_image = img;
+        }
+        return m_image;
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(viewport());
+        const QSize page = pagePixels();
+        int x = ReportViewer::kGutter - horizontalScrollBar()->value();
+        if (page.width() + 2 * ReportViewer::kGutter < viewport()->width())
+            x = (viewport()->width() - page.width()) / 2;
+        const int y = ReportViewer::kGutter - verticalScrollBar()->value();
+        const QRect target(QPoint(x, y), page);
+        p.fillRect(target.translated(3, 3), palette().color(QPalette::Shadow));
+        if (!m_page) {
+            p.fillRect(target, palette().color(QPalette::Base));
+            return;
+        }
+        p.drawImage(target.topLeft(), render());
+        p.setPen(palette().color(QPalette::Mid));
+        p.drawRect(target.adjusted(0, 0, -1, -1));
+    }
+    void resizeEvent(QResizeEvent* e) override
+    {
+        QAbstractScrollArea::resizeEvent(e);
+        relayout();
+    }
+    void scrollContentsBy(int, int) override { viewport()->update(); }
+
+private:
+    ReportViewer* m_owner;
+    std::shared_ptr<const Page> m_page;
+    std::shared_ptr<Document> m_doc;
+    mutable QImage m_image;
+    mutable PagePainter m_painter;
+};
+
+ReportViewer::ReportViewer(QWidget* parent) : QWidget(parent), m_device(std::make_unique<ScreenDevice>())
+{
+    auto* layout = new QHBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto* split = new QSplitter(Qt::Horizontal, this);
+    m_thumbs = new QListView(split);
+    m_thumbModel = new ThumbnailModel(m_thumbs);
+    m_thumbs->setModel(m_thumbModel);
+    m_thumbs->setViewMode(QListView::IconMode);
+    m_thumbs->setFlow(QListView::TopToBottom);
+    m_thumbs->setWrapping(false);
+    m_thumbs->setMovement(QListView::Static);
+    m_thumbs->setUniformItemSizes(true);
+    m_thumbs->setIconSize(QSize(96, 136));
+    m_thumbs->setSpacing(6);
+    m_thumbs->setFixedWidth(130);
+    m_thumbs->setFocusPolicy(Qt::NoFocus);
+    m_view = new PageView(this);
+    split->addWidget(m_thumbs);
+    split->addWidget(m_view);
+    split->setStretchFactor(1, 1);
+    layout->addWidget(split);
+
+    // Navigation from a thumbnail only reads pages already made: it cannot fail.
+    connect(m_thumbs, &QListView::clicked, this, [this](const QModelIndex& i) { showPage(i.row()); });
+    connect(m_device.get(), &ScreenDevice::pageAdded, this, &ReportViewer::onPagesAdded);
+    connect(m_device.get(), &ScreenDevice::statusChanged, this, &ReportViewer::statusChanged);
+}
+
+ReportViewer::~ReportViewer() = default;
+
+void ReportViewer::setReport(Report* report)
+{
+    if (report == m_device->report())
+        return;
+    m_device->setReport(report);
+    m_thumbModel->reset(nullptr);
+    m_page = 0;
+    m_view->setPage(nullptr, nullptr);
+    if (report)
+        setThumbnailsVisible(report->preview().thumbnails);
+}
+
+Report* ReportViewer::report() const { return m_device->report(); }
+
+void ReportViewer::setErrorHandler(std::function<void(std::exception_ptr)> handler)
+{
+    m_device->setErrorHandler(std::move(handler));
+}
+
+void ReportViewer::setClock(std::function<QDateTime()> clock)
+{
+    m_clock = clock;
+    m_device->setClock(std::move(clock));
+}
+
+void ReportViewer::printToDevices()
+{
+    m_page = 0;
+    m_view->setPage(nullptr, nullptr);
+    m_thumbModel->reset(nullptr);
+    m_device->start();
+    m_thumbModel->reset(m_device->document());
+    if (!m_view->hasPage())
+        showPage(0, true);
+}
+
+bool ReportViewer::print()
+{
+    Report* r = report();
+    if (!r)
+        return false;
+    return PrinterDevice::print(*r, m_askPrinter, m_clock);
+}
+
+void ReportViewer::onPagesAdded(int count)
+{
+    if (m_device->document() && count > 0)
+        m_thumbModel->grow(count);
+    if (count > 0 && !m_view->hasPage())
+        showPage(0, true);
+    emit statusChanged();
+}
+
+int ReportViewer::pageCount() const { return m_device->pageCount(); }
+
+void ReportViewer::showPage(int index, bool force)
+{
+    auto doc = m_device->document();
+    if (!doc || doc->pageCount() == 0)
+        return;
+    index = std::clamp(index, 0, doc->pageCount() - 1);
+    const bool changed = index != m_page || force;
+    m_page = index;
+    m_view->setPage(doc->page(index), doc);
+    if (m_thumbs->isVisible())
+        m_thumbs->setCurrentIndex(m_thumbModel->index(index));
+    if (changed)
+        emit pageChanged();
+}
+
+void ReportViewer::firstPage() { showPage(0); }
+
+void ReportViewer::priorPage() { showPage(m_page - 1); }
+
+void ReportViewer::nextPage()
+{
+    m_device->ensurePage(m_page + 1);
+    showPage(m_page + 1);
+}
+
+void ReportViewer::lastPage()
+{
+    m_device->finish();
+    showPage(pageCount() - 1);
+}
+
+void ReportViewer::gotoPage(int pageNo)
+{
+    if (pageNo > pageCount())
+        m_device->ensurePage(pageNo - 1);
+    showPage(pageNo - 1);
+}
+
+void ReportViewer::setZoomSetting(ZoomSetting z)
+{
+    m_zoom = z;
+    relayout();
+}
+
+void ReportViewer::setZoomPercentage(int percent)
+{
+    m_percent = std::clamp(percent, 5, 800);
+    m_zoom = ZoomSetting::Percentage;
+    relayout();
+}
+
+double ReportViewer::pixelsPerMm() const { return m_view->pixelsPerMm(); }
+
+void ReportViewer::relayout() { m_view->relayout(); }
+
+QString ReportViewer::status() const { return m_device->status(); }
+
+bool ReportViewer::thumbnailsVisible() const { return !m_thumbs->isHidden(); }
+
+void ReportViewer::setThumbnailsVisible(bool on) { m_thumbs->setVisible(on); }
+
+QScrollBar* ReportViewer::verticalScrollBar() const { return m_view->verticalScrollBar(); }
+
+QScrollBar* ReportViewer::horizontalScrollBar() const { return m_view->horizontalScrollBar(); }
+
+int ReportViewer::clientHeight() const { return m_view->viewport()->height(); }
+
+int ReportViewer::clientWidth() const { return m_view->viewport()->width(); }
+
+QImage ReportViewer::renderCurrentPage() const { return m_view->render(); }
+
+} // namespace valto::report

@@ -1,0 +1,99 @@
+#pragma once
+
+#include "platform/report/widgets/PrinterDevice.h"
+
+#include <QWidget>
+#include <exception>
+#include <functional>
+#include <memory>
+
+class QAbstractScrollArea;
+class QListView;
+class QScrollBar;
+
+namespace valto::report {
+
+class Document;
+class Report;
+class ScreenDevice;
+class PageView;
+class ThumbnailModel;
+
+enum class ZoomSetting { PageWidth, WholePage, Percentage };
+
+// Shows the pages of a report one at a time, with zoom, navigation, a status text and page
+// thumbnails. printToDevices() starts producing the pages: the first is shown at once, the
+// rest are made in the background while the user reads.
+//
+// Calls that need pages not yet made (lastPage, gotoPage) make them on the spot; their errors
+// leave the call. Errors of background generation go to the error handler.
+class ReportViewer : public QWidget {
+    Q_OBJECT
+public:
+    explicit ReportViewer(QWidget* parent = nullptr);
+    ~ReportViewer() override;
+
+    void setReport(Report* report); // non-owning
+    Report* report() const;
+    void setErrorHandler(std::function<void(std::exception_ptr)> handler);
+    void setAskPrinter(PrinterDevice::AskPrinter ask) { m_askPrinter = std::move(ask); }
+    void setClock(std::function<QDateTime()> clock);
+
+    // Produces the report's pages on the screen (the report's before-print runs again).
+    void printToDevices();
+    // Prints the report shown through the printer device (dialog first, when injected).
+    bool print();
+
+    void firstPage();
+    void priorPage();
+    void nextPage();
+    void lastPage();
+    // Absolute page number, 1-based; numbers past the end show the last page, below 1 the first.
+    void gotoPage(int pageNo);
+    int absolutePageNo() const { return m_page + 1; }
+    int pageCount() const;
+
+    ZoomSetting zoomSetting() const { return m_zoom; }
+    void setZoomSetting(ZoomSetting z);
+    int zoomPercentage() const { return m_percent; }
+    void setZoomPercentage(int percent); // also sets ZoomSetting::Percentage
+    // Screen pixels per millimetre at the current zoom.
+    double pixelsPerMm() const;
+
+    QString status() const;
+    bool thumbnailsVisible() const;
+    void setThumbnailsVisible(bool on);
+
+    // The scroll box the preview window drives with its keys.
+    QScrollBar* verticalScrollBar() const;
+    QScrollBar* horizontalScrollBar() const;
+    int clientHeight() const;
+    int clientWidth() const;
+    // Space around the page, in pixels.
+    static constexpr int kGutter = 30;
+
+    // Renders the current page at the current zoom (for tests and grabbing).
+    QImage renderCurrentPage() const;
+
+signals:
+    void pageChanged();
+    void statusChanged();
+
+private:
+    void showPage(int index, bool force = false);
+    void onPagesAdded(int count);
+    void relayout();
+
+    std::unique_ptr<ScreenDevice> m_device;
+    PageView* m_view = nullptr;
+    QListView* m_thumbs = nullptr;
+    ThumbnailModel* m_thumbModel = nullptr;
+    PrinterDevice::AskPrinter m_askPrinter;
+    std::function<QDateTime()> m_clock;
+    ZoomSetting m_zoom = ZoomSetting::PageWidth;
+    int m_percent = 100;
+    int m_page = 0;
+    friend class PageView;
+};
+
+} // namespace valto::report

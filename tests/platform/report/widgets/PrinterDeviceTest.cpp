@@ -1,0 +1,41 @@
+#include "platform/report/widgets/PrinterDevice.h"
+
+#include "platform/report/Report.h"
+
+#include <QPrinter>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using namespace valto::report;
+
+TEST(PrinterDeviceTest, DialogSeamChoosesPrinterOrFileOrCancels)
+{
+    Report r;
+    MemoryPipeline p({"N"}, {{1}, {2}});
+    r.setPipeline(&p);
+    r.page().jobName = "Report";
+    r.page().orientation = Orientation::Landscape;
+    r.detail().setHeight(5).data("N", {0, 0, 20, 0});
+    int before = 0;
+    r.onBeforePrint([&](Report&) { ++before; });
+
+    QTemporaryDir dir;
+    const QString file = dir.filePath("Report.pdf");
+    int asked = 0;
+    EXPECT_FALSE(PrinterDevice::print(r, [&](QPrinter&) { ++asked; return false; }));
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(before, 0) << "a cancelled dialog produces nothing";
+
+    ASSERT_TRUE(PrinterDevice::print(r, [&](QPrinter& printer) {
+        EXPECT_EQ(printer.docName(), "Report");
+        EXPECT_EQ(printer.pageLayout().orientation(), QPageLayout::Landscape);
+        printer.setOutputFileName(file);
+        return true;
+    }));
+    EXPECT_EQ(before, 1);
+    QProcess text;
+    text.start("pdftotext", {file, "-"});
+    text.waitForFinished();
+    EXPECT_EQ(QString::fromUtf8(text.readAllStandardOutput()).simplified(), "1 2");
+}
