@@ -1,0 +1,76 @@
+#pragma once
+
+#include <QFrame>
+#include <QIcon>
+#include <QToolButton>
+#include <QWidget>
+
+class QHBoxLayout;
+class QVBoxLayout;
+
+namespace valto::framework {
+
+// The suite's window font (MS Sans Serif 8 points, drawn with its metric-compatible face).
+QFont windowFont();
+// Navy of toolbar captions and of the error dialog's text.
+inline constexpr QRgb kNavy = 0x000080;
+
+// Pictures of the toolbar buttons: our own simple drawings, 12 × 12 at the screen's density.
+enum class ToolGlyph { Exit, Search, Details, Print, Chart };
+QIcon toolGlyph(ToolGlyph glyph);
+
+// Flat button with its glyph above a bold navy caption, as the suite's toolbars carry them.
+// It shows a frame only under the mouse or while pressed; "&" marks the accelerator letter.
+class TSpeedButton : public QToolButton {
+    Q_OBJECT
+public:
+    explicit TSpeedButton(QWidget* parent = nullptr);
+    ~TSpeedButton() override;
+
+    // Without a glyph the caption is centred in the button.
+    void setGlyph(const QIcon& glyph);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+};
+
+// Base of the suite's ordinary windows: only the white toolbar strip at the top.
+//
+//   Panel_ToolBar (white, 37 px)
+//     Panel_TopToolBar (5 px spacer)
+//     ToolBar1 (buttons 26 px high, Panel_Separator_1 first)
+//     Bevel_Panel (line along the bottom edge)
+//   client area (derived windows' controls)
+class TF_Global_Form5 : public QWidget {
+    Q_OBJECT
+public:
+    explicit TF_Global_Form5(QWidget* parent = nullptr);
+    ~TF_Global_Form5() override;
+
+    QWidget* Panel_ToolBar = nullptr;
+    QWidget* Panel_TopToolBar = nullptr;
+    QWidget* ToolBar1 = nullptr;
+    QWidget* Panel_Separator_1 = nullptr;
+    QFrame* Bevel_Panel = nullptr;
+
+    // Appends a flat button to ToolBar1, after the ones already there.
+    TSpeedButton* addToolButton(const QString& objectName, const QString& caption, const QString& hint,
+                                const QIcon& glyph, QSize size = QSize(65, 26));
+    // Appends an empty divider of the given width.
+    QWidget* addToolDivider(const QString& objectName, int width);
+
+    // The area under the toolbar; its layout has no margins.
+    QWidget* clientArea() const { return m_client; }
+    QVBoxLayout* clientLayout() const { return m_clientLayout; }
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    QHBoxLayout* m_toolLayout = nullptr;
+    QWidget* m_client = nullptr;
+    QVBoxLayout* m_clientLayout = nullptr;
+    bool m_centred = false;
+};
+
+} // namespace valto::framework
