@@ -27,7 +27,10 @@ valto::module::Module* loadedModule(const char* entryPoint)
     return g_module;
 }
 
-__attribute__((constructor)) void loadModule()
+} // namespace
+
+// Process attach and detach; called from the library's last initialiser (see Load.cpp).
+extern "C" __attribute__((visibility("hidden"))) void valtoModuleAttach()
 {
     // Windows need the host's application object; without one the module stays unloaded and
     // every entry point says so.
@@ -42,7 +45,7 @@ __attribute__((constructor)) void loadModule()
     });
 }
 
-__attribute__((destructor)) void unloadModule()
+extern "C" __attribute__((visibility("hidden"))) void valtoModuleDetach()
 {
     valto::module::callFromHost("unload", [] {
         valto::module::Module* module = g_module;
@@ -50,8 +53,6 @@ __attribute__((destructor)) void unloadModule()
         delete module;
     });
 }
-
-} // namespace
 
 VALTO_EXPORT void DBSync(std::uintptr_t /*unused*/, ConnectionHandle* handle, std::uintptr_t /*unused*/)
 {
