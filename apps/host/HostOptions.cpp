@@ -35,6 +35,7 @@ QString hostUsage()
         "  --language N           session LANGUAGE (1 Portuguese, 2 Spanish, 3 English; default 1)\n"
         "  --company N            session DEFAULT COMPANY and the host's company (default 1)\n"
         "  --modal | --modeless   how the report window opens (default modal)\n"
+        "  --modal-flag VALUE     raw register value for the modal flag (only its low byte counts)\n"
         "  --calls N              how many times to open the report window (default 1)\n"
         "  --session-row NAME=VALUE  a further session row for the module (repeatable)\n"
         "  --no-sync              do not call DBSync\n"
@@ -68,7 +69,14 @@ HostOptions parseHostOptions(const QStringList& arguments)
             o.modal = true;
         else if (a == QLatin1String("--modeless"))
             o.modal = false;
-        else if (a == QLatin1String("--calls"))
+        else if (a == QLatin1String("--modal-flag")) {
+            bool ok = false;
+            const QString v = value();
+            const qulonglong raw = v.toULongLong(&ok, 0);
+            if (!ok)
+                throw valto::EInvalidArgument(QStringLiteral("--modal-flag expects a number, not \"%1\"").arg(v));
+            o.modalFlag = static_cast<std::uintptr_t>(raw);
+        } else if (a == QLatin1String("--calls"))
             o.calls = toInt(a, value());
         else if (a == QLatin1String("--no-sync"))
             o.sync = false;

@@ -3,6 +3,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <cstdint>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -16,6 +17,7 @@ struct HostOptions {
     int language = 1;
     int company = 1;
     bool modal = true;
+    std::optional<std::uintptr_t> modalFlag; // raw second argument of the report entry point
     int calls = 1;                   // calls of the report entry point
     bool sync = true;                // call DBSync
     bool emptyHandle = false;        // DBSync with a null handle

@@ -243,7 +243,7 @@ int main(int argc, char** argv)
     }
 
     for (int i = 0; i < options.calls; ++i) {
-        openReport(0, options.modal ? 1 : 0);
+        openReport(0, options.modalFlag.value_or(options.modal ? 1 : 0));
         say(QStringLiteral("Ex_F_RMapeamentoExpedicaoSaida returned"));
     }
     // Windows opened without modality live on: the host runs until the user closes them.

@@ -82,6 +82,20 @@ TEST(Host, TwoModelessWindowsWithTheClockFarOff)
     EXPECT_TRUE(run.out.endsWith("host: LibExit\nhost: unloaded\n")) << run.out.toStdString();
 }
 
+TEST(Host, OnlyTheLowByteOfTheModalFlagCounts)
+{
+    ReferenceFixture server;
+    // 0x100: a non-zero register whose low byte is zero opens the window without modality,
+    // which ignores the clock; 0x101 is modal and refused by the clock check.
+    const HostRun modeless = runHost(server, {"--modal-flag", "0x100", "--clock-offset", "10"});
+    ASSERT_EQ(modeless.exitCode, 0) << modeless.err.toStdString();
+    EXPECT_TRUE(modeless.out.contains(kReportWindow)) << modeless.out.toStdString();
+    EXPECT_FALSE(modeless.out.contains(kClockWarning));
+    const HostRun modal = runHost(server, {"--modal-flag", "0x101", "--clock-offset", "10"});
+    ASSERT_EQ(modal.exitCode, 0) << modal.err.toStdString();
+    EXPECT_TRUE(modal.out.contains(kClockWarning)) << modal.out.toStdString();
+}
+
 TEST(Host, LoadAndLibExitWithoutDatabase)
 {
     ReferenceFixture server;
