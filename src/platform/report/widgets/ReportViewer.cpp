@@ -11,7 +11,6 @@
 #include <QPainter>
 #include <QResizeEvent>
 #include <QScrollBar>
-#include <QSplitter>
 
 namespace valto::report {
 
@@ -195,8 +194,8 @@ ReportViewer::ReportViewer(QWidget* parent) : QWidget(parent), m_device(std::mak
 {
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    auto* split = new QSplitter(Qt::Horizontal, this);
-    m_thumbs = new QListView(split);
+    layout->setSpacing(0);
+    m_thumbs = new QListView(this);
     m_thumbModel = new ThumbnailModel(m_thumbs);
     m_thumbs->setModel(m_thumbModel);
     m_thumbs->setViewMode(QListView::IconMode);
@@ -209,10 +208,8 @@ ReportViewer::ReportViewer(QWidget* parent) : QWidget(parent), m_device(std::mak
     m_thumbs->setFixedWidth(130);
     m_thumbs->setFocusPolicy(Qt::NoFocus);
     m_view = new PageView(this);
-    split->addWidget(m_thumbs);
-    split->addWidget(m_view);
-    split->setStretchFactor(1, 1);
-    layout->addWidget(split);
+    layout->addWidget(m_thumbs);
+    layout->addWidget(m_view, 1);
 
     // Navigation from a thumbnail only reads pages already made: it cannot fail.
     connect(m_thumbs, &QListView::clicked, this, [this](const QModelIndex& i) { showPage(i.row()); });
