@@ -1,0 +1,54 @@
+#include "reports/shipping_mapping/QueryPipeline.h"
+
+#include "platform/db/Query.h"
+
+namespace valto::shipping_mapping {
+
+using RFieldType = valto::report::FieldType;
+
+void QueryPipeline::first()
+{
+    if (m_query->active())
+        m_query->first();
+}
+
+void QueryPipeline::next()
+{
+    if (m_query->active())
+        m_query->next();
+}
+
+bool QueryPipeline::eof() const
+{
+    return !m_query->active() || m_query->eof();
+}
+
+QVariant QueryPipeline::value(const QString& field) const
+{
+    if (!m_query->active())
+        return {};
+    valto::db::Field* f = m_query->findField(field);
+    if (!f || f->isNull())
+        return {};
+    return f->value();
+}
+
+RFieldType QueryPipeline::fieldType(const QString& field) const
+{
+    if (!m_query->active())
+        return RFieldType::Auto;
+    const valto::db::Field* f = m_query->findField(field);
+    if (!f)
+        return RFieldType::Auto;
+    switch (f->dataType()) {
+    case valto::db::FieldType::Float: return RFieldType::Float;
+    case valto::db::FieldType::Integer: return RFieldType::Integer;
+    case valto::db::FieldType::Text: return RFieldType::Text;
+    case valto::db::FieldType::DateTime: return RFieldType::DateTime;
+    case valto::db::FieldType::Blob: return RFieldType::Blob;
+    case valto::db::FieldType::Unknown: break;
+    }
+    return RFieldType::Auto;
+}
+
+} // namespace valto::shipping_mapping

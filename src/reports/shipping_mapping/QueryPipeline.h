@@ -1,0 +1,25 @@
+#pragma once
+
+#include "platform/report/Pipeline.h"
+
+namespace valto::db { class Query; }
+
+namespace valto::shipping_mapping {
+
+// The report engine's view of a query: navigation and field values at the current row.
+// A closed query reads as an empty pipeline; an unknown field reads as null.
+class QueryPipeline : public valto::report::Pipeline {
+public:
+    explicit QueryPipeline(valto::db::Query& query) : m_query(&query) {}
+
+    void first() override;
+    void next() override;
+    bool eof() const override;
+    QVariant value(const QString& field) const override;
+    valto::report::FieldType fieldType(const QString& field) const override;
+
+private:
+    valto::db::Query* m_query; // non-owning: the window's query
+};
+
+} // namespace valto::shipping_mapping

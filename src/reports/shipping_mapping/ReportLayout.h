@@ -1,0 +1,69 @@
+#pragma once
+
+#include "platform/report/Report.h"
+
+#include <QString>
+
+namespace valto::report {
+class Image;
+class Label;
+class Pipeline;
+class SubReport;
+} // namespace valto::report
+
+namespace valto::shipping_mapping {
+
+// Left edges of the 17 sequence columns (mm); the third starts 12.7 after the second.
+inline constexpr double kSequenceColumns[17] = {0,     10.16,  22.86,  33.02,  43.18,  53.34,
+                                                63.5,  73.66,  83.82,  93.98,  104.14, 114.3,
+                                                124.46, 134.62, 144.78, 154.94, 165.1};
+
+// Default brand printed at the left of every page footer; a site may set its own.
+QString defaultFooterBrand();
+// The brand of a deployment: key footer_brand of group [report] in its settings INI; the
+// default when the file or the key is missing or empty.
+QString footerBrandSetting(const QString& iniPath);
+
+// The shipping mapping report built on the engine: page settings, bands, groups and
+// elements. It knows no window and no query: the master pipeline drives it, the detail
+// pipeline feeds the sequence list of each detail band and the origin-SIF group.
+// The window binds the events (report start, classification header, after detail).
+class ReportLayout {
+public:
+    ReportLayout(valto::report::Pipeline& master, valto::report::Pipeline& detail,
+                 const QString& footerBrand = defaultFooterBrand());
+    ReportLayout(const ReportLayout&) = delete;
+    ReportLayout& operator=(const ReportLayout&) = delete;
+
+    valto::report::Report ppRelatorio;
+
+    valto::report::Image* ppImage1 = nullptr;
+    valto::report::Label* ppLabel20 = nullptr;  // line caption
+    valto::report::Label* ppLabel24 = nullptr;  // date caption
+    valto::report::Label* ppLblTotalClassificacao = nullptr;
+    valto::report::Label* brandLabel = nullptr;
+
+    // Groups in nesting order: line, shipping day, slaughter date, warehouse, reference,
+    // classification, origin SIF.
+    valto::report::Group* ppGroup1 = nullptr;
+    valto::report::Group* ppGroup3 = nullptr;
+    valto::report::Group* ppGroup2 = nullptr;
+    valto::report::Group* ppGroup6 = nullptr;
+    valto::report::Group* ppGroup4 = nullptr;
+    valto::report::Group* ppGroup5 = nullptr;
+    valto::report::Group* ppGroup7 = nullptr;
+
+    valto::report::Band* ppGroupHeaderBand5 = nullptr;
+    valto::report::Band* ppGroupHeaderBand6 = nullptr;
+    valto::report::Band* ppGroupFooterBand6 = nullptr;
+    valto::report::Band* ppGroupHeaderBand7 = nullptr;
+    valto::report::Band* ppGroupFooterBand7 = nullptr;
+    valto::report::Band* ppDetailBand1 = nullptr;
+    valto::report::SubReport* ppSubReport1 = nullptr;
+
+    // The two optional group band pairs.
+    void setWarehouseBandsVisible(bool on);
+    void setOriginSifBandsVisible(bool on);
+};
+
+} // namespace valto::shipping_mapping

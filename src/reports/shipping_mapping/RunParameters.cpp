@@ -1,0 +1,78 @@
+#include "reports/shipping_mapping/RunParameters.h"
+
+#include "platform/db/Query.h"
+#include "platform/ui/FormatSettings.h"
+
+namespace valto::shipping_mapping {
+
+using valto::db::FieldType;
+
+namespace {
+
+// A date parameter carries the day only.
+QVariant day(valto::DateTime value)
+{
+    return value.truncated().days();
+}
+
+double numberOf(valto::db::Query& q, const char* name)
+{
+    return q.fieldByName(QString::fromLatin1(name)).asFloat();
+}
+
+} // namespace
+
+MasterRow MasterRow::current(valto::db::Query& master)
+{
+    MasterRow row;
+    if (master.isEmpty())
+        return row;
+    row.classification = master.fieldByName(QStringLiteral("RESULTADO_CLASSIFICACAO")).asString();
+    row.reference = numberOf(master, "REFERENCIA_RASTREABILIDADE");
+    row.slaughterDate = master.fieldByName(QStringLiteral("DATA_ABATE")).asDateTime();
+    row.shippingDay = master.fieldByName(QStringLiteral("DATA_MOVIMENTACAO")).asDateTime();
+    row.lineId = numberOf(master, "ID_LINHA_PRODUCAO");
+    row.warehouseCode = numberOf(master, "CODIGO_ALMOXARIFADO");
+    return row;
+}
+
+ParamValues masterParameters(const RunChoice& choice)
+{
+    return {
+        {QStringLiteral("data_inicial"), day(choice.startDate), FieldType::DateTime},
+        {QStringLiteral("data_final"), day(choice.endDate), FieldType::DateTime},
+        {QStringLiteral("id_linha_producao"), choice.lineId, FieldType::Float},
+        {QStringLiteral("quebrar_almoxarifado"), choice.breakByWarehouse ? 1.0 : 0.0, FieldType::Float},
+    };
+}
+
+ParamValues detailParameters(const MasterRow& row, bool breakByWarehouse)
+{
+    return {
+        {QStringLiteral("classificacao"), row.classification, FieldType::Text},
+        {QStringLiteral("referencia"), row.reference, FieldType::Float},
+        {QStringLiteral("data_abate"), day(row.slaughterDate), FieldType::DateTime},
+        {QStringLiteral("data_movimentacao"), day(row.shippingDay), FieldType::DateTime},
+        {QStringLiteral("ID_LINHA_PRODUCAO"), row.lineId, FieldType::Float},
+        {QStringLiteral("CODIGO_ALMOXARIFADO"), breakByWarehouse ? row.warehouseCode : 0.0, FieldType::Float},
+    };
+}
+
+void bindParameters(valto::db::Query& query, const ParamValues& values)
+{
+    for (const ParamValue& v : values)
+        query.paramByName(v.name).setValue(v.value, v.type);
+}
+
+QString lineCaption(const QString& lineSelectorText)
+{
+    return QStringLiteral("Linha de Produção: ") + lineSelectorText;
+}
+
+QString dateCaption(valto::DateTime start, valto::DateTime end)
+{
+    const auto& f = valto::ui::formats();
+    return QStringLiteral("Data Expedição: ") + f.formatDate(start) + QStringLiteral(" a ") + f.formatDate(end);
+}
+
+} // namespace valto::shipping_mapping

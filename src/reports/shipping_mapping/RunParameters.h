@@ -1,0 +1,58 @@
+#pragma once
+
+#include "platform/core/DateTime.h"
+#include "platform/db/FieldType.h"
+
+#include <QString>
+#include <QVariant>
+
+#include <vector>
+
+namespace valto::db { class Query; }
+
+namespace valto::shipping_mapping {
+
+// One value for a parameter name of a query; it binds every place where the name stands.
+struct ParamValue {
+    QString name;
+    QVariant value;
+    valto::db::FieldType type;
+    bool operator==(const ParamValue&) const = default;
+};
+using ParamValues = std::vector<ParamValue>;
+
+// What the user chose in the parameter window.
+struct RunChoice {
+    valto::DateTime startDate;
+    valto::DateTime endDate;
+    double lineId = 0;          // 0: every line ("<Todas>")
+    bool breakByWarehouse = false;
+};
+
+// The master row values the detail query is bound from. Read from an empty master they are
+// an empty text, zero numbers and zero dates.
+struct MasterRow {
+    QString classification;     // RESULTADO_CLASSIFICACAO
+    double reference = 0;       // REFERENCIA_RASTREABILIDADE
+    valto::DateTime slaughterDate;
+    valto::DateTime shippingDay;
+    double lineId = 0;          // ID_LINHA_PRODUCAO
+    double warehouseCode = 0;   // CODIGO_ALMOXARIFADO
+
+    // The current row of the master query (zeros when it has none).
+    static MasterRow current(valto::db::Query& master);
+};
+
+// Parameters of the master query for a run.
+ParamValues masterParameters(const RunChoice& choice);
+// Parameters of the detail query for the classification group of a master row; the warehouse
+// narrows the list only when the report breaks by warehouse.
+ParamValues detailParameters(const MasterRow& row, bool breakByWarehouse);
+// Sets each value on the query's parameter of that name (unknown names are an error).
+void bindParameters(valto::db::Query& query, const ParamValues& values);
+
+// Captions of the page header, rebuilt on every production of the report.
+QString lineCaption(const QString& lineSelectorText);
+QString dateCaption(valto::DateTime start, valto::DateTime end);
+
+} // namespace valto::shipping_mapping

@@ -1,0 +1,246 @@
+#include "reports/shipping_mapping/U_RMapeamentoExpedicaoSaida.h"
+
+#include "framework/U_Preview.h"
+#include "platform/db/DeploymentSettings.h"
+#include "platform/report/Element.h"
+#include "platform/ui/Guarded.h"
+#include "reports/shipping_mapping/ReportPrinting.h"
+#include "reports/shipping_mapping/ShippingMappingQueries.h"
+#include "session/SessionLookups.h"
+#include "session/U_Datamodule_Library.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QLabel>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QToolButton>
+
+#include <memory>
+
+namespace valto::shipping_mapping {
+
+namespace {
+
+// Runs on every exit of a scope.
+template <class F>
+class Finally {
+public:
+    explicit Finally(F f) : m_f(std::move(f)) {}
+    ~Finally() { m_f(); }
+    Finally(const Finally&) = delete;
+    Finally& operator=(const Finally&) = delete;
+
+private:
+    F m_f;
+};
+
+QLabel* label(QWidget* parent, const char* name, const QString& text, QRect geometry, Qt::Alignment align)
+{
+    auto* l = new QLabel(text, parent);
+    l->setObjectName(QString::fromLatin1(name));
+    l->setGeometry(geometry);
+    l->setAlignment(align | Qt::AlignVCenter);
+    return l;
+}
+
+QDateEdit* dateEdit(QWidget* parent, const char* name, QRect geometry)
+{
+    auto* d = new QDateEdit(parent);
+    d->setObjectName(QString::fromLatin1(name));
+    d->setGeometry(geometry);
+    d->setDisplayFormat(QStringLiteral("dd/MM/yyyy"));
+    d->setCalendarPopup(true);
+    return d;
+}
+
+} // namespace
+
+TF_RMapeamentoExpedicaoSaida::TF_RMapeamentoExpedicaoSaida(QWidget* owner)
+    : TF_Print_Form5(owner)
+    , Q_Linha(valto::session::kDatabaseAlias)
+    , Q_Relatorio(valto::session::kDatabaseAlias)
+    , Q_RelatorioItem(valto::session::kDatabaseAlias)
+    , layout(PipelineRelatorio, ppBDEPipeline2, footerBrandSetting(valto::db::DeploymentSettings::defaultPath()))
+{
+    setObjectName(QStringLiteral("F_RMapeamentoExpedicaoSaida"));
+    setWindowTitle(QStringLiteral("Mapeamento de Expedição (Saída)"));
+    setFixedSize(544, 234);
+    if (QScreen* screen = QGuiApplication::primaryScreen())
+        move(screen->availableGeometry().center() - rect().center());
+
+    // Both run buttons reach the one run handler, which tells them apart by the sender.
+    setOnClick(B_Imprime, [this](QObject* s) { B_VisualizaClick(s); });
+
+    Label1 = label(this, "Label1", QStringLiteral("Linha de Produção"), {25, 90, 90, 13}, Qt::AlignRight);
+    dblLinhaProducao = new QComboBox(this);
+    dblLinhaProducao->setObjectName(QStringLiteral("dblLinhaProducao"));
+    dblLinhaProducao->setGeometry(120, 86, 328, 21);
+    Label4 = label(this, "Label4", QStringLiteral("Data Produção"), {43, 116, 72, 13}, Qt::AlignRight);
+    dtDataInicio = dateEdit(this, "dtDataInicio", {120, 112, 105, 21});
+    Label2 = label(this, "Label2", QStringLiteral("a"), {227, 116, 21, 13}, Qt::AlignHCenter);
+    dtDataFim = dateEdit(this, "dtDataFim", {251, 112, 105, 21});
+    ChkQuebrarPorAlmoxarifado = new QCheckBox(QStringLiteral("Quebrar por Almoxarifado"), this);
+    ChkQuebrarPorAlmoxarifado->setObjectName(QStringLiteral("ChkQuebrarPorAlmoxarifado"));
+    ChkQuebrarPorAlmoxarifado->setGeometry(120, 146, 160, 17);
+    chkExibirSIFOrigem = new QCheckBox(QStringLiteral("Exibir SIF de Origem"), this);
+    chkExibirSIFOrigem->setObjectName(QStringLiteral("chkExibirSIFOrigem"));
+    chkExibirSIFOrigem->setGeometry(120, 164, 160, 17);
+    setTabOrder(dblLinhaProducao, dtDataInicio);
+    setTabOrder(dtDataInicio, dtDataFim);
+    setTabOrder(dtDataFim, ChkQuebrarPorAlmoxarifado);
+    setTabOrder(ChkQuebrarPorAlmoxarifado, chkExibirSIFOrigem);
+
+    // The selector is a view of Q_Linha: choosing a row positions the query on it.
+    valto::ui::guardedConnect(dblLinhaProducao, &QComboBox::currentIndexChanged, this, [this](int index) {
+        if (index >= 0 && Q_Linha.active())
+            Q_Linha.setRecNo(index);
+    });
+
+    Q_Linha.sql() = qLinhaSql();
+    Q_Relatorio.sql() = qRelatorioSql();
+    Q_RelatorioItem.sql() = qRelatorioItemSql();
+    // Dates print as dates, whatever the server's storage.
+    Q_Relatorio.declareField(QStringLiteral("DATA_MOVIMENTACAO"), valto::db::FieldType::DateTime);
+    Q_Relatorio.declareField(QStringLiteral("DATA_ABATE"), valto::db::FieldType::DateTime);
+
+    ppRelatorio.onBeforePrint([this](valto::report::Report&) { ppRelatorioBeforePrint(nullptr); });
+    layout.ppGroupHeaderBand5->onBeforePrint([this](valto::report::Band&) { ppGroupHeaderBand5BeforePrint(nullptr); });
+    layout.ppDetailBand1->onAfterPrint([this](valto::report::Band&) { ppDetailBand1AfterPrint(nullptr); });
+
+    logoSource = [] { return valto::session::LogotipoEmpresa(); };
+    printRoute = [this](valto::report::Report& report) { return printReport(report, this); };
+    previewRoute = [this](valto::report::Report& report) { defaultPreview(report); };
+}
+
+TF_RMapeamentoExpedicaoSaida::~TF_RMapeamentoExpedicaoSaida()
+{
+    // The report's pipelines read these queries: close them before anything else goes.
+    Q_Relatorio.close();
+    Q_RelatorioItem.close();
+    Q_Linha.close();
+}
+
+void TF_RMapeamentoExpedicaoSaida::FormShow(QObject* Sender)
+{
+    TF_Print_Form5::FormShow(Sender);
+    reloadLines();
+    dtDataInicio->setDate(valto::session::DataHoraServidor().date());
+    dtDataFim->setDate(valto::session::DataHoraServidor().date());
+    selectLine(0);
+    chkExibirSIFOrigem->setChecked(false);
+}
+
+void TF_RMapeamentoExpedicaoSaida::reloadLines()
+{
+    Q_Linha.close();
+    Q_Linha.open();
+    const QSignalBlocker quiet(dblLinhaProducao);
+    dblLinhaProducao->clear();
+    for (Q_Linha.first(); !Q_Linha.eof(); Q_Linha.next())
+        dblLinhaProducao->addItem(Q_Linha.fieldByName(QStringLiteral("DESCRICAO")).asString(),
+                                  Q_Linha.fieldByName(QStringLiteral("ID_LINHA_PRODUCAO")).asFloat());
+    Q_Linha.first();
+}
+
+bool TF_RMapeamentoExpedicaoSaida::selectLine(double lineId)
+{
+    const int index = dblLinhaProducao->findData(lineId);
+    if (index < 0)
+        return false;
+    dblLinhaProducao->setCurrentIndex(index);
+    if (Q_Linha.active())
+        Q_Linha.setRecNo(index);
+    return true;
+}
+
+RunChoice TF_RMapeamentoExpedicaoSaida::choice() const
+{
+    RunChoice c;
+    c.startDate = valto::DateTime::fromDate(dtDataInicio->date());
+    c.endDate = valto::DateTime::fromDate(dtDataFim->date());
+    auto& lines = const_cast<valto::db::Query&>(Q_Linha);
+    c.lineId = lines.active() && !lines.isEmpty()
+                   ? lines.fieldByName(QStringLiteral("ID_LINHA_PRODUCAO")).asFloat()
+                   : 0.0;
+    c.breakByWarehouse = ChkQuebrarPorAlmoxarifado->isChecked();
+    return c;
+}
+
+void TF_RMapeamentoExpedicaoSaida::reopenDetail()
+{
+    Q_RelatorioItem.close();
+    bindParameters(Q_RelatorioItem,
+                   detailParameters(MasterRow::current(Q_Relatorio), ChkQuebrarPorAlmoxarifado->isChecked()));
+    Q_RelatorioItem.open();
+    ++m_detailOpens;
+}
+
+void TF_RMapeamentoExpedicaoSaida::B_VisualizaClick(QObject* Sender)
+{
+    TF_Print_Form5::B_VisualizaClick(Sender);
+
+    Q_Relatorio.close();
+    bindParameters(Q_Relatorio, masterParameters(choice()));
+    Q_Relatorio.open();
+
+    reopenDetail();
+
+    layout.setWarehouseBandsVisible(ChkQuebrarPorAlmoxarifado->isChecked());
+    layout.setOriginSifBandsVisible(chkExibirSIFOrigem->isChecked());
+
+    if (Sender == static_cast<QObject*>(B_Imprime)) {
+        // The queries stay open after printing, until the next run or the window goes.
+        ppRelatorio.output().allowPrintToFile = true;
+        ppRelatorio.output().deviceType = valto::report::DeviceType::Printer;
+        printRoute(ppRelatorio);
+        return;
+    }
+
+    ppRelatorio.output().deviceType = valto::report::DeviceType::Screen;
+    const Finally closeMaster([this] { Q_Relatorio.close(); });
+    previewRoute(ppRelatorio);
+}
+
+void TF_RMapeamentoExpedicaoSaida::defaultPreview(valto::report::Report& report)
+{
+    // No owner: released right here, on every path.
+    const std::unique_ptr<valto::framework::TF_Preview> preview(new valto::framework::TF_Preview(nullptr));
+    preview->Execute(report);
+}
+
+void TF_RMapeamentoExpedicaoSaida::ppRelatorioBeforePrint(QObject* /*Sender*/)
+{
+    valto::report::Image& logo = *layout.ppImage1;
+    if (logo.isVisible() && logo.tag() == 0) {
+        // Marked first: a failed attempt is not repeated for this window.
+        logo.setTag(1);
+        try {
+            if (logoSource) {
+                if (std::optional<QImage> picture = logoSource())
+                    logo.setPicture(*picture);
+            }
+        } catch (...) {
+            // The report prints without a logo.
+        }
+    }
+    layout.ppLabel20->setCaption(lineCaption(dblLinhaProducao->currentText()));
+    layout.ppLabel24->setCaption(dateCaption(valto::DateTime::fromDate(dtDataInicio->date()),
+                                             valto::DateTime::fromDate(dtDataFim->date())));
+}
+
+void TF_RMapeamentoExpedicaoSaida::ppGroupHeaderBand5BeforePrint(QObject* /*Sender*/)
+{
+    reopenDetail();
+}
+
+void TF_RMapeamentoExpedicaoSaida::ppDetailBand1AfterPrint(QObject* /*Sender*/)
+{
+    QString total;
+    if (Q_RelatorioItem.active() && !Q_RelatorioItem.isEmpty())
+        total = Q_RelatorioItem.fieldByName(QStringLiteral("TOTAL")).asString();
+    layout.ppLblTotalClassificacao->setCaption(total);
+}
+
+} // namespace valto::shipping_mapping

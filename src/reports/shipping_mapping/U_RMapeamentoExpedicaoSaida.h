@@ -1,0 +1,83 @@
+#pragma once
+
+#include "framework/C_Print_Form5.h"
+#include "platform/core/DateTime.h"
+#include "platform/db/Query.h"
+#include "reports/shipping_mapping/QueryPipeline.h"
+#include "reports/shipping_mapping/ReportLayout.h"
+#include "reports/shipping_mapping/RunParameters.h"
+
+#include <QImage>
+
+#include <functional>
+#include <optional>
+
+class QCheckBox;
+class QComboBox;
+class QDateEdit;
+class QLabel;
+
+namespace valto::shipping_mapping {
+
+// The outbound shipping mapping parameter window (form F_RMapeamentoExpedicaoSaida): line,
+// shipping date range and two layout options; previews or prints the report. Create it with
+// TF_Print_Form5::create<TF_RMapeamentoExpedicaoSaida>() so the run buttons are guarded.
+class TF_RMapeamentoExpedicaoSaida : public valto::framework::TF_Print_Form5 {
+    Q_OBJECT
+public:
+    explicit TF_RMapeamentoExpedicaoSaida(QWidget* owner = nullptr);
+    ~TF_RMapeamentoExpedicaoSaida() override;
+
+    // Controls.
+    QLabel* Label1 = nullptr;
+    QComboBox* dblLinhaProducao = nullptr;
+    QLabel* Label4 = nullptr;
+    QDateEdit* dtDataInicio = nullptr;
+    QLabel* Label2 = nullptr;
+    QDateEdit* dtDataFim = nullptr;
+    QCheckBox* ChkQuebrarPorAlmoxarifado = nullptr;
+    QCheckBox* chkExibirSIFOrigem = nullptr;
+
+    // Queries on Data_Base, their pipelines and the report.
+    valto::db::Query Q_Linha;
+    valto::db::Query Q_Relatorio;
+    valto::db::Query Q_RelatorioItem;
+    QueryPipeline PipelineRelatorio{Q_Relatorio};
+    QueryPipeline ppBDEPipeline2{Q_RelatorioItem};
+    ReportLayout layout;
+    valto::report::Report& ppRelatorio = layout.ppRelatorio;
+
+    // Handlers.
+    void FormShow(QObject* Sender) override;
+    void B_VisualizaClick(QObject* Sender) override;
+    void ppRelatorioBeforePrint(QObject* Sender);
+    void ppGroupHeaderBand5BeforePrint(QObject* Sender);
+    void ppDetailBand1AfterPrint(QObject* Sender);
+
+    // What the user chose, as the run binds it.
+    RunChoice choice() const;
+    // Selects the line with this id in the selector (and positions Q_Linha on it); false when
+    // the list has no such line.
+    bool selectLine(double lineId);
+
+    // Where the company logo comes from (the session's company by default).
+    std::function<std::optional<QImage>()> logoSource;
+    // Sends the report to the printer (the engine's print dialog first); replaceable for a
+    // batch run or a test. Returns the pages printed.
+    std::function<int(valto::report::Report&)> printRoute;
+    // Runs the preview modally for the report; by default the preview window of the framework,
+    // created without owner and released afterwards.
+    std::function<void(valto::report::Report&)> previewRoute;
+
+    // Times the detail query has been opened since the window was created.
+    int detailOpenCount() const { return m_detailOpens; }
+
+private:
+    void reloadLines();
+    void reopenDetail();
+    void defaultPreview(valto::report::Report& report);
+
+    int m_detailOpens = 0;
+};
+
+} // namespace valto::shipping_mapping
