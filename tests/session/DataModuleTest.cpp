@@ -207,7 +207,7 @@ TEST(DataModule, LoadsTheGridTranslationBesideTheExecutable)
 {
     const QString path = TDataModule_Library::translationFilePath();
     ASSERT_EQ(QFileInfo(path).absolutePath(), QCoreApplication::applicationDirPath());
-    ASSERT_FALSE(QFile::exists(path)) << "leftover " << path.toStdString();
+    QFile::remove(path); // left over by an interrupted run
     struct Removal {
         QString path;
         ~Removal() { QFile::remove(path); }
