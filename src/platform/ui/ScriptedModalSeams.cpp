@@ -49,6 +49,10 @@ int ScriptedModalSeams::runModal(QWidget& window)
     window.show();
     window.activateWindow();
     QApplication::processEvents();
+    // Headless platforms may keep the window system's activation of an earlier showing and
+    // never re-activate; make it the active window as a desktop would.
+    if (!window.isActiveWindow())
+        QApplication::setActiveWindow(&window);
 
     int result = action(window);
     if (!guard)

@@ -1,0 +1,443 @@
+#include "framework/U_Preview.h"
+
+#include "framework/NumEdit.h"
+#include "platform/core/Exception.h"
+#include "platform/ui/FormatSettings.h"
+#include "platform/ui/Guarded.h"
+#include "platform/ui/ModalSeams.h"
+#include "platform/ui/SpeedButton.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QContextMenuEvent>
+#include <QFrame>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMenu>
+#include <QScreen>
+#include <QScrollBar>
+#include <QShowEvent>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <limits>
+
+namespace valto::framework {
+
+namespace {
+
+TF_Preview::ViewerFactory& viewerFactory()
+{
+    static TF_Preview::ViewerFactory factory;
+    return factory;
+}
+
+std::unique_ptr<PreviewViewer> makeViewer()
+{
+    if (!viewerFactory())
+        throw valto::EInvalidArgument(QStringLiteral("No report viewer is available for the preview window."));
+    return viewerFactory()();
+}
+
+QFrame* groupPanel(QWidget* parent, const QString& name, QSize size)
+{
+    auto* panel = new QFrame(parent);
+    panel->setObjectName(name);
+    panel->setFrameShape(QFrame::Panel);
+    panel->setFrameShadow(QFrame::Sunken);
+    panel->setFixedSize(size);
+    return panel;
+}
+
+QLabel* groupTitle(QFrame* panel, const QString& text)
+{
+    auto* label = new QLabel(text, panel);
+    label->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    return label;
+}
+
+} // namespace
+
+TF_Preview::TF_Preview(QWidget* parent)
+    : TF_Preview(makeViewer(), parent)
+{
+}
+
+TF_Preview::TF_Preview(std::unique_ptr<PreviewViewer> viewer, QWidget* parent)
+    : QWidget(parent, Qt::Window)
+{
+    build(std::move(viewer));
+}
+
+TF_Preview::~TF_Preview() = default;
+
+TF_Preview::ViewerFactory TF_Preview::setViewerFactory(ViewerFactory factory)
+{
+    ViewerFactory previous = std::move(viewerFactory());
+    viewerFactory() = std::move(factory);
+    return previous;
+}
+
+void TF_Preview::build(std::unique_ptr<PreviewViewer> viewer)
+{
+    using ui::guardedConnect;
+
+    setObjectName(QStringLiteral("F_Preview"));
+    setWindowTitle(QStringLiteral("Visualização"));
+    // Restored size and place; the window opens maximised.
+    const QRect screen = QGuiApplication::primaryScreen() ? QGuiApplication::primaryScreen()->availableGeometry()
+                                                          : QRect(0, 0, 1024, 768);
+    const QSize restored(qMin(800, screen.width()), qMin(600, screen.height()));
+    setGeometry(QRect(screen.center() - QPoint(restored.width() / 2, restored.height() / 2), restored));
+    setWindowState(Qt::WindowMaximized);
+
+    auto* root = new QVBoxLayout(this);
+    root->setContentsMargins(0, 0, 0, 0);
+    root->setSpacing(0);
+
+    // Toolbar.
+    ToolBar1 = new QFrame(this);
+    ToolBar1->setObjectName(QStringLiteral("ToolBar1"));
+    ToolBar1->setFixedHeight(55);
+    auto* bar = new QVBoxLayout(ToolBar1);
+    bar->setContentsMargins(0, 0, 0, 0);
+    bar->setSpacing(0);
+    auto* buttons = new QHBoxLayout;
+    buttons->setContentsMargins(2, 2, 2, 2);
+    buttons->setSpacing(0);
+    bar->addLayout(buttons);
+    auto* line = new QFrame(ToolBar1);
+    line->setFrameShape(QFrame::HLine);
+    line->setFrameShadow(QFrame::Sunken);
+    bar->addWidget(line);
+
+    B_Sair = ui::createSpeedButton(ToolBar1, QStringLiteral("B_Sair"), QStringLiteral("&Sair"),
+                                   QStringLiteral("Fechar a janela"), ui::Glyph::Exit, QSize(65, 50));
+    B_Imprime = ui::createSpeedButton(ToolBar1, QStringLiteral("B_Imprime"), QStringLiteral("&Imprime"),
+                                      QStringLiteral("Imprimir o relatório"), ui::Glyph::Print, QSize(65, 50));
+    buttons->addWidget(B_Sair);
+    buttons->addWidget(B_Imprime);
+    buttons->addSpacing(8); // ToolButton7
+
+    Panel4 = new QFrame(ToolBar1);
+    Panel4->setObjectName(QStringLiteral("Panel4"));
+    auto* groups = new QHBoxLayout(Panel4);
+    groups->setContentsMargins(0, 0, 0, 0);
+    groups->setSpacing(2);
+
+    Panel2 = groupPanel(Panel4, QStringLiteral("Panel2"), QSize(155, 49));
+    Label1 = groupTitle(Panel2, QStringLiteral("Paginação"));
+    auto* pagingLayout = new QVBoxLayout(Panel2);
+    pagingLayout->setContentsMargins(3, 1, 3, 2);
+    pagingLayout->setSpacing(0);
+    pagingLayout->addWidget(Label1);
+    auto* paging = new QHBoxLayout;
+    paging->setSpacing(0);
+    pagingLayout->addLayout(paging);
+    SpeedButton3 = ui::createSpeedButton(Panel2, QStringLiteral("SpeedButton3"), {}, QStringLiteral("Primeira página"),
+                                         ui::Glyph::FirstPage, QSize(25, 25));
+    SpeedButton4 = ui::createSpeedButton(Panel2, QStringLiteral("SpeedButton4"), {}, QStringLiteral("Página anterior"),
+                                         ui::Glyph::PriorPage, QSize(25, 25));
+    SpeedButton5 = ui::createSpeedButton(Panel2, QStringLiteral("SpeedButton5"), {}, QStringLiteral("Próxima página"),
+                                         ui::Glyph::NextPage, QSize(25, 25));
+    SpeedButton6 = ui::createSpeedButton(Panel2, QStringLiteral("SpeedButton6"), {}, QStringLiteral("Última página"),
+                                         ui::Glyph::LastPage, QSize(25, 25));
+    NumEdit1 = new TNumEdit(Panel2);
+    NumEdit1->setObjectName(QStringLiteral("NumEdit1"));
+    NumEdit1->setToolTip(QStringLiteral("Ir para a página ..."));
+    NumEdit1->setAlignment(Qt::AlignHCenter);
+    NumEdit1->setDecimals(0);
+    NumEdit1->setShowSeparator(true);
+    QFont numFont = NumEdit1->font();
+    numFont.setBold(true);
+    numFont.setPointSize(10);
+    NumEdit1->setFont(numFont);
+    NumEdit1->setFixedSize(34, 24);
+    NumEdit1->setValue(1);
+    paging->addWidget(SpeedButton3);
+    paging->addWidget(SpeedButton4);
+    paging->addWidget(NumEdit1);
+    paging->addWidget(SpeedButton5);
+    paging->addWidget(SpeedButton6);
+    groups->addWidget(Panel2);
+
+    Panel3 = groupPanel(Panel4, QStringLiteral("Panel3"), QSize(138, 49));
+    Label2 = groupTitle(Panel3, QStringLiteral("Zoom"));
+    auto* zoomLayout = new QVBoxLayout(Panel3);
+    zoomLayout->setContentsMargins(6, 1, 6, 2);
+    zoomLayout->setSpacing(0);
+    zoomLayout->addWidget(Label2);
+    AdrockComboBox1 = new QComboBox(Panel3);
+    AdrockComboBox1->setObjectName(QStringLiteral("AdrockComboBox1"));
+    AdrockComboBox1->setEditable(false);
+    AdrockComboBox1->setToolTip(QStringLiteral("Zoom"));
+    AdrockComboBox1->setFixedWidth(124);
+    AdrockComboBox1->addItems({QStringLiteral("Largura da Página"), QStringLiteral("Página Inteira"),
+                               QStringLiteral("Tamanho Normal"), QStringLiteral("10%"), QStringLiteral("25%"),
+                               QStringLiteral("50%"), QStringLiteral("75%"), QStringLiteral("100%"),
+                               QStringLiteral("150%")});
+    zoomLayout->addWidget(AdrockComboBox1);
+    groups->addWidget(Panel3);
+    buttons->addWidget(Panel4);
+    buttons->addStretch(1);
+    root->addWidget(ToolBar1);
+
+    // Viewer: keeps no keyboard focus, so the keys stay with the page field.
+    ppViewer1 = viewer.release();
+    ppViewer1->setParent(this);
+    ppViewer1->setObjectName(QStringLiteral("ppViewer1"));
+    ppViewer1->setFocusPolicy(Qt::NoFocus);
+    root->addWidget(ppViewer1, 1);
+
+    // Status line.
+    Panel1 = new QFrame(this);
+    Panel1->setObjectName(QStringLiteral("Panel1"));
+    Panel1->setFixedHeight(15);
+    auto* status = new QHBoxLayout(Panel1);
+    status->setContentsMargins(4, 0, 4, 0);
+    L_Status = new QLabel(QStringLiteral("..."), Panel1);
+    L_Status->setObjectName(QStringLiteral("L_Status"));
+    QFont statusFont = L_Status->font();
+    statusFont.setBold(true);
+    L_Status->setFont(statusFont);
+    QPalette statusPalette = L_Status->palette();
+    statusPalette.setColor(QPalette::WindowText, Qt::black);
+    L_Status->setPalette(statusPalette);
+    status->addWidget(L_Status);
+    root->addWidget(Panel1);
+
+    // Tab order: the page field first, so it takes the focus on show.
+    NumEdit1->setFocusPolicy(Qt::StrongFocus);
+    AdrockComboBox1->setFocusPolicy(Qt::StrongFocus);
+    setTabOrder(NumEdit1, AdrockComboBox1);
+    NumEdit1->setFocus();
+
+    // Context menu; its shortcuts act anywhere in the window.
+    PopupMenu1 = new QMenu(this);
+    PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
+    const auto item = [this](const QString& name, const QString& caption, const QKeySequence& key) {
+        auto* a = new QAction(caption, this);
+        a->setObjectName(name);
+        a->setShortcut(key);
+        a->setShortcutContext(Qt::WindowShortcut);
+        PopupMenu1->addAction(a);
+        addAction(a);
+        return a;
+    };
+    Imprime1 = item(QStringLiteral("Imprime1"), QStringLiteral("Imprime"), QKeySequence(Qt::CTRL | Qt::Key_P));
+    PopupMenu1->addSeparator()->setObjectName(QStringLiteral("N1"));
+    Irparapgina1 = item(QStringLiteral("Irparapgina1"), QStringLiteral("Ir para página ..."),
+                        QKeySequence(Qt::CTRL | Qt::Key_G));
+    Zoom1 = item(QStringLiteral("Zoom1"), QStringLiteral("Zoom"), QKeySequence(Qt::CTRL | Qt::Key_Z));
+    PopupMenu1->addSeparator()->setObjectName(QStringLiteral("N3"));
+    Sair1 = item(QStringLiteral("Sair1"), QStringLiteral("Sair"), QKeySequence(Qt::Key_Escape));
+
+    // Events.
+    guardedConnect(SpeedButton3, &QToolButton::clicked, this, [this] { SpeedButton3Click(); });
+    guardedConnect(SpeedButton4, &QToolButton::clicked, this, [this] { SpeedButton4Click(); });
+    guardedConnect(SpeedButton5, &QToolButton::clicked, this, [this] { SpeedButton5Click(); });
+    guardedConnect(SpeedButton6, &QToolButton::clicked, this, [this] { SpeedButton6Click(); });
+    guardedConnect(NumEdit1, &TNumEdit::entered, this, [this] { NumEdit1Enter(); });
+    guardedConnect(NumEdit1, &TNumEdit::exited, this, [this] { NumEdit1Exit(); });
+    guardedConnect(NumEdit1, &TNumEdit::keyDown, this,
+                   [this](int& key, Qt::KeyboardModifiers shift) { NumEdit1KeyDown(key, shift); });
+    guardedConnect(AdrockComboBox1, &QComboBox::activated, this, [this] { AdrockComboBox1Change(); });
+    guardedConnect(ppViewer1, &PreviewViewer::pageChange, this, [this] { ppViewer1PageChange(); });
+    guardedConnect(ppViewer1, &PreviewViewer::statusChange, this, [this] { ppViewer1StatusChange(); });
+    guardedConnect(B_Imprime, &QToolButton::clicked, this, [this] { B_ImprimeClick(); });
+    guardedConnect(B_Sair, &QToolButton::clicked, this, [this] { B_SairClick(); });
+    guardedConnect(Imprime1, &QAction::triggered, this, [this] { Imprime1Click(); });
+    guardedConnect(Irparapgina1, &QAction::triggered, this, [this] { Irparapgina1Click(); });
+    guardedConnect(Zoom1, &QAction::triggered, this, [this] { Zoom1Click(); });
+    guardedConnect(Sair1, &QAction::triggered, this, [this] { Sair1Click(); });
+}
+
+void TF_Preview::Execute(valto::report::Report& Report)
+{
+    ppViewer1->setReport(&Report);
+    setWindowState(Qt::WindowMaximized);
+    ui::seams().runModal(*this);
+}
+
+void TF_Preview::showEvent(QShowEvent* e)
+{
+    QWidget::showEvent(e);
+    if (!e->spontaneous())
+        ui::guarded([this] { FormShow(); });
+}
+
+void TF_Preview::contextMenuEvent(QContextMenuEvent* e)
+{
+    PopupMenu1->popup(e->globalPos());
+    e->accept();
+}
+
+void TF_Preview::FormShow()
+{
+    Executed = false;
+    // Shown as selected only: the viewer starts at page width by its own settings.
+    const QSignalBlocker block(AdrockComboBox1);
+    AdrockComboBox1->setCurrentIndex(0);
+    NumEdit1->setFocus(Qt::OtherFocusReason);
+}
+
+void TF_Preview::SpeedButton3Click()
+{
+    ppViewer1->firstPage();
+}
+
+void TF_Preview::SpeedButton4Click()
+{
+    ppViewer1->priorPage();
+}
+
+void TF_Preview::SpeedButton5Click()
+{
+    ppViewer1->nextPage();
+}
+
+void TF_Preview::SpeedButton6Click()
+{
+    ppViewer1->lastPage();
+}
+
+void TF_Preview::NumEdit1Enter()
+{
+    if (Executed)
+        return;
+    ppViewer1->printToDevices();
+    Executed = true;
+}
+
+void TF_Preview::NumEdit1Exit()
+{
+    const QString text = ui::formats().formatShortest(NumEdit1->Value());
+    bool ok = false;
+    const qint64 page = ui::formats().strToInt(text, &ok);
+    if (!ok || page < std::numeric_limits<int>::min() || page > std::numeric_limits<int>::max())
+        throw valto::EInvalidArgument(QStringLiteral("'%1' is not a valid integer value").arg(text));
+    ppViewer1->gotoPage(int(page));
+}
+
+void TF_Preview::NumEdit1KeyDown(int& Key, Qt::KeyboardModifiers Shift)
+{
+    QScrollBar* v = ppViewer1->verticalBar();
+    QScrollBar* h = ppViewer1->horizontalBar();
+    const bool onlyCtrl = (Shift & ~Qt::KeypadModifier) == Qt::ControlModifier;
+    switch (Key) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        NumEdit1Exit();
+        break;
+    case Qt::Key_Down:
+        v->setValue(v->value() + v->singleStep());
+        break;
+    case Qt::Key_Up:
+        v->setValue(v->value() - v->singleStep());
+        break;
+    case Qt::Key_Right:
+        h->setValue(h->value() + h->singleStep());
+        break;
+    case Qt::Key_Left:
+        h->setValue(h->value() - h->singleStep());
+        break;
+    case Qt::Key_PageDown:
+        if (v->value() >= v->maximum()) {
+            ppViewer1->nextPage();
+            v->setValue(0);
+        } else {
+            v->setValue(v->value() + 10 * v->singleStep());
+        }
+        break;
+    case Qt::Key_PageUp:
+        if (v->value() <= 0) {
+            ppViewer1->priorPage();
+            v->setValue(v->maximum());
+        } else {
+            v->setValue(v->value() - 10 * v->singleStep());
+        }
+        break;
+    case Qt::Key_Home:
+        if (onlyCtrl)
+            ppViewer1->firstPage();
+        else
+            v->setValue(0);
+        break;
+    case Qt::Key_End:
+        if (onlyCtrl)
+            ppViewer1->lastPage();
+        else
+            v->setValue(v->maximum());
+        break;
+    default:
+        break;
+    }
+}
+
+void TF_Preview::AdrockComboBox1Change()
+{
+    using Zoom = PreviewViewer::ZoomSetting;
+    const QString entry = AdrockComboBox1->currentText();
+    if (entry == QStringLiteral("Largura da Página"))
+        ppViewer1->setZoomSetting(Zoom::PageWidth);
+    else if (entry == QStringLiteral("Página Inteira"))
+        ppViewer1->setZoomSetting(Zoom::WholePage);
+    else if (entry == QStringLiteral("Tamanho Normal"))
+        ppViewer1->setZoomPercentage(100);
+    else if (entry == QStringLiteral("10%"))
+        ppViewer1->setZoomPercentage(10);
+    else if (entry == QStringLiteral("25%"))
+        ppViewer1->setZoomPercentage(25);
+    else if (entry == QStringLiteral("50%"))
+        ppViewer1->setZoomPercentage(50);
+    else if (entry == QStringLiteral("75%"))
+        ppViewer1->setZoomPercentage(75);
+    else if (entry == QStringLiteral("100%"))
+        ppViewer1->setZoomPercentage(100);
+    else if (entry == QStringLiteral("150%"))
+        ppViewer1->setZoomPercentage(150);
+    NumEdit1->setFocus(Qt::OtherFocusReason);
+}
+
+void TF_Preview::ppViewer1PageChange()
+{
+    NumEdit1->setValue(ppViewer1->absolutePageNo());
+}
+
+void TF_Preview::ppViewer1StatusChange()
+{
+    L_Status->setText(ppViewer1->status());
+}
+
+void TF_Preview::B_ImprimeClick()
+{
+    ppViewer1->print();
+}
+
+void TF_Preview::B_SairClick()
+{
+    ui::endModal(*this, ui::ModalRejected);
+}
+
+void TF_Preview::Imprime1Click()
+{
+    B_Imprime->click();
+}
+
+void TF_Preview::Irparapgina1Click()
+{
+    NumEdit1->setFocus(Qt::ShortcutFocusReason);
+}
+
+void TF_Preview::Zoom1Click()
+{
+    AdrockComboBox1->setFocus(Qt::ShortcutFocusReason);
+}
+
+void TF_Preview::Sair1Click()
+{
+    B_Sair->click();
+}
+
+} // namespace valto::framework

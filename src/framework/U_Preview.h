@@ -1,0 +1,130 @@
+#pragma once
+
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+
+class QComboBox;
+class QFrame;
+class QLabel;
+class QMenu;
+class QAction;
+class QScrollBar;
+class QToolButton;
+
+namespace valto::report {
+class Report;
+}
+
+namespace valto::framework {
+
+class TNumEdit;
+
+// What the preview window needs of a report viewer: page display with zoom, paging, the page
+// shown, a status text, the scroll bars of its scroll box, and printing.
+class PreviewViewer : public QWidget {
+    Q_OBJECT
+public:
+    enum class ZoomSetting { PageWidth, WholePage, Percentage };
+
+    using QWidget::QWidget;
+
+    virtual void setReport(valto::report::Report* report) = 0; // non-owning
+    virtual valto::report::Report* report() const = 0;
+    // Has the report produce its pages for this viewer; errors leave the call.
+    virtual void printToDevices() = 0;
+    virtual void firstPage() = 0;
+    virtual void priorPage() = 0;
+    virtual void nextPage() = 0;
+    virtual void lastPage() = 0;
+    // 1-based; a number outside the report is the viewer's to handle.
+    virtual void gotoPage(int absolutePageNo) = 0;
+    virtual int absolutePageNo() const = 0;
+    virtual QString status() const = 0;
+    virtual void setZoomSetting(ZoomSetting setting) = 0;
+    virtual void setZoomPercentage(int percent) = 0;
+    // Prints the report shown (print dialog, then the printer or a file).
+    virtual void print() = 0;
+    // The scroll box: positions run from 0 to maximum(), which is the bottom of the page.
+    virtual QScrollBar* verticalBar() const = 0;
+    virtual QScrollBar* horizontalBar() const = 0;
+
+signals:
+    void pageChange();
+    void statusChange();
+};
+
+// Report preview: toolbar, page field, zoom list, status line and keyboard paging around a
+// report viewer; shown modally by Execute.
+class TF_Preview : public QWidget {
+    Q_OBJECT
+public:
+    using ViewerFactory = std::function<std::unique_ptr<PreviewViewer>()>;
+
+    // Uses the viewer made by the installed factory (the report engine's viewer by default).
+    explicit TF_Preview(QWidget* parent = nullptr);
+    TF_Preview(std::unique_ptr<PreviewViewer> viewer, QWidget* parent = nullptr);
+    ~TF_Preview() override;
+
+    // Installs the factory of viewers for windows created afterwards; returns the previous one.
+    static ViewerFactory setViewerFactory(ViewerFactory factory);
+
+    // Shows the report modally; returns when the window closes. The caller sets the report's
+    // device to the screen and releases the window afterwards.
+    void Execute(valto::report::Report& Report);
+
+    // Handlers, bound in the constructor through the guarded dispatch.
+    void FormShow();
+    void SpeedButton3Click();
+    void SpeedButton4Click();
+    void SpeedButton5Click();
+    void SpeedButton6Click();
+    void NumEdit1Enter();
+    void NumEdit1Exit();
+    void NumEdit1KeyDown(int& Key, Qt::KeyboardModifiers Shift);
+    void AdrockComboBox1Change();
+    void ppViewer1PageChange();
+    void ppViewer1StatusChange();
+    void B_ImprimeClick();
+    void B_SairClick();
+    void Imprime1Click();
+    void Irparapgina1Click();
+    void Zoom1Click();
+    void Sair1Click();
+
+    // Controls.
+    QFrame* ToolBar1 = nullptr;
+    QToolButton* B_Sair = nullptr;
+    QToolButton* B_Imprime = nullptr;
+    QFrame* Panel4 = nullptr;
+    QFrame* Panel2 = nullptr;
+    QLabel* Label1 = nullptr; // "Paginação"
+    QToolButton* SpeedButton3 = nullptr;
+    QToolButton* SpeedButton4 = nullptr;
+    TNumEdit* NumEdit1 = nullptr;
+    QToolButton* SpeedButton5 = nullptr;
+    QToolButton* SpeedButton6 = nullptr;
+    QFrame* Panel3 = nullptr;
+    QLabel* Label2 = nullptr; // "Zoom"
+    QComboBox* AdrockComboBox1 = nullptr;
+    PreviewViewer* ppViewer1 = nullptr;
+    QFrame* Panel1 = nullptr;
+    QLabel* L_Status = nullptr;
+    QMenu* PopupMenu1 = nullptr;
+    QAction* Imprime1 = nullptr;
+    QAction* Irparapgina1 = nullptr;
+    QAction* Zoom1 = nullptr;
+    QAction* Sair1 = nullptr;
+
+protected:
+    void showEvent(QShowEvent* e) override;
+    void contextMenuEvent(QContextMenuEvent* e) override;
+
+private:
+    void build(std::unique_ptr<PreviewViewer> viewer);
+
+    bool Executed = false;
+};
+
+} // namespace valto::framework
