@@ -1,5 +1,6 @@
 #include "framework/U_Preview.h"
 
+#include "framework/C_Global_Form5.h"
 #include "framework/NumEdit.h"
 #include "platform/core/Exception.h"
 #include "platform/ui/FormatSettings.h"
@@ -85,6 +86,7 @@ void TF_Preview::build(std::unique_ptr<PreviewViewer> viewer)
 
     setObjectName(QStringLiteral("F_Preview"));
     setWindowTitle(QStringLiteral("Visualização"));
+    setFont(windowFont());
     // Restored size and place; the window opens maximised.
     const QRect screen = QGuiApplication::primaryScreen() ? QGuiApplication::primaryScreen()->availableGeometry()
                                                           : QRect(0, 0, 1024, 768);
@@ -149,7 +151,7 @@ void TF_Preview::build(std::unique_ptr<PreviewViewer> viewer)
     NumEdit1->setAlignment(Qt::AlignHCenter);
     NumEdit1->setDecimals(0);
     NumEdit1->setShowSeparator(true);
-    QFont numFont = NumEdit1->font();
+    QFont numFont = windowFont();
     numFont.setBold(true);
     numFont.setPointSize(10);
     NumEdit1->setFont(numFont);

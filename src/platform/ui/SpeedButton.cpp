@@ -14,7 +14,7 @@ constexpr int kSize = 32;
 QPolygonF triangle(double x, double dir)
 {
     // An arrow head pointing right (dir 1) or left (dir -1), centred vertically.
-    return QPolygonF({QPointF(x, 8), QPointF(x + dir * 10, 16), QPointF(x, 24)});
+    return QPolygonF({QPointF(x, 6), QPointF(x + dir * 12, 16), QPointF(x, 26)});
 }
 
 void drawGlyph(QPainter& p, Glyph glyph, bool enabled)
@@ -84,31 +84,37 @@ void drawGlyph(QPainter& p, Glyph glyph, bool enabled)
         p.drawLine(QPointF(19, 19), QPointF(28, 28));
         break;
     case Glyph::FirstPage:
+        p.setPen(Qt::NoPen);
         p.setBrush(ink);
-        p.drawLine(QPointF(8, 8), QPointF(8, 24));
-        p.drawPolygon(triangle(22, -10));
+        p.drawRect(QRectF(7, 6, 3, 20));
+        p.drawPolygon(triangle(24, -1));
         break;
     case Glyph::PriorPage:
+        p.setPen(Qt::NoPen);
         p.setBrush(ink);
-        p.drawPolygon(triangle(21, -10));
+        p.drawPolygon(triangle(22, -1));
         break;
     case Glyph::NextPage:
+        p.setPen(Qt::NoPen);
         p.setBrush(ink);
-        p.drawPolygon(triangle(11, 10));
+        p.drawPolygon(triangle(10, 1));
         break;
     case Glyph::LastPage:
+        p.setPen(Qt::NoPen);
         p.setBrush(ink);
-        p.drawPolygon(triangle(10, 10));
-        p.drawLine(QPointF(24, 8), QPointF(24, 24));
+        p.drawPolygon(triangle(8, 1));
+        p.drawRect(QRectF(22, 6, 3, 20));
         break;
     }
 }
 
-QPixmap render(Glyph glyph, bool enabled)
+// Drawn at each size rather than scaled, so small glyphs stay sharp.
+QPixmap render(Glyph glyph, bool enabled, int size)
 {
-    QPixmap pm(kSize, kSize);
+    QPixmap pm(size, size);
     pm.fill(Qt::transparent);
     QPainter p(&pm);
+    p.scale(double(size) / kSize, double(size) / kSize);
     drawGlyph(p, glyph, enabled);
     return pm;
 }
@@ -119,8 +125,10 @@ QIcon standardGlyph(Glyph glyph)
 {
     // Two states, like the form library's glyphs: normal and greyed.
     QIcon icon;
-    icon.addPixmap(render(glyph, true), QIcon::Normal);
-    icon.addPixmap(render(glyph, false), QIcon::Disabled);
+    for (const int size : {16, 19, 24, 26, 32}) {
+        icon.addPixmap(render(glyph, true, size), QIcon::Normal);
+        icon.addPixmap(render(glyph, false, size), QIcon::Disabled);
+    }
     return icon;
 }
 
