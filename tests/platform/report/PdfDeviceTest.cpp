@@ -5,6 +5,7 @@
 #include "platform/report/Report.h"
 
 #include <QDir>
+#include <QImage>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -31,7 +32,8 @@ struct SmallReport {
         for (int i = 1; i <= 120; ++i)
             p.addRow({i, QString("Ação %1").arg(i)});
         r.setPipeline(&p);
-        r.pageHeader().setHeight(10).label("Rastreabilidade - Mapeamento de Expedição (Saída)", {0, 0, 184, 0},
+        r.pageHeader().setHeight(10).shape({0, 0, 184, 8}, QColor(0xC0, 0xC0, 0xC0), Qt::white);
+        r.pageHeader().label("Rastreabilidade - Mapeamento de Expedição (Saída)", {0, 0, 184, 0},
                                                FontSpec::arial(14).withBold(), Align::Right);
         r.detail().setHeight(5).data("N", {0, 0, 20, 0}, FontSpec::arial(8).withItalic(), Align::Right);
         r.detail().data("NAME", {30, 0, 60, 0}, FontSpec::arial(8));
@@ -70,10 +72,30 @@ TEST(PdfDeviceTest, PdfCarriesTheSameTextsAsTheScreenPages)
     for (const QString& line : listing.split('\n').mid(2, -1)) {
         if (line.trimmed().isEmpty())
             continue;
-        EXPECT_TRUE(line.contains("Identity-H       yes")) << "embedded: " << line.toStdString();
+        EXPECT_TRUE(line.contains(" yes yes ")) << "embedded subset: " << line.toStdString();
     }
     // three faces of ~400 KB each would be embedded whole
     EXPECT_LT(QFileInfo(file).size(), 100 * 1024) << "fonts are embedded as subsets";
+}
+
+TEST(PdfDeviceTest, TextKeepsItsOwnColourOverFilledBars)
+{
+    QTemporaryDir dir;
+    SmallReport s;
+    const QString file = dir.filePath("out.pdf");
+    PdfDevice::print(s.r, file);
+    QProcess p;
+    p.start("pdftoppm", {"-r", "100", "-f", "1", "-l", "1", "-gray", "-png", file, dir.filePath("page")});
+    p.waitForFinished(30000);
+    QImage img(dir.filePath("page-1.png"));
+    ASSERT_FALSE(img.isNull());
+    // the bold title sits on the silver bar in the page header (6.35 mm margins, 8 mm bar)
+    const QRect bar(int(100 * 6.35 / 25.4), int(100 * 6.35 / 25.4), int(100 * 184 / 25.4), int(100 * 8 / 25.4));
+    int darkest = 255;
+    for (int y = bar.top(); y <= bar.bottom(); ++y)
+        for (int x = bar.left(); x <= bar.right(); ++x)
+            darkest = std::min(darkest, qGray(img.pixel(x, y)));
+    EXPECT_LT(darkest, 60) << "black text must not take the bar's silver";
 }
 
 TEST(PdfDeviceTest, FailureNeverLeavesAFileUnderTheTargetName)

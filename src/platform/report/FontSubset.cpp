@@ -1,0 +1,211 @@
+#include "platform/report/FontSubset.h"
+
+#include "platform/core/Exception.h"
+#include "platform/report/TextMetrics.h"
+
+#include <QtEndian>
+#include <vector>
+
+namespace valto::report {
+
+namespace {
+
+std::uint16_t rd16(const QByteArray& d, qsizetype at)
+{
+    if (at < 0 || at + 2 > d.size())
+        throw Exception(QStringLiteral("Font table is truncated"));
+    return qFromBigEndian<std::uint16_t>(d.constData() + at);
+}
+std::uint32_t rd32(const QByteArray& d, qsizetype at)
+{
+    if (at < 0 || at + 4 > d.size())
+        throw Exception(QStringLiteral("Font table is truncated"));
+    return qFromBigEndian<std::uint32_t>(d.constData() + at);
+}
+void put16(QByteArray& d, std::uint16_t v)
+{
+    char b[2];
+    qToBigEndian(v, b);
+    d.append(b, 2);
+}
+void put32(QByteArray& d, std::uint32_t v)
+{
+    char b[4];
+    qToBigEndian(v, b);
+    d.append(b, 4);
+}
+void set16(QByteArray& d, qsizetype at, std::uint16_t v) { qToBigEndian(v, d.data() + at); }
+void set32(QByteArray& d, qsizetype at, std::uint32_t v) { qToBigEndian(v, d.data() + at); }
+
+std::uint32_t checksum(const QByteArray& t)
+{
+    std::uint32_t sum = 0;
+    QByteArray padded = t;
+    while (padded.size() % 4)
+        padded.append('\0');
+    for (qsizetype i = 0; i < padded.size(); i += 4)
+        sum += qFromBigEndian<std::uint32_t>(padded.constData() + i);
+    return sum;
+}
+
+QByteArray buildCmap(const std::map<char32_t, std::uint16_t>& chars)
+{
+    // format 4, one segment per character (few characters per document), plus the end mark
+    std::vector<std::pair<std::uint16_t, std::uint16_t>> seg;
+    for (const auto& [c, g] : chars)
+        if (c < 0xFFFF && g != 0)
+            seg.emplace_back(static_cast<std::uint16_t>(c), g);
+    const int n = static_cast<int>(seg.size()) + 1;
+    QByteArray sub;
+    put16(sub, 4);
+    put16(sub, static_cast<std::uint16_t>(16 + 8 * n)); // length
+    put16(sub, 0);
+    put16(sub, static_cast<std::uint16_t>(2 * n));
+    int pow2 = 1, log2 = 0;
+    while (pow2 * 2 <= n) {
+        pow2 *= 2;
+        ++log2;
+    }
+    put16(sub, static_cast<std::uint16_t>(2 * pow2));
+    put16(sub, static_cast<std::uint16_t>(log2));
+    put16(sub, static_cast<std::uint16_t>(2 * n - 2 * pow2));
+    for (const auto& s : seg)
+        put16(sub, s.first);
+    put16(sub, 0xFFFF);
+    put16(sub, 0); // reserved pad
+    for (const auto& s : seg)
+        put16(sub, s.first);
+    put16(sub, 0xFFFF);
+    for (const auto& s : seg)
+        put16(sub, static_cast<std::uint16_t>(s.second - s.first));
+    put16(sub, 1);
+    for (int i = 0; i < n; ++i)
+        put16(sub, 0);
+    QByteArray t;
+    put16(t, 0);
+    put16(t, 1);
+    put16(t, 3);
+    put16(t, 1);
+    put32(t, 12);
+    t += sub;
+    return t;
+}
+
+} // namespace
+
+QByteArray subsetTrueType(const FontFace& face, const std::map<char32_t, std::uint16_t>& chars)
+{
+    const QByteArray head0 = face.table("head"), loca0 = face.table("loca"), glyf0 = face.table("glyf"),
+                     hmtx0 = face.table("hmtx"), hhea = face.table("hhea"), maxp = face.table("maxp");
+    if (head0.isEmpty() || loca0.isEmpty() || glyf0.isEmpty() || hmtx0.isEmpty())
+        throw Exception(QStringLiteral("%1 has no TrueType outlines to embed").arg(face.fileName()));
+    const bool longLoca = rd16(head0, 50) == 1;
+    const int numGlyphs = face.numGlyphs();
+    auto glyphRange = [&](int g) -> std::pair<std::uint32_t, std::uint32_t> {
+        if (longLoca)
+            return {rd32(loca0, 4 * g), rd32(loca0, 4 * g + 4)};
+        return {2u * rd16(loca0, 2 * g), 2u * rd16(loca0, 2 * g + 2)};
+    };
+
+    // glyphs used, with the parts of composite glyphs
+    std::vector<bool> keep(static_cast<size_t>(numGlyphs), false);
+    std::vector<int> todo{0};
+    for (const auto& [c, g] : chars)
+        todo.push_back(g);
+    while (!todo.empty()) {
+        const int g = todo.back();
+        todo.pop_back();
+        if (g < 0 || g >= numGlyphs || keep[static_cast<size_t>(g)])
+            continue;
+        keep[static_cast<size_t>(g)] = true;
+        const auto [from, to] = glyphRange(g);
+        if (to <= from || static_cast<qsizetype>(to) > glyf0.size())
+            continue;
+        if (static_cast<std::int16_t>(rd16(glyf0, from)) >= 0)
+            continue;
+        qsizetype at = from + 10;
+        for (;;) {
+            const std::uint16_t flags = rd16(glyf0, at);
+            todo.push_back(rd16(glyf0, at + 2));
+            at += 4 + ((flags & 0x1) ? 4 : 2);
+            if (flags & 0x8)
+                at += 2;
+            else if (flags & 0x40)
+                at += 4;
+            else if (flags & 0x80)
+                at += 8;
+            if (!(flags & 0x20))
+                break;
+        }
+    }
+
+    QByteArray glyf, loca;
+    QByteArray hmtx = hmtx0;
+    const int nhm = rd16(hhea, 34);
+    for (int g = 0; g < numGlyphs; ++g) {
+        put32(loca, static_cast<std::uint32_t>(glyf.size()));
+        if (keep[static_cast<size_t>(g)]) {
+            const auto [from, to] = glyphRange(g);
+            if (to > from)
+                glyf.append(glyf0.constData() + from, to - from);
+            while (glyf.size() % 4)
+                glyf.append('\0');
+        } else {
+            // unused metrics zeroed: they cost nothing once compressed
+            const qsizetype at = g < nhm ? 4 * g : 4 * nhm + 2 * (g - nhm);
+            if (at + (g < nhm ? 4 : 2) <= hmtx.size())
+                memset(hmtx.data() + at, 0, g < nhm ? 4 : 2);
+        }
+    }
+    put32(loca, static_cast<std::uint32_t>(glyf.size()));
+    QByteArray head = head0;
+    set32(head, 8, 0);  // checkSumAdjustment: not checked by PDF readers
+    set16(head, 50, 1); // long loca
+
+    QByteArray post;
+    put32(post, 0x00030000);
+    post += face.table("post").left(28).mid(4);
+    while (post.size() < 32)
+        post.append('\0');
+
+    struct Table {
+        const char* tag;
+        QByteArray data;
+    };
+    std::vector<Table> tables{{"OS/2", face.table("OS/2")}, {"cmap", buildCmap(chars)}, {"cvt ", face.table("cvt ")},
+                              {"fpgm", face.table("fpgm")}, {"glyf", glyf},
+                              {"head", head},               {"hhea", hhea},
+                              {"hmtx", hmtx},               {"loca", loca},
+                              {"maxp", maxp},               {"post", post},
+                              {"prep", face.table("prep")}};
+    std::erase_if(tables, [](const Table& t) { return t.data.isEmpty(); });
+
+    const int n = static_cast<int>(tables.size());
+    QByteArray out;
+    put32(out, 0x00010000);
+    put16(out, static_cast<std::uint16_t>(n));
+    int pow2 = 1, log2 = 0;
+    while (pow2 * 2 <= n) {
+        pow2 *= 2;
+        ++log2;
+    }
+    put16(out, static_cast<std::uint16_t>(16 * pow2));
+    put16(out, static_cast<std::uint16_t>(log2));
+    put16(out, static_cast<std::uint16_t>(16 * n - 16 * pow2));
+    std::uint32_t offset = 12 + 16 * n;
+    for (const Table& t : tables) {
+        out.append(t.tag, 4);
+        put32(out, checksum(t.data));
+        put32(out, offset);
+        put32(out, static_cast<std::uint32_t>(t.data.size()));
+        offset += (t.data.size() + 3) & ~3;
+    }
+    for (const Table& t : tables) {
+        out += t.data;
+        while (out.size() % 4)
+            out.append('\0');
+    }
+    return out;
+}
+
+} // namespace valto::report

@@ -1,0 +1,471 @@
+#include "platform/report/PdfWriter.h"
+
+#include "platform/core/Exception.h"
+#include "platform/report/FontSubset.h"
+#include "platform/report/TextMetrics.h"
+
+#include <QBuffer>
+#include <QCryptographicHash>
+#include <QDateTime>
+#include <QImage>
+#include <cmath>
+
+namespace valto::report {
+
+namespace {
+
+constexpr double kPtPerUnit = 72.0 / 25.4 / kUnitsPerMm;
+
+// Appends a number in hundredths as the shortest decimal text ("12.5", "-3", "0.07").
+void num(QByteArray& b, long long hundredths)
+{
+    if (hundredths < 0) {
+        b.append('-');
+        hundredths = -hundredths;
+    }
+    char tmp[24];
+    int n = 0;
+    long long whole = hundredths / 100;
+    const int frac = static_cast<int>(hundredths % 100);
+    do {
+        tmp[n++] = static_cast<char>('0' + whole % 10);
+        whole /= 10;
+    } while (whole);
+    while (n)
+        b.append(tmp[--n]);
+    if (frac) {
+        b.append('.');
+        b.append(static_cast<char>('0' + frac / 10));
+        if (frac % 10)
+            b.append(static_cast<char>('0' + frac % 10));
+    }
+}
+
+long long toHundredths(double v) { return std::llround(v * 100); }
+
+void numf(QByteArray& b, double v) { num(b, toHundredths(v)); }
+
+void color(QByteArray& b, QRgb c, const char* op)
+{
+    numf(b, qRed(c) / 255.0);
+    b.append(' ');
+    numf(b, qGreen(c) / 255.0);
+    b.append(' ');
+    numf(b, qBlue(c) / 255.0);
+    b.append(' ');
+    b.append(op);
+    b.append('\n');
+}
+
+// WinAnsi code of a character, 0 when it has none.
+unsigned char winAnsi(char32_t c)
+{
+    if ((c >= 0x20 && c < 0x7F) || (c >= 0xA0 && c <= 0xFF))
+        return static_cast<unsigned char>(c);
+    static const std::pair<char32_t, unsigned char> extra[] = {
+        {0x20AC, 0x80}, {0x201A, 0x82}, {0x0192, 0x83}, {0x201E, 0x84}, {0x2026, 0x85}, {0x2020, 0x86}, {0x2021, 0x87},
+        {0x02C6, 0x88}, {0x2030, 0x89}, {0x0160, 0x8A}, {0x2039, 0x8B}, {0x0152, 0x8C}, {0x017D, 0x8E}, {0x2018, 0x91},
+        {0x2019, 0x92}, {0x201C, 0x93}, {0x201D, 0x94}, {0x2022, 0x95}, {0x2013, 0x96}, {0x2014, 0x97}, {0x02DC, 0x98},
+        {0x2122, 0x99}, {0x0161, 0x9A}, {0x203A, 0x9B}, {0x0153, 0x9C}, {0x017E, 0x9E}, {0x0178, 0x9F}};
+    for (const auto& [u, code] : extra)
+        if (u == c)
+            return code;
+    return 0;
+}
+
+char32_t fromWinAnsi(unsigned char code)
+{
+    if (code < 0x80 || code >= 0xA0)
+        return code;
+    static const char32_t table[32] = {0x20AC, 0, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+                                       0x2039, 0x0152, 0, 0x017D, 0, 0, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+                                       0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0, 0x017E, 0x0178};
+    return table[code - 0x80];
+}
+
+QByteArray deflate(const QByteArray& data)
+{
+    // qCompress prefixes the zlib stream with its length; the stream itself is what
+    // FlateDecode reads.
+    return qCompress(data, 6).mid(4);
+}
+
+QByteArray pdfString(const QString& s)
+{
+    QByteArray out("(");
+    for (const QChar ch : s) {
+        const unsigned char c = winAnsi(ch.unicode());
+        if (!c)
+            continue;
+        if (c == '(' || c == ')' || c == '\\')
+            out.append('\\');
+        out.append(static_cast<char>(c));
+    }
+    out.append(')');
+    return out;
+}
+
+} // namespace
+
+struct PdfWriter::Font {
+    int object = 0;
+    QByteArray name; // resource name, e.g. F0
+    std::shared_ptr<const FontFace> face;
+    bool used[256] = {};
+};
+
+PdfWriter::PdfWriter(QIODevice* out, const PdfOptions& options) : m_out(out), m_opt(options) {}
+
+PdfWriter::~PdfWriter() = default;
+
+int PdfWriter::newObject()
+{
+    m_offsets.push_back(-1);
+    return static_cast<int>(m_offsets.size()) - 1;
+}
+
+void PdfWriter::write(const QByteArray& b)
+{
+    if (m_out->write(b) != b.size())
+        throw Exception(QStringLiteral("Cannot write the PDF file: %1").arg(m_out->errorString()));
+    m_pos += b.size();
+}
+
+void PdfWriter::beginObject(int id)
+{
+    m_offsets[static_cast<size_t>(id)] = m_pos;
+    write(QByteArray::number(id) + " 0 obj\n");
+}
+
+void PdfWriter::writeStream(int id, const QByteArray& dict, const QByteArray& data, bool compress)
+{
+    const QByteArray body = compress ? deflate(data) : data;
+    beginObject(id);
+    QByteArray head = "<<" + dict;
+    if (compress)
+        head += "/Filter/FlateDecode";
+    head += "/Length " + QByteArray::number(body.size()) + ">>\nstream\n";
+    write(head);
+    write(body);
+    write("\nendstream\nendobj\n");
+}
+
+void PdfWriter::beginDocument(const Report& report, const Resources&)
+{
+    m_offsets.assign(1, 0);
+    m_catalog = newObject();
+    m_pages = newObject();
+    m_info = newObject();
+    m_resources = newObject();
+    m_title = m_opt.title.isEmpty() ? report.page().jobName : m_opt.title;
+    m_pageSizeMm = report.page().pageSize();
+    write(QByteArray("%PDF-1.4\n%\xE2\xE3\xCF\xD3\n"));
+}
+
+PdfWriter::Font& PdfWriter::font(const Resources& res, int index)
+{
+    if (static_cast<size_t>(index) < m_fontOfIndex.size() && m_fontOfIndex[static_cast<size_t>(index)])
+        return *m_fontOfIndex[static_cast<size_t>(index)];
+    if (static_cast<size_t>(index) >= m_fontOfIndex.size())
+        m_fontOfIndex.resize(static_cast<size_t>(index) + 1, nullptr);
+    auto face = TextMetrics::instance().face(res.font(index));
+    Font* found = nullptr;
+    for (auto& f : m_fonts)
+        if (f->face == face)
+            found = f.get();
+    if (!found) {
+        auto f = std::make_unique<Font>();
+        f->object = newObject();
+        f->name = "F" + QByteArray::number(static_cast<int>(m_fonts.size()));
+        f->face = std::move(face);
+        found = f.get();
+        m_fonts.push_back(std::move(f));
+    }
+    m_fontOfIndex[static_cast<size_t>(index)] = found;
+    return *found;
+}
+
+int PdfWriter::image(const Resources& res, int index)
+{
+    auto it = m_images.find(index);
+    if (it != m_images.end())
+        return it->second;
+    const QImage& src = res.image(index);
+    const int id = newObject();
+    m_images.emplace(index, id);
+    QImage rgb = src.convertToFormat(QImage::Format_RGB888);
+    QByteArray dict = "/Type/XObject/Subtype/Image/Width " + QByteArray::number(rgb.width()) + "/Height "
+        + QByteArray::number(rgb.height()) + "/ColorSpace/DeviceRGB/BitsPerComponent 8";
+    int smask = 0;
+    if (src.hasAlphaChannel()) {
+        QImage alpha = src.convertToFormat(QImage::Format_Alpha8);
+        QByteArray a;
+        for (int y = 0; y < alpha.height(); ++y)
+            a.append(reinterpret_cast<const char*>(alpha.constScanLine(y)), alpha.width());
+        smask = newObject();
+        writeStream(smask,
+                    "/Type/XObject/Subtype/Image/Width " + QByteArray::number(alpha.width()) + "/Height "
+                        + QByteArray::number(alpha.height()) + "/ColorSpace/DeviceGray/BitsPerComponent 8",
+                    a, true);
+        dict += "/SMask " + QByteArray::number(smask) + " 0 R";
+    }
+    const int level = std::clamp(m_opt.imageCompressionLevel, 0, 100);
+    if (level > 0 && !src.hasAlphaChannel()) {
+        QByteArray jpeg;
+        QBuffer buf(&jpeg);
+        buf.open(QIODevice::WriteOnly);
+        rgb.save(&buf, "JPG", 100 - level);
+        writeStream(id, dict + "/Filter/DCTDecode", jpeg, false);
+    } else {
+        QByteArray raw;
+        for (int y = 0; y < rgb.height(); ++y)
+            raw.append(reinterpret_cast<const char*>(rgb.constScanLine(y)), rgb.width() * 3);
+        writeStream(id, dict, raw, true);
+    }
+    return id;
+}
+
+void PdfWriter::addPage(const Page& page, const Resources& res)
+{
+    const double pageH = page.sizeMm().height() * 72 / 25.4;
+    auto X = [](std::uint16_t u) { return std::llround(u * kPtPerUnit * 100); };
+    const long long H = std::llround(pageH * 100);
+    auto Y = [&](std::uint16_t u) { return H - std::llround(u * kPtPerUnit * 100); };
+    auto L = [](std::uint16_t u) { return std::llround(u * kPtPerUnit * 100); };
+
+    QByteArray& c = m_content;
+    c.clear();
+    for (const RectItem& r : page.rects()) {
+        const bool fill = r.flags & RectItem::kFill, stroke = r.flags & RectItem::kOutline;
+        if (!fill && !stroke)
+            continue;
+        if (fill)
+            color(c, r.fill, "rg");
+        if (stroke) {
+            color(c, r.outline, "RG");
+            num(c, std::max(L(r.penWidth), 1LL));
+            c.append(" w\n");
+        }
+        const long long x = X(r.x), y = Y(r.y) - L(r.h), w = L(r.w), h = L(r.h);
+        if (static_cast<ShapeType>(r.shape) == ShapeType::Ellipse) {
+            // four Bezier quarters
+            const double k = 0.5523, cx = (x + w / 2.0) / 100, cy = (y + h / 2.0) / 100, rx = w / 200.0, ry = h / 200.0;
+            auto pt = [&](double px, double py) {
+                numf(c, px);
+                c.append(' ');
+                numf(c, py);
+                c.append(' ');
+            };
+            pt(cx + rx, cy);
+            c.append("m\n");
+            pt(cx + rx, cy + k * ry); pt(cx + k * rx, cy + ry); pt(cx, cy + ry); c.append("c\n");
+            pt(cx - k * rx, cy + ry); pt(cx - rx, cy + k * ry); pt(cx - rx, cy); c.append("c\n");
+            pt(cx - rx, cy - k * ry); pt(cx - k * rx, cy - ry); pt(cx, cy - ry); c.append("c\n");
+            pt(cx + k * rx, cy - ry); pt(cx + rx, cy - k * ry); pt(cx + rx, cy); c.append("c\n");
+        } else {
+            num(c, x);
+            c.append(' ');
+            num(c, y);
+            c.append(' ');
+            num(c, w);
+            c.append(' ');
+            num(c, h);
+            c.append(" re\n");
+        }
+        c.append(fill && stroke ? "B\n" : fill ? "f\n" : "S\n");
+    }
+    for (const ImageItem& im : page.images()) {
+        const int id = image(res, static_cast<int>(im.image));
+        c.append("q ");
+        num(c, L(im.w));
+        c.append(" 0 0 ");
+        num(c, L(im.h));
+        c.append(' ');
+        num(c, X(im.x));
+        c.append(' ');
+        num(c, Y(im.y) - L(im.h));
+        c.append(" cm /Im" + QByteArray::number(static_cast<int>(im.image)) + " Do Q\n");
+        Q_UNUSED(id);
+    }
+    QRgb stroke = 0x01000000; // never a real colour
+    long long width = -1;
+    for (const LineItem& l : page.lines()) {
+        if (l.color != stroke) {
+            color(c, l.color, "RG");
+            stroke = l.color;
+        }
+        if (L(l.weight) != width) {
+            width = std::max(L(l.weight), 1LL);
+            num(c, width);
+            c.append(" w\n");
+        }
+        num(c, X(l.x1));
+        c.append(' ');
+        num(c, Y(l.y1));
+        c.append(" m ");
+        num(c, X(l.x2));
+        c.append(' ');
+        num(c, Y(l.y2));
+        c.append(" l S\n");
+    }
+
+    if (!page.runs().empty()) {
+        c.append("BT\n");
+        int curFont = -1; // resource index: size differs even when the face does not
+        QRgb curColor = 0x01000000; // never a real colour: the first text sets its own
+        long long lx = 0, ly = 0;
+        QByteArray bytes;
+        for (const TextRun& r : page.runs()) {
+            Font& f = font(res, r.font);
+            const FontSpec& spec = res.font(r.font);
+            const FontFace& face = *f.face;
+            // WinAnsi bytes and width in font units
+            bytes.clear();
+            long units = 0;
+            for (const char32_t ch : page.text(r).toUcs4()) {
+                unsigned char code = winAnsi(ch);
+                if (!code)
+                    code = '?';
+                f.used[code] = true;
+                units += face.advance(face.glyph(fromWinAnsi(code)));
+                if (code == '(' || code == ')' || code == '\\')
+                    bytes.append('\\');
+                bytes.append(static_cast<char>(code));
+            }
+            if (bytes.isEmpty())
+                continue;
+            if (r.font != curFont) {
+                c.append('/');
+                c.append(f.name);
+                c.append(' ');
+                numf(c, spec.size);
+                c.append(" Tf\n");
+                curFont = r.font;
+            }
+            if (spec.color.rgba() != curColor) {
+                color(c, spec.color.rgba(), "rg");
+                curColor = spec.color.rgba();
+            }
+            const double widthPt = units * spec.size / face.unitsPerEm();
+            long long x = X(r.x);
+            if (r.align == Align::Right)
+                x += L(r.w) - std::llround(widthPt * 100);
+            else if (r.align == Align::Center)
+                x += (L(r.w) - std::llround(widthPt * 100)) / 2;
+            const long long y = Y(r.y) - std::llround(face.ascent() * spec.size * 100.0 / face.unitsPerEm());
+            num(c, x - lx);
+            c.append(' ');
+            num(c, y - ly);
+            c.append(" Td(");
+            c.append(bytes);
+            c.append(")Tj\n");
+            lx = x;
+            ly = y;
+        }
+        c.append("ET\n");
+    }
+
+    const int contents = newObject();
+    writeStream(contents, QByteArray(), c, m_opt.compress);
+    const int pageObj = newObject();
+    beginObject(pageObj);
+    QByteArray dict = "<</Type/Page/Parent " + QByteArray::number(m_pages) + " 0 R/MediaBox[0 0 ";
+    numf(dict, page.sizeMm().width() * 72 / 25.4);
+    dict.append(' ');
+    numf(dict, pageH);
+    dict += "]/Resources " + QByteArray::number(m_resources) + " 0 R/Contents " + QByteArray::number(contents) + " 0 R>>\nendobj\n";
+    write(dict);
+    m_pageObjects.push_back(pageObj);
+}
+
+void PdfWriter::writeFont(Font& f)
+{
+    const FontFace& face = *f.face;
+    std::map<char32_t, std::uint16_t> chars;
+    int first = 256, last = -1;
+    for (int code = 0; code < 256; ++code) {
+        if (!f.used[code])
+            continue;
+        const char32_t u = fromWinAnsi(static_cast<unsigned char>(code));
+        chars[u] = face.glyph(u);
+        first = std::min(first, code);
+        last = std::max(last, code);
+    }
+    QByteArray hashInput = face.postScriptName().toLatin1();
+    for (const auto& [u, g] : chars)
+        hashInput += QByteArray::number(static_cast<int>(u)) + ',';
+    const QByteArray hash = QCryptographicHash::hash(hashInput, QCryptographicHash::Md5);
+    QByteArray tag;
+    for (int i = 0; i < 6; ++i)
+        tag.append(static_cast<char>('A' + static_cast<unsigned char>(hash[i]) % 26));
+    const QByteArray baseFont = tag + '+' + face.postScriptName().toLatin1();
+
+    const QByteArray program = subsetTrueType(face, chars);
+    const int file = newObject();
+    writeStream(file, "/Length1 " + QByteArray::number(program.size()), program, true);
+
+    auto scaled = [&](int v) { return QByteArray::number(std::lround(v * 1000.0 / face.unitsPerEm())); };
+    const auto bb = face.bbox();
+    const int desc = newObject();
+    beginObject(desc);
+    write("<</Type/FontDescriptor/FontName/" + baseFont + "/Flags " + QByteArray::number(face.flags()) + "/FontBBox["
+          + scaled(bb[0]) + ' ' + scaled(bb[1]) + ' ' + scaled(bb[2]) + ' ' + scaled(bb[3]) + "]/ItalicAngle "
+          + QByteArray::number(face.italicAngle(), 'f', 2) + "/Ascent " + scaled(face.ascent()) + "/Descent -"
+          + scaled(face.descent()) + "/CapHeight " + scaled(face.capHeight()) + "/StemV 80/FontFile2 "
+          + QByteArray::number(file) + " 0 R>>\nendobj\n");
+
+    QByteArray widths = "[";
+    for (int code = first; code <= last; ++code) {
+        const int w = f.used[code] ? face.advance(face.glyph(fromWinAnsi(static_cast<unsigned char>(code)))) : 0;
+        widths += scaled(w);
+        widths += code < last ? " " : "]";
+    }
+    beginObject(f.object);
+    write("<</Type/Font/Subtype/TrueType/BaseFont/" + baseFont + "/FirstChar " + QByteArray::number(first) + "/LastChar "
+          + QByteArray::number(last) + "/Widths" + widths + "/Encoding/WinAnsiEncoding/FontDescriptor "
+          + QByteArray::number(desc) + " 0 R>>\nendobj\n");
+}
+
+void PdfWriter::endDocument()
+{
+    if (m_offsets.empty())
+        throw Exception(QStringLiteral("The PDF document was never begun"));
+    QByteArray fonts, xobjects;
+    for (auto& f : m_fonts) {
+        bool any = false;
+        for (bool u : f->used)
+            any = any || u;
+        if (!any)
+            f->used[' '] = true;
+        writeFont(*f);
+        fonts += '/' + f->name + ' ' + QByteArray::number(f->object) + " 0 R";
+    }
+    for (const auto& [index, id] : m_images)
+        xobjects += "/Im" + QByteArray::number(index) + ' ' + QByteArray::number(id) + " 0 R";
+
+    beginObject(m_resources);
+    write("<</ProcSet[/PDF/Text/ImageB/ImageC]/Font<<" + fonts + ">>/XObject<<" + xobjects + ">>>>\nendobj\n");
+    QByteArray kids;
+    for (int p : m_pageObjects)
+        kids += QByteArray::number(p) + " 0 R ";
+    beginObject(m_pages);
+    write("<</Type/Pages/Kids[" + kids.trimmed() + "]/Count " + QByteArray::number(pageCount()) + ">>\nendobj\n");
+    beginObject(m_catalog);
+    write("<</Type/Catalog/Pages " + QByteArray::number(m_pages) + " 0 R>>\nendobj\n");
+    beginObject(m_info);
+    QByteArray info = "<</Producer(Valto report engine)/Title" + pdfString(m_title);
+    if (!m_opt.author.isEmpty())
+        info += "/Author" + pdfString(m_opt.author);
+    info += "/CreationDate(D:" + QDateTime::currentDateTime().toString("yyyyMMddHHmmss").toLatin1() + ")>>\nendobj\n";
+    write(info);
+
+    const qint64 xref = m_pos;
+    QByteArray table = "xref\n0 " + QByteArray::number(m_offsets.size()) + "\n0000000000 65535 f \n";
+    for (size_t i = 1; i < m_offsets.size(); ++i)
+        table += QByteArray::number(m_offsets[i]).rightJustified(10, '0') + " 00000 n \n";
+    table += "trailer\n<</Size " + QByteArray::number(m_offsets.size()) + "/Root " + QByteArray::number(m_catalog)
+        + " 0 R/Info " + QByteArray::number(m_info) + " 0 R>>\nstartxref\n" + QByteArray::number(xref) + "\n%%EOF\n";
+    write(table);
+}
+
+} // namespace valto::report

@@ -1,0 +1,54 @@
+#pragma once
+
+#include "platform/report/Generator.h"
+#include "platform/report/Report.h"
+
+#include <QByteArray>
+#include <QIODevice>
+#include <map>
+#include <memory>
+#include <vector>
+
+namespace valto::report {
+
+class FontFace;
+
+// A small PDF 1.4 writer for display lists: texts as PDF text operators in embedded TrueType
+// subset fonts (WinAnsi encoding), rectangles, lines and images, deflated content streams.
+// Pages stream out as they come; fonts are completed at the end.
+class PdfWriter : public PageSink {
+public:
+    PdfWriter(QIODevice* out, const PdfOptions& options);
+    ~PdfWriter() override;
+
+    void beginDocument(const Report& report, const Resources& resources) override;
+    void addPage(const Page& page, const Resources& resources) override;
+    void endDocument() override;
+
+    int pageCount() const { return static_cast<int>(m_pageObjects.size()); }
+
+private:
+    struct Font;
+    int newObject();
+    void beginObject(int id);
+    void write(const QByteArray& b);
+    void writeStream(int id, const QByteArray& dict, const QByteArray& data, bool compress);
+    Font& font(const Resources& res, int index);
+    int image(const Resources& res, int index);
+    void writeFont(Font& f);
+
+    QIODevice* m_out;
+    PdfOptions m_opt;
+    QString m_title;
+    QSizeF m_pageSizeMm;
+    qint64 m_pos = 0;
+    std::vector<qint64> m_offsets; // by object number (0 unused)
+    std::vector<int> m_pageObjects;
+    std::vector<std::unique_ptr<Font>> m_fonts; // one per face: sizes and colours are operators
+    std::vector<Font*> m_fontOfIndex;           // by resource index
+    std::map<int, int> m_images;               // resource index -> object
+    int m_catalog = 0, m_pages = 0, m_info = 0, m_resources = 0;
+    QByteArray m_content; // reused per page
+};
+
+} // namespace valto::report
