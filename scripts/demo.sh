@@ -4,4 +4,4 @@ set -euo pipefail
 build=${1:-build}
 out=${2:-out}
 mkdir -p "$out"
-"$build/bin/valto-report" demo-db "$out/demo" --seed 1
+"$build/bin/valto-report" demo-db "$out/demo" --seed 1 --force

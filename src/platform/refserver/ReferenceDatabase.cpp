@@ -1,13 +1,12 @@
 #include "platform/refserver/ReferenceDatabase.h"
 
 #include "platform/core/Exception.h"
+#include "platform/db/DeploymentSettings.h"
 #include "platform/refserver/Schema.h"
 #include "platform/refserver/Server.h"
 #include "platform/refserver/Sqlite.h"
 
-#include <QFile>
 #include <QFileInfo>
-#include <QSettings>
 
 namespace valto::refserver {
 
@@ -37,27 +36,13 @@ void createReferenceDatabase(const QString& path, const QString& rolePassword, c
 void writeSettings(const QString& iniPath, const QString& databasePath, const QString& userName,
                    const QString& password, const QString& rolePassword)
 {
-    constexpr auto ownerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
-    {
-        QFile file(iniPath);
-        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-            throw EInvalidArgument(QStringLiteral("Cannot write the settings file %1").arg(iniPath));
-        file.setPermissions(ownerOnly);
-    }
-    {
-        QSettings ini(iniPath, QSettings::IniFormat);
-        ini.beginGroup(QStringLiteral("database"));
-        ini.setValue(QStringLiteral("driver"), QStringLiteral("ORACLE"));
-        ini.setValue(QStringLiteral("server_name"), databasePath);
-        ini.setValue(QStringLiteral("user_name"), userName);
-        ini.setValue(QStringLiteral("password"), password);
-        ini.setValue(QStringLiteral("role_password"), rolePassword);
-        ini.endGroup();
-        ini.sync();
-        if (ini.status() != QSettings::NoError)
-            throw EInvalidArgument(QStringLiteral("Cannot write the settings file %1").arg(iniPath));
-    }
-    QFile::setPermissions(iniPath, ownerOnly);
+    db::DeploymentSettings settings;
+    settings.driver = QStringLiteral("ORACLE");
+    settings.serverName = databasePath;
+    settings.userName = userName;
+    settings.password = password;
+    settings.rolePassword = rolePassword;
+    settings.write(iniPath);
 }
 
 } // namespace valto::refserver

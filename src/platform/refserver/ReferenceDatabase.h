@@ -22,7 +22,8 @@ void createReferenceDatabase(const QString& path, const QString& rolePassword, c
                              const std::function<void(sqlite3*)>& fill = {});
 
 // Writes the deployment settings file ([database] driver, server_name, user_name, password,
-// role_password), readable by its owner only.
+// role_password), readable by its owner only. A relative databasePath is read back relative
+// to the file's folder.
 void writeSettings(const QString& iniPath, const QString& databasePath, const QString& userName,
                    const QString& password, const QString& rolePassword);
 

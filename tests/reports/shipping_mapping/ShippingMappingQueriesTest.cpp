@@ -5,12 +5,15 @@
 #include "platform/core/DateTime.h"
 #include "platform/db/Database.h"
 #include "platform/db/Query.h"
+#include "platform/refserver/DemoPlant.h"
 #include "platform/refserver/FixturePlant.h"
+#include "platform/refserver/ReferenceDatabase.h"
 #include "platform/refserver/Server.h"
 #include "platform/refserver/TestServer.h"
 #include "reports/shipping_mapping/ShippingMappingQueries.h"
 
 #include <QMap>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 using namespace valto;
@@ -272,6 +275,46 @@ TEST_F(ShippingMappingQueries, DetailListsTheSidesOfOneGroup)
                   c.expected);
         EXPECT_EQ(total, c.expected.size());
     }
+}
+
+// The demo generator counts, as it writes, what the report will count; the master query over
+// its whole period must agree, group by group.
+TEST(ShippingMappingDemoPlant, MasterTotalsMatchWhatTheGeneratorWrote)
+{
+    refserver::install();
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("demo.db"));
+    refserver::DemoSummary summary;
+    refserver::createReferenceDatabase(path, QStringLiteral("ROLEPW"), {{QStringLiteral("ALL"), QStringLiteral("PW"), {1, 2, 3}}},
+                                       [&](sqlite3* db) { summary = refserver::writeDemoPlant(db, {7, 1}); });
+    for (const char* branch : {"EX / Maturados", "EX / Maturados / Transferencia Rastreada", "EX / PRECOCE",
+                                  "EX / PRECOCE / Transferencia Rastreada", "EX", "EX / Transferencia Rastreada",
+                                  "DEMAIS", "DEMAIS / Transferencia Rastreada"})
+        EXPECT_GT(summary.cases.value(QString::fromUtf8(branch)), 0) << branch;
+
+    db::Database database;
+    database.setDatabaseName(QStringLiteral("Demo"));
+    database.setParams({QStringLiteral("SERVER NAME=") + path, QStringLiteral("USER NAME=ALL"), QStringLiteral("PASSWORD=PW")});
+    database.open();
+    db::Query role(QStringLiteral("Demo"));
+    role.setSql(QStringLiteral("SET ROLE VALTO_USER IDENTIFIED BY ROLEPW"));
+    role.execSql();
+
+    db::Query q(QStringLiteral("Demo"));
+    q.sql() = qRelatorioSql();
+    q.paramByName(QStringLiteral("data_inicial")).setAsDateTime(DateTime::fromDate(summary.firstShipping));
+    q.paramByName(QStringLiteral("data_final")).setAsDateTime(DateTime::fromDate(summary.lastShipping));
+    q.paramByName(QStringLiteral("id_linha_producao")).setAsInteger(0);
+    q.paramByName(QStringLiteral("quebrar_almoxarifado")).setAsInteger(1);
+    q.open();
+    ASSERT_FALSE(q.isEmpty());
+    QMap<QString, qint64> byClass;
+    for (q.first(); !q.eof(); q.next())
+        byClass[q.fieldByName(QStringLiteral("RESULTADO_CLASSIFICACAO")).asString()] +=
+            q.fieldByName(QStringLiteral("TOTAL_CLASSIFICACAO")).asInteger();
+    q.first();
+    EXPECT_EQ(q.fieldByName(QStringLiteral("TOTAL_GERAL")).asInteger(), summary.shippedSides());
+    EXPECT_EQ(byClass, summary.shippedSidesByClassification);
 }
 
 } // namespace

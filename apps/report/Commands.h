@@ -1,0 +1,19 @@
+#pragma once
+
+#include <QStringList>
+
+// Subcommands of valto-report. Each takes the arguments after its name and returns the
+// process exit code; errors it cannot handle leave as exceptions (main prints them).
+// To add one: declare it here and list it in kCommands in main.cpp.
+namespace valto::app {
+
+struct Command {
+    const char* name;
+    const char* usage;     // arguments, for the help text
+    const char* summary;
+    int (*run)(const QStringList& args);
+};
+
+int demoDb(const QStringList& args);
+
+} // namespace valto::app

@@ -1,0 +1,95 @@
+#include "reports/shipping_mapping/RunParameters.h"
+
+#include "reports/shipping_mapping/ReportLayout.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using namespace valto;
+using namespace valto::shipping_mapping;
+using valto::db::FieldType;
+
+namespace {
+
+DateTime at(int y, int m, int d, double fraction = 0)
+{
+    return DateTime(DateTime::fromDate(QDate(y, m, d)).days() + fraction);
+}
+
+QVariant valueOf(const ParamValues& values, const char* name)
+{
+    for (const ParamValue& v : values)
+        if (v.name == QLatin1String(name))
+            return v.value;
+    ADD_FAILURE() << "no parameter " << name;
+    return {};
+}
+
+} // namespace
+
+TEST(RunParameters, MasterBindsOneValuePerNameFromTheChoice)
+{
+    struct Case {
+        double line;
+        bool warehouse;
+        double expectedLine, expectedBreak;
+    } cases[] = {{0, false, 0, 0}, {0, true, 0, 1}, {20, false, 20, 0}, {10, true, 10, 1}};
+    for (const Case& c : cases) {
+        RunChoice choice{at(2024, 3, 5, 0.75), at(2024, 3, 6, 0.5), c.line, c.warehouse};
+        const ParamValues p = masterParameters(choice);
+        ASSERT_EQ(p.size(), 4u);
+        EXPECT_EQ(valueOf(p, "id_linha_producao").toDouble(), c.expectedLine);
+        EXPECT_EQ(valueOf(p, "quebrar_almoxarifado").toDouble(), c.expectedBreak);
+        // Dates go as days: the query adds the end of the last day itself.
+        EXPECT_EQ(valueOf(p, "data_inicial").toDouble(), at(2024, 3, 5).days());
+        EXPECT_EQ(valueOf(p, "data_final").toDouble(), at(2024, 3, 6).days());
+        EXPECT_EQ(p[0].type, FieldType::DateTime);
+        EXPECT_EQ(p[2].type, FieldType::Float);
+    }
+}
+
+TEST(RunParameters, DetailTakesTheMasterRowAndTheWarehouseOnlyWhenBreaking)
+{
+    MasterRow row{QStringLiteral("EX / MATURADO"), 2, at(2024, 3, 4, 0.3), at(2024, 3, 5), 10, 2};
+    for (bool breaking : {true, false}) {
+        const ParamValues p = detailParameters(row, breaking);
+        ASSERT_EQ(p.size(), 6u);
+        EXPECT_EQ(valueOf(p, "classificacao").toString(), QStringLiteral("EX / MATURADO"));
+        EXPECT_EQ(p[0].type, FieldType::Text);
+        EXPECT_EQ(valueOf(p, "referencia").toDouble(), 2);
+        EXPECT_EQ(valueOf(p, "data_abate").toDouble(), at(2024, 3, 4).days());
+        EXPECT_EQ(valueOf(p, "data_movimentacao").toDouble(), at(2024, 3, 5).days());
+        EXPECT_EQ(valueOf(p, "ID_LINHA_PRODUCAO").toDouble(), 10);
+        EXPECT_EQ(valueOf(p, "CODIGO_ALMOXARIFADO").toDouble(), breaking ? 2 : 0);
+    }
+    // An empty master binds an empty text and zeros.
+    const ParamValues empty = detailParameters(MasterRow{}, true);
+    EXPECT_EQ(valueOf(empty, "classificacao").toString(), QString());
+    EXPECT_EQ(valueOf(empty, "data_abate").toDouble(), 0);
+}
+
+TEST(RunParameters, HeaderCaptions)
+{
+    EXPECT_EQ(lineCaption(QStringLiteral("<Todas>")), QStringLiteral("Linha de Produção: <Todas>"));
+    EXPECT_EQ(lineCaption(QStringLiteral("10 - ABATE")), QStringLiteral("Linha de Produção: 10 - ABATE"));
+    EXPECT_EQ(dateCaption(at(2024, 3, 5, 0.9), at(2024, 12, 31)),
+              QStringLiteral("Data Expedição: 05/03/2024 a 31/12/2024"));
+}
+
+TEST(RunParameters, FooterBrandComesFromTheDeploymentSettings)
+{
+    QTemporaryDir dir;
+    const QString ini = QDir(dir.path()).filePath(QStringLiteral("valto.ini"));
+    EXPECT_EQ(footerBrandSetting(ini), QStringLiteral("TERVINCO Software")); // no file
+    QFile f(ini);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("[database]\ndriver=ORACLE\n[report]\nfooter_brand=Frigorifico Modelo\n");
+    f.close();
+    EXPECT_EQ(footerBrandSetting(ini), QStringLiteral("Frigorifico Modelo"));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write("[report]\nfooter_brand=\n");
+    f.close();
+    EXPECT_EQ(footerBrandSetting(ini), QStringLiteral("TERVINCO Software"));
+}

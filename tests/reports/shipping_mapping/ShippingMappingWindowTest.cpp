@@ -1,0 +1,481 @@
+// The parameter window's run flow and the produced report, on a small plant written for these
+// tests. Expected counts come from what the plant builder wrote, never from the report's SQL.
+
+#include "reports/shipping_mapping/U_RMapeamentoExpedicaoSaida.h"
+
+#include "platform/db/Database.h"
+#include "platform/refserver/PlantWriter.h"
+#include "platform/refserver/Server.h"
+#include "platform/refserver/TestServer.h"
+#include "platform/report/Element.h"
+#include "platform/report/Generator.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/ScriptedModalSeams.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QTest>
+#include <QToolButton>
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <map>
+
+using namespace valto;
+using namespace valto::shipping_mapping;
+
+namespace {
+
+const QDate kD0(2024, 3, 4);  // slaughter days
+const QDate kD1(2024, 3, 5);
+const QDate kS1(2024, 3, 5);  // shipping days
+const QDate kS2(2024, 3, 6);
+
+double at(const QDate& d, int hour = 0)
+{
+    return DateTime::fromQDateTime(QDateTime(d, QTime(hour, 0))).days();
+}
+
+// A plant whose every shipped side is counted as it is written.
+struct Plant {
+    refserver::TestServer server{refserver::TestServer::Content::Empty};
+    int shipped = 0;                           // side-lots shipped in [S1, S2]
+    std::map<QString, int> perClassification; // line 10, S1, D0, TRASEIRO, no warehouse break
+    qint64 lots = 0, quarterings = 0;
+
+    void side(refserver::PlantWriter& w, qint64 record, int side, int line, int product, int warehouse,
+              const QDate& shippedOn, const QString& klass, int box)
+    {
+        ++lots;
+        w.orderItem(lots, 7000 + int(lots), at(shippedOn, 8));
+        w.lot(lots, box, product, line == 20 ? 4321 : 1234, warehouse, lots, std::nullopt);
+        w.quartering(++quarterings, record, side, lots, line);
+        ++shipped;
+        if (line == 10 && shippedOn == kS1 && product == 1000 && record < 100)
+            ++perClassification[klass];
+    }
+
+    Plant()
+    {
+        refserver::PlantWriter w(server.admin());
+        w.company(1, QStringLiteral("Frigorífico Teste"), 1234, QStringLiteral("Campo Grande"), QStringLiteral("MS"), {});
+        w.company(2, QStringLiteral("Frigorífico Dois"), 4321, QStringLiteral("Goiânia"), QStringLiteral("GO"), {});
+        w.warehouse(1, 1, QStringLiteral("CAMARA"));
+        w.warehouse(2, 1, QStringLiteral("EXPEDICAO"));
+        w.warehouse(1, 2, QStringLiteral("ESTOQUE"));
+        w.line(10, QStringLiteral("ABATE"), 1, true);
+        w.line(20, QStringLiteral("QUARTEIO"), 2, true);
+        w.age(1, QStringLiteral("ATE 24 MESES"), 0, 24);
+        w.material(100, QStringLiteral("TRASEIRO"));
+        w.material(300, QStringLiteral("DIANTEIRO"));
+        w.family(1, QStringLiteral("TRASEIRO"), 1);
+        w.family(3, QStringLiteral("DIANTEIRO"), 3);
+        w.materialFamily(100, 1);
+        w.materialFamily(300, 3);
+        w.product(1000, QStringLiteral("TRASEIRO CX"), 100);
+        w.product(3000, QStringLiteral("DIANTEIRO CX"), 300);
+        w.opening(2, 1, 2, at(kD1, 6), false);
+        w.opening(3, 2, 1, at(kD1, 6), false);
+        int box = 0;
+        // 40 sides "EX": sequences 1..20, both sides.
+        for (int s = 1; s <= 20; ++s) {
+            w.slaughter(s, 1, at(kD0), s, 1);
+            for (int b = 1; b <= 2; ++b) {
+                w.openingItem(2, s, b, QStringLiteral("EX"));
+                side(w, s, b, 10, 1000, 1, kS1, QStringLiteral("EX"), ++box);
+            }
+        }
+        // 3 sides "B".
+        for (int s = 21; s <= 23; ++s) {
+            w.slaughter(s, 1, at(kD0), s, 1);
+            w.openingItem(2, s, 1, QStringLiteral("B"));
+            side(w, s, 1, 10, 1000, 1, kS1, QStringLiteral("B"), ++box);
+        }
+        // One DIANTEIRO side.
+        w.slaughter(24, 1, at(kD0), 24, 1);
+        w.openingItem(2, 24, 1, QStringLiteral("EX"));
+        side(w, 24, 1, 10, 3000, 1, kS1, QStringLiteral("EX"), ++box);
+        // One side "C" whose box was shipped from two warehouses.
+        w.slaughter(25, 1, at(kD0), 25, 1);
+        w.openingItem(2, 25, 1, QStringLiteral("C"));
+        side(w, 25, 1, 10, 1000, 1, kS1, QStringLiteral("C"), ++box);
+        ++lots;
+        w.orderItem(lots, 7000 + int(lots), at(kS1, 9));
+        w.lot(lots, box, 1000, 1234, 2, lots, std::nullopt);
+        ++shipped;
+        ++perClassification[QStringLiteral("C")];
+        // Twelve one-side classifications: the TRASEIRO page runs over onto a second page.
+        for (int k = 1; k <= 12; ++k) {
+            const int s = 25 + k;
+            const QString klass = QStringLiteral("K%1").arg(k, 2, 10, QLatin1Char('0'));
+            w.slaughter(s, 1, at(kD0), s, 1);
+            w.openingItem(2, s, 1, klass);
+            side(w, s, 1, 10, 1000, 1, kS1, klass, ++box);
+        }
+        // Another slaughter date, another shipping day, another line.
+        w.slaughter(101, 1, at(kD1), 901, 1);
+        w.openingItem(2, 101, 1, QStringLiteral("EX"));
+        side(w, 101, 1, 10, 1000, 1, kS1, QStringLiteral("EX"), ++box);
+        w.slaughter(102, 1, at(kD0), 902, 1);
+        w.openingItem(2, 102, 1, QStringLiteral("EX"));
+        side(w, 102, 1, 10, 1000, 1, kS2, QStringLiteral("EX"), ++box);
+        w.slaughter(103, 2, at(kD0), 903, 1);
+        w.openingItem(3, 103, 1, QStringLiteral("EX"));
+        side(w, 103, 1, 20, 1000, 1, kS1, QStringLiteral("EX"), ++box);
+    }
+};
+
+class ShippingMappingWindow : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        refserver::install();
+        plant = new Plant;
+    }
+    static void TearDownTestSuite()
+    {
+        delete plant;
+        plant = nullptr;
+    }
+
+    void SetUp() override
+    {
+        database.setDatabaseName(QStringLiteral("Data_Base"));
+        database.setDriverName(QStringLiteral("ORACLE"));
+        database.setParams(plant->server.connectionParams());
+        database.open();
+        db::Query role(QStringLiteral("Data_Base"));
+        role.setSql(QStringLiteral("SET ROLE VALTO_USER IDENTIFIED BY ") + plant->server.rolePassword());
+        role.execSql();
+
+        app.setExceptionHook([this](const Exception& e) { errors << e.message(); });
+        w = framework::TF_Print_Form5::create<TF_RMapeamentoExpedicaoSaida>();
+        app.adopt(w);
+        w->logoSource = [this]() -> std::optional<QImage> {
+            ++logoFetches;
+            QImage img(20, 10, QImage::Format_RGB32);
+            img.fill(Qt::darkBlue);
+            return img;
+        };
+        w->previewRoute = [this](report::Report& r) {
+            masterOpenDuringPreview = w->Q_Relatorio.active();
+            ++previews;
+            produce(r);
+            if (failPreview)
+                throw EDatabaseError(QStringLiteral("ORA-03113: end-of-file on communication channel"), 3113);
+        };
+        w->printRoute = [this](report::Report& r) {
+            ++prints;
+            printDevice = r.output().deviceType;
+            produce(r);
+            return document->pageCount();
+        };
+        w->show();
+        w->dtDataInicio->setDate(kS1);
+        w->dtDataFim->setDate(kS2);
+    }
+
+    void produce(report::Report& r)
+    {
+        report::Generator g(r);
+        g.run();
+        document = g.document();
+    }
+
+    QStringList pageTexts(int i) const { return document->page(i)->texts(); }
+    // Index of the first page holding `text`, or -1.
+    int pageOf(const QString& text) const
+    {
+        for (int i = 0; i < document->pageCount(); ++i)
+            if (document->page(i)->findText(text))
+                return i;
+        return -1;
+    }
+    int count(const QString& text) const
+    {
+        int n = 0;
+        for (int i = 0; i < document->pageCount(); ++i)
+            n += int(pageTexts(i).count(text));
+        return n;
+    }
+
+    static Plant* plant;
+    ui::ScopedScriptedSeams seams;
+    ui::Application app;
+    db::Database database;
+    TF_RMapeamentoExpedicaoSaida* w = nullptr;
+    std::shared_ptr<report::Document> document;
+    QStringList errors;
+    int logoFetches = 0, previews = 0, prints = 0;
+    bool failPreview = false;
+    bool masterOpenDuringPreview = false;
+    report::DeviceType printDevice = report::DeviceType::Screen;
+};
+
+Plant* ShippingMappingWindow::plant = nullptr;
+
+} // namespace
+
+TEST_F(ShippingMappingWindow, ShowPreparesTheControls)
+{
+    auto* fresh = framework::TF_Print_Form5::create<TF_RMapeamentoExpedicaoSaida>();
+    app.adopt(fresh);
+    plant->server.setClockOffset(3.0); // the server is three days ahead
+    fresh->ChkQuebrarPorAlmoxarifado->setChecked(true);
+    fresh->chkExibirSIFOrigem->setChecked(true);
+    fresh->show();
+    plant->server.setClockOffset(0);
+    const QDate serverDay = QDate::currentDate().addDays(3);
+    EXPECT_EQ(fresh->dtDataInicio->date(), serverDay);
+    EXPECT_EQ(fresh->dtDataFim->date(), serverDay);
+    EXPECT_EQ(fresh->dblLinhaProducao->currentText(), QStringLiteral("<Todas>"));
+    EXPECT_EQ(fresh->dblLinhaProducao->count(), 3);
+    EXPECT_EQ(fresh->choice().lineId, 0);
+    EXPECT_FALSE(fresh->chkExibirSIFOrigem->isChecked());
+    EXPECT_TRUE(fresh->ChkQuebrarPorAlmoxarifado->isChecked()); // kept
+    EXPECT_TRUE(fresh->Q_Linha.active());
+
+    // Geometry and tab order of the parameters.
+    EXPECT_EQ(fresh->size(), QSize(544, 234));
+    EXPECT_EQ(fresh->windowTitle(), QStringLiteral("Mapeamento de Expedição (Saída)"));
+    EXPECT_EQ(fresh->dtDataFim->geometry().topLeft(), QPoint(251, 112));
+    EXPECT_EQ(fresh->dblLinhaProducao->nextInFocusChain(), fresh->dtDataInicio);
+    EXPECT_TRUE(fresh->selectLine(20));
+    EXPECT_EQ(fresh->choice().lineId, 20);
+    EXPECT_FALSE(fresh->selectLine(99));
+}
+
+TEST_F(ShippingMappingWindow, PreviewProducesTheReportAndClosesTheMaster)
+{
+    w->B_Visualiza->click();
+    ASSERT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
+    EXPECT_EQ(previews, 1);
+    EXPECT_TRUE(masterOpenDuringPreview);
+    EXPECT_FALSE(w->Q_Relatorio.active());
+    EXPECT_TRUE(w->Q_RelatorioItem.active());
+    EXPECT_EQ(prints, 0);
+
+    // Header captions, grand total against the count of the plant.
+    const QStringList first = pageTexts(0);
+    EXPECT_TRUE(first.contains(QStringLiteral("Linha de Produção: <Todas>")));
+    EXPECT_TRUE(first.contains(QStringLiteral("Data Expedição: 05/03/2024 a 06/03/2024")));
+    EXPECT_TRUE(first.contains(QStringLiteral("TERVINCO Software")));
+    const QStringList last = pageTexts(document->pageCount() - 1);
+    EXPECT_TRUE(last.contains(QStringLiteral("Total Geral:")));
+    EXPECT_TRUE(last.contains(QString::number(plant->shipped))) << last.join('|').toStdString();
+    EXPECT_EQ(count(QStringLiteral("Total Geral:")), 1);
+
+    // The detail query runs once for the run and once per classification group.
+    const int groups = count(QStringLiteral("Total por Classificação:"));
+    EXPECT_EQ(groups, 19);
+    EXPECT_EQ(w->detailOpenCount(), 1 + groups);
+}
+
+TEST_F(ShippingMappingWindow, PagesBreakPerLineShippingDaySlaughterDateAndReference)
+{
+    w->B_Visualiza->click();
+    ASSERT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
+    const int diant = pageOf(QStringLiteral("DIANTEIRO"));
+    const int tras = pageOf(QStringLiteral("TRASEIRO"));
+    const int d1 = pageOf(QStringLiteral("901A"));
+    const int s2 = pageOf(QStringLiteral("902A"));
+    const int line20 = pageOf(QStringLiteral("903A"));
+    ASSERT_GE(diant, 0);
+    EXPECT_LT(diant, tras);                         // reference order, each on its page
+    EXPECT_EQ(pageOf(QStringLiteral("24A")), diant);
+    EXPECT_EQ(pageOf(QStringLiteral("21A")), tras); // classification groups share the page
+    EXPECT_EQ(pageOf(QStringLiteral("25A")), tras);
+    EXPECT_GT(d1, tras + 1);                        // TRASEIRO ran over one continuation page
+    EXPECT_EQ(s2, d1 + 1);
+    EXPECT_EQ(line20, s2 + 1);
+    EXPECT_TRUE(pageTexts(line20).contains(QStringLiteral(" 00000020 - QUARTEIO")));
+    EXPECT_TRUE(pageTexts(s2).contains(QStringLiteral("06/03/2024")));
+
+    // The continuation page repeats line, day and slaughter date, not the reference.
+    const QStringList cont = pageTexts(tras + 1);
+    EXPECT_TRUE(cont.contains(QStringLiteral("Linha de Produção:")));
+    EXPECT_TRUE(cont.contains(QStringLiteral("Data de Expedição:")));
+    EXPECT_TRUE(cont.contains(QStringLiteral("Data Abate:")));
+    EXPECT_FALSE(cont.contains(QStringLiteral("TRASEIRO")));
+    EXPECT_TRUE(cont.contains(QStringLiteral("K12")));
+
+    // Page numbers stand alone.
+    for (int i = 0; i < document->pageCount(); ++i) {
+        const QStringList t = pageTexts(i);
+        const int at = int(t.indexOf(QStringLiteral("Página:")));
+        ASSERT_GE(at, 0);
+        EXPECT_TRUE(t.contains(QString::number(i + 1))) << i;
+        EXPECT_FALSE(t.join('|').contains(QStringLiteral(" de "))) << i;
+    }
+}
+
+TEST_F(ShippingMappingWindow, FortySequencesPrintIn17_17_6WithTheirTotal)
+{
+    w->B_Visualiza->click();
+    const int page = pageOf(QStringLiteral("20B"));
+    ASSERT_GE(page, 0);
+    const auto& p = *document->page(page);
+    std::map<int, int> perLine;
+    double thirdColumnRight = 0;
+    for (int s = 1; s <= 20; ++s) {
+        for (const char* b : {"A", "B"}) {
+            const report::TextRun* r = p.findText(QString::number(s) + QLatin1String(b));
+            ASSERT_NE(r, nullptr) << s << b;
+            ++perLine[r->y];
+            if (s == 2 && *b == 'A')
+                thirdColumnRight = report::Page::rectMm(*r).right();
+        }
+    }
+    ASSERT_EQ(perLine.size(), 3u);
+    auto it = perLine.begin();
+    EXPECT_EQ(it->second, 17);
+    EXPECT_EQ((++it)->second, 17);
+    EXPECT_EQ((++it)->second, 6);
+    EXPECT_NEAR(thirdColumnRight, 12.7 + 22.86 + 7.938, 0.05); // "2A" is the third column
+    EXPECT_EQ(plant->perClassification[QStringLiteral("EX")], 40);
+
+    // The EX group's footer total sits at the classification total's place.
+    bool found = false;
+    for (const report::TextRun& r : p.runs())
+        if (p.text(r) == QLatin1String("40") && std::abs(report::Page::rectMm(r).left() - (12.7 + 147.393)) < 0.05)
+            found = true;
+    EXPECT_TRUE(found);
+    EXPECT_TRUE(pageTexts(page).contains(QStringLiteral("Seq.")));
+}
+
+TEST_F(ShippingMappingWindow, WarehouseAndOriginSifBandsFollowTheCheckBoxes)
+{
+    // Without the warehouse break the side shipped from two warehouses is listed twice.
+    w->chkExibirSIFOrigem->setChecked(true);
+    w->B_Visualiza->click();
+    EXPECT_EQ(count(QStringLiteral("Almoxarifado:")), 0);
+    EXPECT_EQ(count(QStringLiteral("Total por Almoxarifado:")), 0);
+    EXPECT_EQ(count(QStringLiteral("25A")), 2);
+    EXPECT_EQ(pageTexts(pageOf(QStringLiteral("25A"))).count(QStringLiteral("25A")), 2);
+    EXPECT_GT(count(QStringLiteral("SIF Origem:")), 0);
+
+    w->chkExibirSIFOrigem->setChecked(false);
+    w->ChkQuebrarPorAlmoxarifado->setChecked(true);
+    w->B_Visualiza->click();
+    ASSERT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
+    EXPECT_EQ(count(QStringLiteral("SIF Origem:")), 0);
+    EXPECT_EQ(count(QStringLiteral("25A")), 2);
+    const int wh1 = pageOf(QStringLiteral("1 - CAMARA"));
+    const int wh2 = pageOf(QStringLiteral("2 - EXPEDICAO"));
+    ASSERT_GE(wh1, 0);
+    ASSERT_GT(wh2, wh1);
+    // The warehouse-2 page lists the one side shipped from there and totals it.
+    const QStringList t = pageTexts(wh2);
+    EXPECT_EQ(t.count(QStringLiteral("25A")), 1);
+    EXPECT_TRUE(t.contains(QStringLiteral("Almoxarifado:")));
+    EXPECT_TRUE(t.contains(QStringLiteral("Total por Almoxarifado:")));
+    EXPECT_EQ(count(QStringLiteral("Total Geral:")), 1);
+}
+
+TEST_F(ShippingMappingWindow, ChosenLineNarrowsTheReportAndRunsRebindEachTime)
+{
+    ASSERT_TRUE(w->selectLine(20));
+    w->B_Visualiza->click();
+    EXPECT_EQ(pageOf(QStringLiteral("1A")), -1);
+    EXPECT_GE(pageOf(QStringLiteral("903A")), 0);
+    EXPECT_TRUE(pageTexts(0).contains(QStringLiteral("Linha de Produção: 20 - QUARTEIO")));
+
+    ASSERT_TRUE(w->selectLine(0));
+    w->dtDataFim->setDate(kS1); // the second shipping day drops out
+    w->B_Visualiza->click();
+    EXPECT_EQ(pageOf(QStringLiteral("902A")), -1);
+    EXPECT_GE(pageOf(QStringLiteral("903A")), 0);
+    EXPECT_TRUE(pageTexts(0).contains(QStringLiteral("Data Expedição: 05/03/2024 a 05/03/2024")));
+}
+
+TEST_F(ShippingMappingWindow, PrintLeavesBothQueriesOpenAndTheNextRunRebinds)
+{
+    w->B_Imprime->click();
+    ASSERT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
+    EXPECT_EQ(prints, 1);
+    EXPECT_EQ(previews, 0);
+    EXPECT_EQ(printDevice, report::DeviceType::Printer);
+    EXPECT_TRUE(w->ppRelatorio.output().allowPrintToFile);
+    EXPECT_TRUE(w->Q_Relatorio.active());
+    EXPECT_TRUE(w->Q_RelatorioItem.active());
+
+    w->dtDataInicio->setDate(kS2);
+    w->B_Imprime->click();
+    EXPECT_EQ(pageOf(QStringLiteral("1A")), -1);
+    EXPECT_GE(pageOf(QStringLiteral("902A")), 0);
+}
+
+TEST_F(ShippingMappingWindow, EmptyResultProducesNoRowsAndAnEmptyDetail)
+{
+    w->dtDataInicio->setDate(QDate(2030, 1, 1));
+    w->dtDataFim->setDate(QDate(2030, 1, 2));
+    w->B_Imprime->click();
+    ASSERT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
+    EXPECT_TRUE(w->Q_Relatorio.isEmpty());
+    EXPECT_TRUE(w->Q_RelatorioItem.isEmpty());
+    EXPECT_EQ(count(QStringLiteral("Total por Classificação:")), 0);
+}
+
+TEST_F(ShippingMappingWindow, PreviewErrorStillClosesTheMasterAndButtonsKeepWorking)
+{
+    failPreview = true;
+    w->B_Visualiza->click();
+    ASSERT_EQ(errors.size(), 1);
+    EXPECT_TRUE(errors[0].startsWith(QStringLiteral("ORA-03113")));
+    EXPECT_FALSE(w->Q_Relatorio.active());
+    EXPECT_FALSE(w->runInProgress());
+    failPreview = false;
+    w->B_Visualiza->click();
+    EXPECT_EQ(previews, 2);
+    EXPECT_EQ(errors.size(), 1);
+}
+
+TEST_F(ShippingMappingWindow, DatabaseErrorStopsTheRunAndTheNextRunWorks)
+{
+    w->Q_Relatorio.sql() << QStringLiteral("and no_such_column = 1");
+    w->B_Visualiza->click();
+    ASSERT_EQ(errors.size(), 1);
+    EXPECT_EQ(previews, 0);
+    w->Q_Relatorio.sql().removeLast();
+    w->B_Visualiza->click();
+    EXPECT_EQ(previews, 1);
+}
+
+TEST_F(ShippingMappingWindow, SecondPressDuringAPreviewIsDropped)
+{
+    w->previewRoute = [this](report::Report&) {
+        ++previews;
+        w->B_Imprime->click();
+        w->B_Visualiza->click();
+    };
+    w->B_Visualiza->click();
+    EXPECT_EQ(previews, 1);
+    EXPECT_EQ(prints, 0);
+    EXPECT_TRUE(errors.isEmpty());
+}
+
+TEST_F(ShippingMappingWindow, LogoIsFetchedOncePerWindowEvenWhenTheFirstAttemptFails)
+{
+    w->B_Visualiza->click();
+    w->B_Imprime->click();
+    EXPECT_EQ(logoFetches, 1);
+    EXPECT_FALSE(w->layout.ppImage1->picture().isNull());
+    EXPECT_EQ(document->page(0)->images().size(), 1u);
+
+    auto* other = framework::TF_Print_Form5::create<TF_RMapeamentoExpedicaoSaida>();
+    app.adopt(other);
+    int attempts = 0;
+    other->logoSource = [&]() -> std::optional<QImage> {
+        ++attempts;
+        throw EDatabaseError(QStringLiteral("ORA-01403: no data found"));
+    };
+    other->previewRoute = [this](report::Report& r) { produce(r); };
+    other->show();
+    other->dtDataInicio->setDate(kS1);
+    other->B_Visualiza->click();
+    other->B_Visualiza->click();
+    EXPECT_EQ(attempts, 1);
+    EXPECT_TRUE(other->layout.ppImage1->picture().isNull());
+    EXPECT_TRUE(errors.isEmpty());
+}
