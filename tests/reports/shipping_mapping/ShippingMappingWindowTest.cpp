@@ -12,6 +12,7 @@
 #include "platform/ui/Application.h"
 #include "platform/ui/ScriptedModalSeams.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
@@ -240,7 +241,16 @@ TEST_F(ShippingMappingWindow, ShowPreparesTheControls)
     EXPECT_EQ(fresh->size(), QSize(544, 234));
     EXPECT_EQ(fresh->windowTitle(), QStringLiteral("Mapeamento de Expedição (Saída)"));
     EXPECT_EQ(fresh->dtDataFim->geometry().topLeft(), QPoint(251, 112));
-    EXPECT_EQ(fresh->dblLinhaProducao->nextInFocusChain(), fresh->dtDataInicio);
+    // Enter walks the parameters in tab order.
+    fresh->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(fresh));
+    fresh->dblLinhaProducao->setFocus();
+    const QList<QWidget*> order = {fresh->dtDataInicio, fresh->dtDataFim, fresh->ChkQuebrarPorAlmoxarifado,
+                                   fresh->chkExibirSIFOrigem};
+    for (QWidget* next : order) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        EXPECT_TRUE(next->hasFocus()) << next->objectName().toStdString();
+    }
     EXPECT_TRUE(fresh->selectLine(20));
     EXPECT_EQ(fresh->choice().lineId, 20);
     EXPECT_FALSE(fresh->selectLine(99));
@@ -305,8 +315,8 @@ TEST_F(ShippingMappingWindow, PagesBreakPerLineShippingDaySlaughterDateAndRefere
         const QStringList t = pageTexts(i);
         const int at = int(t.indexOf(QStringLiteral("Página:")));
         ASSERT_GE(at, 0);
-        EXPECT_TRUE(t.contains(QString::number(i + 1))) << i;
-        EXPECT_FALSE(t.join('|').contains(QStringLiteral(" de "))) << i;
+        ASSERT_LT(at + 1, t.size());
+        EXPECT_EQ(t[at + 1], QString::number(i + 1)) << i;
     }
 }
 
