@@ -7,6 +7,7 @@
 #include "platform/ui/Guarded.h"
 #include "platform/ui/ModalSeams.h"
 #include "platform/ui/SpeedButton.h"
+#include "platform/report/widgets/ReportViewer.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -37,7 +38,7 @@ TF_Preview::ViewerFactory& viewerFactory()
 std::unique_ptr<PreviewViewer> makeViewer()
 {
     if (!viewerFactory())
-        throw valto::EInvalidArgument(QStringLiteral("No report viewer is available for the preview window."));
+        return std::make_unique<EngineViewer>();
     return viewerFactory()();
 }
 
@@ -59,6 +60,105 @@ QLabel* groupTitle(QFrame* panel, const QString& text)
 }
 
 } // namespace
+
+EngineViewer::EngineViewer(QWidget* parent)
+    : PreviewViewer(parent)
+    , m_viewer(new valto::report::ReportViewer(this))
+{
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(m_viewer);
+    m_viewer->setErrorHandler([](std::exception_ptr error) { ui::Application::handle(error); });
+    m_viewer->setAskPrinter([this](QPrinter& printer) { return ui::seams().askPrinter(printer, window()); });
+    connect(m_viewer, &valto::report::ReportViewer::pageChanged, this, &PreviewViewer::pageChange);
+    connect(m_viewer, &valto::report::ReportViewer::statusChanged, this, &PreviewViewer::statusChange);
+    // The keyboard stays with the preview's page field; the viewer is driven through it.
+    for (QWidget* child : m_viewer->findChildren<QWidget*>())
+        child->setFocusPolicy(Qt::NoFocus);
+    m_viewer->setFocusPolicy(Qt::NoFocus);
+}
+
+EngineViewer::~EngineViewer() = default;
+
+void EngineViewer::setReport(valto::report::Report* report)
+{
+    m_viewer->setReport(report);
+}
+
+valto::report::Report* EngineViewer::report() const
+{
+    return m_viewer->report();
+}
+
+void EngineViewer::printToDevices()
+{
+    m_viewer->printToDevices();
+}
+
+void EngineViewer::firstPage()
+{
+    m_viewer->firstPage();
+}
+
+void EngineViewer::priorPage()
+{
+    m_viewer->priorPage();
+}
+
+void EngineViewer::nextPage()
+{
+    m_viewer->nextPage();
+}
+
+void EngineViewer::lastPage()
+{
+    m_viewer->lastPage();
+}
+
+void EngineViewer::gotoPage(int absolutePageNo)
+{
+    m_viewer->gotoPage(absolutePageNo);
+}
+
+int EngineViewer::absolutePageNo() const
+{
+    return m_viewer->absolutePageNo();
+}
+
+QString EngineViewer::status() const
+{
+    return m_viewer->status();
+}
+
+void EngineViewer::setZoomSetting(ZoomSetting setting)
+{
+    using valto::report::ZoomSetting;
+    switch (setting) {
+    case PreviewViewer::ZoomSetting::PageWidth: m_viewer->setZoomSetting(ZoomSetting::PageWidth); break;
+    case PreviewViewer::ZoomSetting::WholePage: m_viewer->setZoomSetting(ZoomSetting::WholePage); break;
+    case PreviewViewer::ZoomSetting::Percentage: m_viewer->setZoomSetting(ZoomSetting::Percentage); break;
+    }
+}
+
+void EngineViewer::setZoomPercentage(int percent)
+{
+    m_viewer->setZoomPercentage(percent);
+}
+
+void EngineViewer::print()
+{
+    m_viewer->print();
+}
+
+QScrollBar* EngineViewer::verticalBar() const
+{
+    return m_viewer->verticalScrollBar();
+}
+
+QScrollBar* EngineViewer::horizontalBar() const
+{
+    return m_viewer->horizontalScrollBar();
+}
 
 TF_Preview::TF_Preview(QWidget* parent)
     : TF_Preview(makeViewer(), parent)

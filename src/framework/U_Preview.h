@@ -15,6 +15,7 @@ class QToolButton;
 
 namespace valto::report {
 class Report;
+class ReportViewer;
 }
 
 namespace valto::framework {
@@ -53,6 +54,36 @@ public:
 signals:
     void pageChange();
     void statusChange();
+};
+
+// The report engine's viewer behind the preview's interface. Errors of background page
+// generation go to the module's exception hook; the print dialog goes through the modal seams.
+class EngineViewer : public PreviewViewer {
+    Q_OBJECT
+public:
+    explicit EngineViewer(QWidget* parent = nullptr);
+    ~EngineViewer() override;
+
+    valto::report::ReportViewer* viewer() const { return m_viewer; }
+
+    void setReport(valto::report::Report* report) override;
+    valto::report::Report* report() const override;
+    void printToDevices() override;
+    void firstPage() override;
+    void priorPage() override;
+    void nextPage() override;
+    void lastPage() override;
+    void gotoPage(int absolutePageNo) override;
+    int absolutePageNo() const override;
+    QString status() const override;
+    void setZoomSetting(ZoomSetting setting) override;
+    void setZoomPercentage(int percent) override;
+    void print() override;
+    QScrollBar* verticalBar() const override;
+    QScrollBar* horizontalBar() const override;
+
+private:
+    valto::report::ReportViewer* m_viewer;
 };
 
 // Report preview: toolbar, page field, zoom list, status line and keyboard paging around a

@@ -1,0 +1,114 @@
+#include "framework/NumEdit.h"
+#include "framework/U_Preview.h"
+#include "platform/report/Report.h"
+#include "platform/report/widgets/ReportViewer.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/ScriptedModalSeams.h"
+
+#include <QComboBox>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QScrollBar>
+#include <QTest>
+#include <gtest/gtest.h>
+
+using namespace valto;
+using namespace valto::framework;
+using namespace valto::report;
+using namespace valto::ui;
+
+namespace {
+
+// About fifty numbered lines a page.
+struct NumberedReport {
+    Report r;
+    MemoryPipeline p{{"N"}, {}};
+    explicit NumberedReport(int rows)
+    {
+        for (int i = 1; i <= rows; ++i)
+            p.addRow({i});
+        r.setPipeline(&p);
+        r.pageHeader().setHeight(10).label("Mapa", {0, 0, 50, 0}, FontSpec::arial(14).withBold());
+        r.detail().setHeight(5).data("N", {0, 0, 20, 0}, FontSpec::arial(8), Align::Right);
+    }
+};
+
+} // namespace
+
+TEST(PreviewWithEngineViewer, PagesKeysAndPrintingOnARealReport)
+{
+    ScopedScriptedSeams seams;
+    Application app;
+    QStringList errors;
+    app.setExceptionHook([&](const Exception& e) { errors << e.message(); });
+    NumberedReport report(400);
+
+    TF_Preview preview;
+    auto* engine = qobject_cast<EngineViewer*>(preview.ppViewer1);
+    ASSERT_NE(engine, nullptr);
+    ReportViewer* viewer = engine->viewer();
+
+    seams->answerModal([&](QWidget&) -> int {
+        EXPECT_EQ(viewer->absolutePageNo(), 1);
+        EXPECT_EQ(preview.NumEdit1->Value(), 1);
+        EXPECT_EQ(viewer->zoomSetting(), ZoomSetting::PageWidth);
+        QElapsedTimer t;
+        t.start();
+        while (viewer->pageCount() < 8 && t.elapsed() < 20000)
+            QCoreApplication::processEvents();
+        EXPECT_EQ(preview.L_Status->text(), viewer->status());
+
+        QTest::keyClicks(preview.NumEdit1, QStringLiteral("3"));
+        QTest::keyClick(preview.NumEdit1, Qt::Key_Return);
+        EXPECT_EQ(viewer->absolutePageNo(), 3);
+
+        // Page Down walks to the bottom of the page, then turns it.
+        QScrollBar* v = viewer->verticalScrollBar();
+        EXPECT_GT(v->maximum(), 0) << "at page width the page is taller than the window";
+        if (v->maximum() <= 0)
+            return ModalRejected;
+        for (int i = 0; i < 200 && viewer->absolutePageNo() == 3; ++i)
+            QTest::keyClick(preview.NumEdit1, Qt::Key_PageDown);
+        EXPECT_EQ(viewer->absolutePageNo(), 4);
+        EXPECT_EQ(v->value(), 0);
+        QTest::keyClick(preview.NumEdit1, Qt::Key_PageUp);
+        EXPECT_EQ(viewer->absolutePageNo(), 3);
+        EXPECT_EQ(v->value(), v->maximum());
+
+        QTest::keyClick(preview.NumEdit1, Qt::Key_End, Qt::ControlModifier);
+        EXPECT_EQ(viewer->absolutePageNo(), viewer->pageCount());
+        EXPECT_EQ(preview.NumEdit1->Value(), viewer->pageCount());
+
+        preview.AdrockComboBox1->setCurrentIndex(1);
+        emit preview.AdrockComboBox1->activated(1);
+        EXPECT_EQ(viewer->zoomSetting(), ZoomSetting::WholePage);
+
+        QTest::keyClick(preview.NumEdit1, Qt::Key_P, Qt::ControlModifier); // dialog cancelled
+        EXPECT_EQ(seams->printerRequests(), 1);
+        return ModalRejected;
+    });
+    preview.Execute(report.r);
+    EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
+}
+
+TEST(PreviewWithEngineViewer, GenerationErrorReachesTheHookAndTheWindowStaysOpen)
+{
+    ScopedScriptedSeams seams;
+    Application app;
+    QStringList errors;
+    app.setExceptionHook([&](const Exception& e) { errors << e.message(); });
+    NumberedReport report(10);
+    report.r.onBeforePrint([](Report&) { throw EDatabaseError(QStringLiteral("ORA-03113: end-of-file on communication channel")); });
+
+    TF_Preview preview;
+    bool stillOpen = false;
+    seams->answerModal([&](QWidget&) {
+        stillOpen = preview.isVisible();
+        QTest::keyClick(preview.NumEdit1, Qt::Key_Escape);
+        return ModalRejected;
+    });
+    preview.Execute(report.r);
+    EXPECT_TRUE(stillOpen);
+    EXPECT_FALSE(preview.isVisible());
+    EXPECT_EQ(errors, QStringList{QStringLiteral("ORA-03113: end-of-file on communication channel")});
+}
