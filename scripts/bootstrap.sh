@@ -8,7 +8,7 @@ packages=(
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   fonts-liberation2 fontconfig
   poppler-utils qpdf python3-reportlab
-  binutils
+  binutils zlib1g-dev
 )
 missing=()
 for p in "${packages[@]}"; do

@@ -139,25 +139,56 @@ QByteArray subsetTrueType(const FontFace& face, const std::map<char32_t, std::ui
         }
     }
 
-    QByteArray glyf, loca;
-    QByteArray hmtx = hmtx0;
-    const int nhm = rd16(hhea, 34);
+    // kept glyphs renumbered densely; composite parts follow their new numbers
+    std::vector<int> newId(static_cast<size_t>(numGlyphs), -1);
+    std::vector<int> order;
     for (int g = 0; g < numGlyphs; ++g) {
-        put32(loca, static_cast<std::uint32_t>(glyf.size()));
         if (keep[static_cast<size_t>(g)]) {
-            const auto [from, to] = glyphRange(g);
-            if (to > from)
-                glyf.append(glyf0.constData() + from, to - from);
-            while (glyf.size() % 4)
-                glyf.append('\0');
-        } else {
-            // unused metrics zeroed: they cost nothing once compressed
-            const qsizetype at = g < nhm ? 4 * g : 4 * nhm + 2 * (g - nhm);
-            if (at + (g < nhm ? 4 : 2) <= hmtx.size())
-                memset(hmtx.data() + at, 0, g < nhm ? 4 : 2);
+            newId[static_cast<size_t>(g)] = static_cast<int>(order.size());
+            order.push_back(g);
         }
     }
+    QByteArray glyf, loca, hmtx;
+    const int nhm = rd16(hhea, 34);
+    for (const int g : order) {
+        put32(loca, static_cast<std::uint32_t>(glyf.size()));
+        const auto [from, to] = glyphRange(g);
+        if (to > from) {
+            const qsizetype start = glyf.size();
+            glyf.append(glyf0.constData() + from, to - from);
+            if (static_cast<std::int16_t>(rd16(glyf, start)) < 0) {
+                qsizetype at = start + 10;
+                for (;;) {
+                    const std::uint16_t flags = rd16(glyf, at);
+                    set16(glyf, at + 2, static_cast<std::uint16_t>(newId[rd16(glyf, at + 2)]));
+                    at += 4 + ((flags & 0x1) ? 4 : 2);
+                    if (flags & 0x8)
+                        at += 2;
+                    else if (flags & 0x40)
+                        at += 4;
+                    else if (flags & 0x80)
+                        at += 8;
+                    if (!(flags & 0x20))
+                        break;
+                }
+            }
+        }
+        while (glyf.size() % 4)
+            glyf.append('\0');
+        const int advance = rd16(hmtx0, 4 * std::min(g, nhm - 1));
+        const int lsb = g < nhm ? rd16(hmtx0, 4 * g + 2) : rd16(hmtx0, 4 * nhm + 2 * (g - nhm));
+        put16(hmtx, static_cast<std::uint16_t>(advance));
+        put16(hmtx, static_cast<std::uint16_t>(lsb));
+    }
     put32(loca, static_cast<std::uint32_t>(glyf.size()));
+    QByteArray hheaOut = hhea;
+    set16(hheaOut, 34, static_cast<std::uint16_t>(order.size()));
+    QByteArray maxpOut = maxp;
+    set16(maxpOut, 4, static_cast<std::uint16_t>(order.size()));
+    std::map<char32_t, std::uint16_t> remapped;
+    for (const auto& [c, g] : chars)
+        if (g < numGlyphs && newId[g] > 0)
+            remapped[c] = static_cast<std::uint16_t>(newId[g]);
     QByteArray head = head0;
     set32(head, 8, 0);  // checkSumAdjustment: not checked by PDF readers
     set16(head, 50, 1); // long loca
@@ -172,11 +203,11 @@ QByteArray subsetTrueType(const FontFace& face, const std::map<char32_t, std::ui
         const char* tag;
         QByteArray data;
     };
-    std::vector<Table> tables{{"OS/2", face.table("OS/2")}, {"cmap", buildCmap(chars)}, {"cvt ", face.table("cvt ")},
+    std::vector<Table> tables{{"OS/2", face.table("OS/2")}, {"cmap", buildCmap(remapped)}, {"cvt ", face.table("cvt ")},
                               {"fpgm", face.table("fpgm")}, {"glyf", glyf},
-                              {"head", head},               {"hhea", hhea},
+                              {"head", head},               {"hhea", hheaOut},
                               {"hmtx", hmtx},               {"loca", loca},
-                              {"maxp", maxp},               {"post", post},
+                              {"maxp", maxpOut},               {"post", post},
                               {"prep", face.table("prep")}};
     std::erase_if(tables, [](const Table& t) { return t.data.isEmpty(); });
 

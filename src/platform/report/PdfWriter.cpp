@@ -9,6 +9,7 @@
 #include <QDateTime>
 #include <QImage>
 #include <cmath>
+#include <zlib.h>
 
 namespace valto::report {
 
@@ -83,12 +84,6 @@ char32_t fromWinAnsi(unsigned char code)
     return table[code - 0x80];
 }
 
-QByteArray deflate(const QByteArray& data)
-{
-    // qCompress prefixes the zlib stream with its length; the stream itself is what
-    // FlateDecode reads.
-    return qCompress(data, 6).mid(4);
-}
 
 QByteArray pdfString(const QString& s)
 {
@@ -107,6 +102,32 @@ QByteArray pdfString(const QString& s)
 
 } // namespace
 
+// One deflate state for the whole document: setting one up per page costs more than the
+// compression itself.
+struct PdfWriter::Deflater {
+    z_stream z{};
+    QByteArray out;
+    Deflater()
+    {
+        if (deflateInit(&z, 6) != Z_OK)
+            throw Exception(QStringLiteral("Cannot start the PDF compressor"));
+    }
+    ~Deflater() { deflateEnd(&z); }
+    const QByteArray& run(const QByteArray& in)
+    {
+        deflateReset(&z);
+        out.resize(static_cast<qsizetype>(deflateBound(&z, static_cast<uLong>(in.size()))));
+        z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(in.constData()));
+        z.avail_in = static_cast<uInt>(in.size());
+        z.next_out = reinterpret_cast<Bytef*>(out.data());
+        z.avail_out = static_cast<uInt>(out.size());
+        if (deflate(&z, Z_FINISH) != Z_STREAM_END)
+            throw Exception(QStringLiteral("The PDF compressor failed"));
+        out.resize(static_cast<qsizetype>(z.total_out));
+        return out;
+    }
+};
+
 struct PdfWriter::Font {
     int object = 0;
     QByteArray name; // resource name, e.g. F0
@@ -114,7 +135,10 @@ struct PdfWriter::Font {
     bool used[256] = {};
 };
 
-PdfWriter::PdfWriter(QIODevice* out, const PdfOptions& options) : m_out(out), m_opt(options) {}
+PdfWriter::PdfWriter(QIODevice* out, const PdfOptions& options)
+    : m_out(out), m_opt(options), m_deflater(std::make_unique<Deflater>())
+{
+}
 
 PdfWriter::~PdfWriter() = default;
 
@@ -139,7 +163,7 @@ void PdfWriter::beginObject(int id)
 
 void PdfWriter::writeStream(int id, const QByteArray& dict, const QByteArray& data, bool compress)
 {
-    const QByteArray body = compress ? deflate(data) : data;
+    const QByteArray& body = compress ? m_deflater->run(data) : data;
     beginObject(id);
     QByteArray head = "<<" + dict;
     if (compress)
@@ -314,6 +338,8 @@ void PdfWriter::addPage(const Page& page, const Resources& res)
         int curFont = -1; // resource index: size differs even when the face does not
         QRgb curColor = 0x01000000; // never a real colour: the first text sets its own
         long long lx = 0, ly = 0;
+        double pen = 0; // points
+        bool inArray = false;
         QByteArray bytes;
         for (const TextRun& r : page.runs()) {
             Font& f = font(res, r.font);
@@ -334,18 +360,6 @@ void PdfWriter::addPage(const Page& page, const Resources& res)
             }
             if (bytes.isEmpty())
                 continue;
-            if (r.font != curFont) {
-                c.append('/');
-                c.append(f.name);
-                c.append(' ');
-                numf(c, spec.size);
-                c.append(" Tf\n");
-                curFont = r.font;
-            }
-            if (spec.color.rgba() != curColor) {
-                color(c, spec.color.rgba(), "rg");
-                curColor = spec.color.rgba();
-            }
             const double widthPt = units * spec.size / face.unitsPerEm();
             long long x = X(r.x);
             if (r.align == Align::Right)
@@ -353,15 +367,45 @@ void PdfWriter::addPage(const Page& page, const Resources& res)
             else if (r.align == Align::Center)
                 x += (L(r.w) - std::llround(widthPt * 100)) / 2;
             const long long y = Y(r.y) - std::llround(face.ascent() * spec.size * 100.0 / face.unitsPerEm());
-            num(c, x - lx);
-            c.append(' ');
-            num(c, y - ly);
-            c.append(" Td(");
+            // Texts of one line in one font go into a single TJ array: the gaps become
+            // offsets in thousandths of the font size, placed from the real pen position.
+            const bool sameLine = inArray && y == ly && r.font == curFont && spec.color.rgba() == curColor;
+            if (sameLine) {
+                const long long gap = std::llround((pen - x / 100.0) * 1000 / spec.size);
+                if (gap != 0)
+                    num(c, gap * 100);
+                pen -= gap * spec.size / 1000.0;
+            } else {
+                if (inArray)
+                    c.append("]TJ\n");
+                if (r.font != curFont) {
+                    c.append('/');
+                    c.append(f.name);
+                    c.append(' ');
+                    numf(c, spec.size);
+                    c.append(" Tf\n");
+                    curFont = r.font;
+                }
+                if (spec.color.rgba() != curColor) {
+                    color(c, spec.color.rgba(), "rg");
+                    curColor = spec.color.rgba();
+                }
+                num(c, x - lx);
+                c.append(' ');
+                num(c, y - ly);
+                c.append(" Td[");
+                lx = x;
+                ly = y;
+                pen = x / 100.0;
+                inArray = true;
+            }
+            c.append('(');
             c.append(bytes);
-            c.append(")Tj\n");
-            lx = x;
-            ly = y;
+            c.append(')');
+            pen += widthPt;
         }
+        if (inArray)
+            c.append("]TJ\n");
         c.append("ET\n");
     }
 

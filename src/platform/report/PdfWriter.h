@@ -29,6 +29,7 @@ public:
 
 private:
     struct Font;
+    struct Deflater;
     int newObject();
     void beginObject(int id);
     void write(const QByteArray& b);
@@ -49,6 +50,7 @@ private:
     std::map<int, int> m_images;               // resource index -> object
     int m_catalog = 0, m_pages = 0, m_info = 0, m_resources = 0;
     QByteArray m_content; // reused per page
+    std::unique_ptr<Deflater> m_deflater;
 };
 
 } // namespace valto::report

@@ -188,6 +188,12 @@ struct TextMetrics::Cache {
     QString dir;
     std::mutex mutex;
     QHash<QString, std::shared_ptr<const FontFace>> faces; // by file name
+    struct Recent {
+        QString family;
+        bool bold, italic;
+        std::shared_ptr<const FontFace> face;
+    };
+    std::vector<Recent> recent; // designer names already resolved: the hot path
 };
 
 TextMetrics::TextMetrics() : m_cache(std::make_unique<Cache>())
@@ -204,6 +210,12 @@ TextMetrics& TextMetrics::instance()
 
 std::shared_ptr<const FontFace> TextMetrics::face(const FontSpec& f) const
 {
+    {
+        std::lock_guard lock(m_cache->mutex);
+        for (const auto& r : m_cache->recent)
+            if (r.bold == f.bold && r.italic == f.italic && r.family == f.family)
+                return r.face;
+    }
     const QString fam = f.family.toLower();
     QString base = QStringLiteral("LiberationSans");
     if (fam.contains(QLatin1String("times")) || (fam.contains(QLatin1String("serif")) && !fam.contains(QLatin1String("sans"))))
@@ -214,10 +226,13 @@ std::shared_ptr<const FontFace> TextMetrics::face(const FontSpec& f) const
     const QString file = QDir(m_cache->dir).filePath(base + QLatin1String(style) + QLatin1String(".ttf"));
     std::lock_guard lock(m_cache->mutex);
     auto it = m_cache->faces.constFind(file);
+    std::shared_ptr<const FontFace> face;
     if (it != m_cache->faces.constEnd())
-        return *it;
-    auto face = FontFace::load(file);
+        face = *it;
+    else
+        face = FontFace::load(file);
     m_cache->faces.insert(file, face);
+    m_cache->recent.push_back({f.family, f.bold, f.italic, face});
     return face;
 }
 

@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QImage>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -76,6 +77,45 @@ TEST(PdfDeviceTest, PdfCarriesTheSameTextsAsTheScreenPages)
     }
     // three faces of ~400 KB each would be embedded whole
     EXPECT_LT(QFileInfo(file).size(), 100 * 1024) << "fonts are embedded as subsets";
+}
+
+TEST(PdfDeviceTest, TextsLandWhereThePageSaysAlsoWhenJoinedOnALine)
+{
+    QTemporaryDir dir;
+    Report r;
+    MemoryPipeline p({"A", "B", "C"}, {{"8A", "1234B", "x"}, {"10B", "7A", "Ação"}});
+    r.setPipeline(&p);
+    r.page().margins = {10, 10, 10, 10};
+    const FontSpec i8 = FontSpec::arial(8).withItalic();
+    r.detail().setHeight(5).data("A", {0, 0, 7.938, 0}, i8, Align::Right);
+    r.detail().data("B", {10.16, 0, 7.938, 0}, i8, Align::Right);
+    r.detail().data("C", {40, 0, 30, 0}, i8, Align::Center);
+    const QString file = dir.filePath("pos.pdf");
+    PdfDevice::print(r, file);
+    Generator g(r);
+    g.run();
+    const Page& page = *g.document()->page(0);
+
+    QProcess bbox;
+    bbox.start("pdftotext", {"-bbox", file, "-"});
+    bbox.waitForFinished(30000);
+    const QString html = QString::fromUtf8(bbox.readAllStandardOutput());
+    const QRegularExpression word(R"re(<word xMin="([\d.]+)" yMin="[\d.]+" xMax="([\d.]+)" yMax="[\d.]+">([^<]+)</word>)re");
+    int checked = 0;
+    for (auto it = word.globalMatch(html); it.hasNext();) {
+        const auto m = it.next();
+        const TextRun* run = page.findText(m.captured(3).replace("&amp;", "&"));
+        ASSERT_NE(run, nullptr) << m.captured(3).toStdString();
+        const QRectF box = Page::rectMm(*run);
+        const double mid = (m.captured(1).toDouble() + m.captured(2).toDouble()) / 2 * 25.4 / 72;
+        const double xMax = m.captured(2).toDouble() * 25.4 / 72;
+        if (run->align == Align::Right)
+            EXPECT_NEAR(xMax, box.right(), 0.05) << m.captured(3).toStdString();
+        else
+            EXPECT_NEAR(mid, box.center().x(), 0.05) << m.captured(3).toStdString();
+        ++checked;
+    }
+    EXPECT_EQ(checked, 6);
 }
 
 TEST(PdfDeviceTest, TextKeepsItsOwnColourOverFilledBars)
