@@ -154,13 +154,29 @@ QByteArray subsetTrueType(const FontFace& face, const std::map<char32_t, std::ui
         put32(loca, static_cast<std::uint32_t>(glyf.size()));
         const auto [from, to] = glyphRange(g);
         if (to > from) {
+            // Hinting instructions are left out: PDF readers scale outlines freely, and the
+            // instructions are a third of a glyph's bytes.
             const qsizetype start = glyf.size();
-            glyf.append(glyf0.constData() + from, to - from);
-            if (static_cast<std::int16_t>(rd16(glyf, start)) < 0) {
+            const int contours = static_cast<std::int16_t>(rd16(glyf0, from));
+            if (contours >= 0) {
+                const qsizetype lenAt = from + 10 + 2 * contours;
+                const int instr = rd16(glyf0, lenAt);
+                glyf.append(glyf0.constData() + from, lenAt - from);
+                put16(glyf, 0);
+                const qsizetype rest = lenAt + 2 + instr;
+                if (rest < static_cast<qsizetype>(to))
+                    glyf.append(glyf0.constData() + rest, to - rest);
+            } else {
+                glyf.append(glyf0.constData() + from, to - from);
                 qsizetype at = start + 10;
                 for (;;) {
-                    const std::uint16_t flags = rd16(glyf, at);
+                    std::uint16_t flags = rd16(glyf, at);
                     set16(glyf, at + 2, static_cast<std::uint16_t>(newId[rd16(glyf, at + 2)]));
+                    const bool more = flags & 0x20;
+                    if (!more && (flags & 0x100)) {
+                        flags &= static_cast<std::uint16_t>(~0x100);
+                        set16(glyf, at, flags);
+                    }
                     at += 4 + ((flags & 0x1) ? 4 : 2);
                     if (flags & 0x8)
                         at += 2;
@@ -168,9 +184,10 @@ QByteArray subsetTrueType(const FontFace& face, const std::map<char32_t, std::ui
                         at += 4;
                     else if (flags & 0x80)
                         at += 8;
-                    if (!(flags & 0x20))
+                    if (!more)
                         break;
                 }
+                glyf.truncate(at); // composite instructions dropped with their flag
             }
         }
         while (glyf.size() % 4)
@@ -203,12 +220,10 @@ QByteArray subsetTrueType(const FontFace& face, const std::map<char32_t, std::ui
         const char* tag;
         QByteArray data;
     };
-    std::vector<Table> tables{{"OS/2", face.table("OS/2")}, {"cmap", buildCmap(remapped)}, {"cvt ", face.table("cvt ")},
-                              {"fpgm", face.table("fpgm")}, {"glyf", glyf},
+    std::vector<Table> tables{{"OS/2", face.table("OS/2")}, {"cmap", buildCmap(remapped)}, {"glyf", glyf},
                               {"head", head},               {"hhea", hheaOut},
                               {"hmtx", hmtx},               {"loca", loca},
-                              {"maxp", maxpOut},               {"post", post},
-                              {"prep", face.table("prep")}};
+                              {"maxp", maxpOut},               {"post", post}};
     std::erase_if(tables, [](const Table& t) { return t.data.isEmpty(); });
 
     const int n = static_cast<int>(tables.size());
