@@ -93,9 +93,9 @@ QImage errorBackground()
     name.setItalic(true);
     name.setLetterSpacing(QFont::AbsoluteSpacing, 2);
     QFont tagline(name);
-    tagline.setPixelSize(10);
+    tagline.setPixelSize(9);
     tagline.setBold(false);
-    tagline.setLetterSpacing(QFont::AbsoluteSpacing, 1);
+    tagline.setLetterSpacing(QFont::AbsoluteSpacing, 0.5);
     p.setPen(Qt::white);
     p.setFont(name);
     p.drawText(QRect(0, 62, 150, 44), Qt::AlignCenter, QStringLiteral("VALTO"));
@@ -167,6 +167,10 @@ TF_Erro::TF_Erro(QWidget* parent)
     Memo1->setGeometry(159, 71, 305, 90);
     Memo1->setReadOnly(true);
     Memo1->setFrameShape(QFrame::NoFrame);
+    Memo1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    Memo1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    Memo1->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    Memo1->document()->setDocumentMargin(0);
     Memo1->setFont(valto::framework::windowFont());
     Memo1->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     QPalette memoPalette = Memo1->palette();

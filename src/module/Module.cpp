@@ -1,5 +1,6 @@
 #include "module/Module.h"
 
+#include "errors/U_Erro.h"
 #include "module/ClockCheck.h"
 #include "module/ReportWindow.h"
 #include "platform/ui/FormatSettings.h"
@@ -49,6 +50,9 @@ Module::Module()
     // 2. The module-wide instances, owned by the application object. The lookup dialogs come
     //    first (F_PesquisaGlobal, F_PesquisaGlobal2, F_PesquisaGlobal5, F_PesquisaGlobal5Report),
     //    then the error dialog F_Erro, then the data module; each is adopted as it joins.
+    auto* errorDialog = new valto::errors::TF_Erro();
+    m_application->adopt(errorDialog);
+    F_Erro = errorDialog;
     DataModule_Library = new valto::session::TDataModule_Library(m_application.get());
 
     // 3. The module's own short date format; the host's formats stay as they are.
@@ -89,17 +93,13 @@ QString Module::clockWarningText()
     return QStringLiteral("Data/hora do servidor é muito diferente do computador local.");
 }
 
-void Module::showUnhandled(const valto::Exception& error)
-{
-    valto::ui::Application::showDefaultErrorBox(error);
-}
-
 void Module::DBSync(ConnectionHandle* handle)
 {
     if (m_tornDown || !DataModule_Library)
         throw valto::EInvalidArgument(QStringLiteral("DBSync called after LibExit"));
     m_application->ensureHandle();
-    m_application->setExceptionHook(&Module::showUnhandled);
+    if (auto* errorDialog = qobject_cast<valto::errors::TF_Erro*>(F_Erro.data()))
+        errorDialog->bindAsExceptionHook(*m_application);
     DataModule_Library->takeOverHostConnection(handle);
     DataModule_Library->applySessionLanguage();
 }

@@ -53,10 +53,6 @@ public:
     static QString clockWarningText();
 
 private:
-    // Where DBSync routes unhandled exceptions of the module's windows until the error dialog
-    // joins the module.
-    static void showUnhandled(const valto::Exception& error);
-
     std::unique_ptr<valto::ui::Application> m_application;
     bool m_tornDown = false;
 };

@@ -69,9 +69,14 @@ TEST(Module, LoadAndLibExitTouchNoDatabaseAndASecondLibExitChangesNothing)
         EXPECT_EQ(valto::ui::Application::instance(), &module.application());
 
         QPointer<QObject> dataModule = module.DataModule_Library;
+        QPointer<QWidget> errorDialog = module.F_Erro;
+        ASSERT_TRUE(errorDialog);
+        EXPECT_EQ(module.application().windows(), QList<QWidget*>{errorDialog.data()});
         module.LibExit();
         EXPECT_EQ(module.DataModule_Library, nullptr);
         EXPECT_TRUE(dataModule.isNull());
+        EXPECT_TRUE(errorDialog.isNull());
+        EXPECT_TRUE(module.F_Erro.isNull());
         EXPECT_FALSE(valto::gridpack::initialized());
 
         module.LibExit();
@@ -116,14 +121,16 @@ TEST(Module, DBSyncTakesTheHostSessionAndBindsTheHook)
     EXPECT_EQ(module.DataModule_Library->Database1.handle(), host->handle());
     EXPECT_TRUE(ReferenceFixture::sessionRowNames(*host).isEmpty());
 
-    // An error in a window's handler reaches the hook.
+    // An error in a window's handler reaches the hook: the error dialog with the server's wording.
     int calls = 0;
+    seams->answerModal(valto::ui::ModalAccepted);
     valto::ui::guarded([&] {
         ++calls;
         throw valto::EDatabaseError("ORA-00942: table or view does not exist", 942);
     });
-    ASSERT_EQ(seams->messages().size(), 1u);
-    EXPECT_EQ(seams->messages()[0].text, "ORA-00942: table or view does not exist");
+    EXPECT_TRUE(seams->messages().empty());
+    ASSERT_EQ(seams->modalRuns().size(), 1u);
+    EXPECT_EQ(seams->modalRuns()[0].objectName, "F_Erro");
     EXPECT_EQ(calls, 1);
 
     module.LibExit();
@@ -200,7 +207,7 @@ TEST(Module, ModalWindowOnlyWhenTheClocksAgree)
         }
         // Destroyed after the modal run or the warning.
         EXPECT_TRUE(module.F_RMapeamentoExpedicaoSaida.isNull());
-        EXPECT_TRUE(module.application().windows().isEmpty());
+        EXPECT_EQ(module.application().windows(), QList<QWidget*>{module.F_Erro.data()});
     }
     module.LibExit();
 }
@@ -254,7 +261,8 @@ TEST(Module, ClockErrorLeavesTheWindowUnshownAndOwned)
     EXPECT_THROW(module.Ex_F_RMapeamentoExpedicaoSaida(true), valto::Exception);
     ASSERT_TRUE(module.F_RMapeamentoExpedicaoSaida);
     EXPECT_FALSE(module.F_RMapeamentoExpedicaoSaida->isVisible());
-    EXPECT_EQ(module.application().windows().size(), 1);
+    EXPECT_EQ(module.application().windows(),
+              (QList<QWidget*>{module.F_Erro.data(), module.F_RMapeamentoExpedicaoSaida.data()}));
     EXPECT_TRUE(seams->modalRuns().empty());
     module.LibExit();
 }
