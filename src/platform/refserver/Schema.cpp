@@ -164,20 +164,34 @@ INSERT INTO valto__server_clock (offset_days) VALUES (0);
 )SQL";
 
 const char* const kIndexes = R"SQL(
+-- The report walks shipped lots from the shipping date to the quartering and the slaughter
+-- record; covering indexes keep each step to one b-tree seek.
 CREATE INDEX IF NOT EXISTS ix_item_pedido_lote_data ON valto_ven__item_pedido_lote(data_movimentacao);
-CREATE INDEX IF NOT EXISTS ix_lote_entrada_item_pedido ON valto_pcp__lote_entrada(id_item_pedido_lote);
+CREATE INDEX IF NOT EXISTS ix_lote_entrada_item_pedido ON valto_pcp__lote_entrada(
+  id_item_pedido_lote, numero_caixa, sequencial_produto, codigo_sif, codigo_almoxarifado, id_item_recepcao_produto);
 CREATE INDEX IF NOT EXISTS ix_lote_entrada_caixa ON valto_pcp__lote_entrada(numero_caixa);
-CREATE INDEX IF NOT EXISTS ix_lote_entrada_recepcao ON valto_pcp__lote_entrada(id_item_recepcao_produto);
-CREATE INDEX IF NOT EXISTS ix_quarteio_lote ON valto_pcp__quarteio(id_lote_entrada);
+CREATE INDEX IF NOT EXISTS ix_lote_entrada_recepcao ON valto_pcp__lote_entrada(
+  id_item_recepcao_produto, id_item_pedido_lote, numero_caixa, sequencial_produto, codigo_sif, codigo_almoxarifado);
+CREATE INDEX IF NOT EXISTS ix_quarteio_lote ON valto_pcp__quarteio(id_lote_entrada, id_registro_abate, banda, id_linha_producao);
 CREATE INDEX IF NOT EXISTS ix_quarteio_registro ON valto_pcp__quarteio(id_registro_abate, banda);
 CREATE INDEX IF NOT EXISTS ix_abertura_item_registro
-  ON valto_pec__historico_abertura_camara_item(id_registro_abate, banda);
-CREATE INDEX IF NOT EXISTS ix_consistencia_recepcao ON valto_ven__consistencia_item_recepcao(id_item_recepcao_produto);
+  ON valto_pec__historico_abertura_camara_item(id_registro_abate, banda, resultado_classificacao);
+CREATE INDEX IF NOT EXISTS ix_consistencia_recepcao ON valto_ven__consistencia_item_recepcao(
+  id_item_recepcao_produto, id_registro_abate, banda, resultado_classificacao, maturacao_sanitaria, id_linha_producao);
 CREATE INDEX IF NOT EXISTS ix_consistencia_registro ON valto_ven__consistencia_item_recepcao(id_registro_abate, banda);
-CREATE INDEX IF NOT EXISTS ix_registro_abate_data ON valto_pec__registro_abate(codigo_empresa, data_abate, sequencia_abate);
 CREATE INDEX IF NOT EXISTS ix_linha_producao_empresa ON valto_pcp__linha_producao(codigo_empresa);
 CREATE INDEX IF NOT EXISTS ix_composicao_filho ON valto_ven__composicao_rastreabilidade(sequencial_produto_filho);
 ANALYZE;
+-- Plant dimension tables (products, families, lines, companies, ...) are tiny in a demo and
+-- small in a plant; counted as they are, they make the planner loop over them outermost and
+-- scan the shipping date range once per combination. Telling it they are large makes every
+-- branch of the report start from the date range and reach the rest by key.
+UPDATE sqlite_stat1
+   SET stat = '1000000' || CASE WHEN instr(stat, ' ') > 0 THEN substr(stat, instr(stat, ' ')) ELSE '' END
+ WHERE tbl IN ('valto_ven__produto', 'valto_pcp__familia', 'valto_pcp__familia_materia_prima',
+               'valto_mat__material', 'valto_pcp__linha_producao', 'valto_fis__empresa', 'valto_pec__idade',
+               'valto_mat__almoxarifado', 'valto_pec__historico_abertura_camara');
+ANALYZE sqlite_schema;
 )SQL";
 
 // Known wordings. ORA-20xxx (application errors) are answered with their own text by the

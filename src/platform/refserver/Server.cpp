@@ -327,6 +327,8 @@ void initializeConnection(sqlite3* db, const QString& userName, const QString& p
         throw EDatabaseError(QStringLiteral("ORA-01017: invalid username/password; logon denied"), 1017);
 
     sql::exec(db, QString::fromUtf8(kSessionTables));
+    // Server memory: the report's joins seek all over the lot and quartering tables.
+    sql::exec(db, QStringLiteral("PRAGMA cache_size = -65536; PRAGMA mmap_size = 1073741824;"));
 
     auto state = std::make_shared<SessionState>();
     state->user = user;
