@@ -62,6 +62,23 @@ private:
 
 } // namespace
 
+bool PrinterDevice::printToDevice(Report& report, const AskPrinter& askPrinter, std::function<QDateTime()> clock)
+{
+    switch (report.output().deviceType) {
+    case DeviceType::Printer:
+        return print(report, askPrinter, std::move(clock));
+    case DeviceType::PdfFile: {
+        const QString file = report.output().textFileName.isEmpty() ? OutputSettings::defaultFileName()
+                                                                    : report.output().textFileName;
+        PdfDevice::print(report, file, std::move(clock));
+        return true;
+    }
+    case DeviceType::Screen:
+        break;
+    }
+    throw EInvalidArgument(QObject::tr("Um relatório para a tela é mostrado pela visualização"));
+}
+
 void PrinterDevice::setUp(QPrinter& printer, const Report& report)
 {
     const PageSettings& ps = report.page();

@@ -21,6 +21,11 @@ public:
     // Errors of generation and of the printer or file leave this call.
     static bool print(Report& report, const AskPrinter& askPrinter = {}, std::function<QDateTime()> clock = {});
 
+    // Produces the report on the device its output settings name: the printer (dialog first
+    // when the report asks for it and one is injected) or a PDF file (the output file name,
+    // else "Report.pdf" in the documents folder). A screen report needs a viewer: refused.
+    static bool printToDevice(Report& report, const AskPrinter& askPrinter = {}, std::function<QDateTime()> clock = {});
+
     // Applies the report's page settings (paper, orientation, printer, duplex, job name).
     static void setUp(QPrinter& printer, const Report& report);
 };

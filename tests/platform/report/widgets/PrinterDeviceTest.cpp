@@ -1,6 +1,9 @@
 #include "platform/report/widgets/PrinterDevice.h"
 
+#include "platform/core/Exception.h"
 #include "platform/report/Report.h"
+
+#include <QFileInfo>
 
 #include <QPrinter>
 #include <QProcess>
@@ -38,4 +41,20 @@ TEST(PrinterDeviceTest, DialogSeamChoosesPrinterOrFileOrCancels)
     text.start("pdftotext", {file, "-"});
     text.waitForFinished();
     EXPECT_EQ(QString::fromUtf8(text.readAllStandardOutput()).simplified(), "1 2");
+}
+
+TEST(PrinterDeviceTest, PrintsOnTheDeviceTheReportNames)
+{
+    Report r;
+    r.detail().setHeight(5).label("only", {0, 0, 20, 0});
+    QTemporaryDir dir;
+    r.output().deviceType = DeviceType::PdfFile;
+    r.output().textFileName = dir.filePath("mapa.pdf");
+    int asked = 0;
+    EXPECT_TRUE(PrinterDevice::printToDevice(r, [&](QPrinter&) { ++asked; return true; }));
+    EXPECT_EQ(asked, 0) << "a file device shows no print dialog";
+    EXPECT_TRUE(QFileInfo::exists(dir.filePath("mapa.pdf")));
+
+    r.output().deviceType = DeviceType::Screen;
+    EXPECT_THROW(PrinterDevice::printToDevice(r), valto::EInvalidArgument);
 }
