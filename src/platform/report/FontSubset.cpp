@@ -93,7 +93,8 @@ QByteArray buildCmap(const std::map<char32_t, std::uint16_t>& chars)
 
 } // namespace
 
-QByteArray subsetTrueType(const FontFace& face, const std::map<char32_t, std::uint16_t>& chars)
+FontSubsetResult subsetTrueType(const FontFace& face, const std::map<char32_t, std::uint16_t>& chars,
+                                const std::set<std::uint16_t>& glyphs)
 {
     const QByteArray head0 = face.table("head"), loca0 = face.table("loca"), glyf0 = face.table("glyf"),
                      hmtx0 = face.table("hmtx"), hhea = face.table("hhea"), maxp = face.table("maxp");
@@ -111,6 +112,8 @@ QByteArray subsetTrueType(const FontFace& face, const std::map<char32_t, std::ui
     std::vector<bool> keep(static_cast<size_t>(numGlyphs), false);
     std::vector<int> todo{0};
     for (const auto& [c, g] : chars)
+        todo.push_back(g);
+    for (const std::uint16_t g : glyphs)
         todo.push_back(g);
     while (!todo.empty()) {
         const int g = todo.back();
@@ -251,7 +254,7 @@ QByteArray subsetTrueType(const FontFace& face, const std::map<char32_t, std::ui
         while (out.size() % 4)
             out.append('\0');
     }
-    return out;
+    return {out, newId};
 }
 
 } // namespace valto::report

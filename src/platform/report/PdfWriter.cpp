@@ -9,6 +9,7 @@
 #include <QDateTime>
 #include <QImage>
 #include <cmath>
+#include <set>
 #include <zlib.h>
 
 namespace valto::report {
@@ -128,11 +129,17 @@ struct PdfWriter::Deflater {
     }
 };
 
+// One face: a simple WinAnsi font for the texts it can encode, and, only when a text holds
+// characters outside WinAnsi, a composite font that reaches glyphs by number. Both share
+// one embedded subset.
 struct PdfWriter::Font {
-    int object = 0;
-    QByteArray name; // resource name, e.g. F0
+    int object = 0;        // simple font
+    int unicodeObject = 0; // composite font, 0 until needed
+    QByteArray name;       // resource names: F0 and U0
+    QByteArray unicodeName;
     std::shared_ptr<const FontFace> face;
     bool used[256] = {};
+    std::map<std::uint16_t, char32_t> glyphs; // composite font: glyph -> character
 };
 
 PdfWriter::PdfWriter(QIODevice* out, const PdfOptions& options)
@@ -199,7 +206,6 @@ PdfWriter::Font& PdfWriter::font(const Resources& res, int index)
             found = f.get();
     if (!found) {
         auto f = std::make_unique<Font>();
-        f->object = newObject();
         f->name = "F" + QByteArray::number(static_cast<int>(m_fonts.size()));
         f->face = std::move(face);
         found = f.get();
@@ -335,7 +341,7 @@ void PdfWriter::addPage(const Page& page, const Resources& res)
 
     if (!page.runs().empty()) {
         c.append("BT\n");
-        int curFont = -1; // resource index: size differs even when the face does not
+        int curFont = -1; // resource index x 2 (+1 composite): sizes differ within a face
         QRgb curColor = 0x01000000; // never a real colour: the first text sets its own
         long long lx = 0, ly = 0;
         double pen = 0; // points
@@ -345,21 +351,49 @@ void PdfWriter::addPage(const Page& page, const Resources& res)
             Font& f = font(res, r.font);
             const FontSpec& spec = res.font(r.font);
             const FontFace& face = *f.face;
-            // WinAnsi bytes and width in font units
+            // WinAnsi bytes (or glyph numbers when a character has no WinAnsi code) and the
+            // width in font units
+            const QList<uint> ucs = page.text(r).toUcs4();
+            bool unicode = false;
+            for (const uint ch : ucs)
+                unicode = unicode || !winAnsi(ch);
             bytes.clear();
             long units = 0;
-            for (const char32_t ch : page.text(r).toUcs4()) {
-                unsigned char code = winAnsi(ch);
-                if (!code)
-                    code = '?';
-                f.used[code] = true;
-                units += face.advance(face.glyph(fromWinAnsi(code)));
-                if (code == '(' || code == ')' || code == '\\')
-                    bytes.append('\\');
-                bytes.append(static_cast<char>(code));
+            if (!unicode) {
+                if (!f.object)
+                    f.object = newObject();
+                for (const uint ch : ucs) {
+                    const unsigned char code = winAnsi(ch);
+                    f.used[code] = true;
+                    units += face.advance(face.glyph(ch));
+                    if (code == '(' || code == ')' || code == '\\')
+                        bytes.append('\\');
+                    bytes.append(static_cast<char>(code));
+                }
+            } else {
+                if (!f.unicodeObject) {
+                    f.unicodeObject = newObject();
+                    f.unicodeName = "U" + f.name.mid(1);
+                }
+                for (const uint ch : ucs) {
+                    const std::uint16_t g = face.glyph(ch);
+                    f.glyphs.emplace(g, ch);
+                    units += face.advance(g);
+                    const char pair[2] = {static_cast<char>(g >> 8), static_cast<char>(g & 0xFF)};
+                    for (const char b : pair) {
+                        if (b == '(' || b == ')' || b == '\\')
+                            bytes.append('\\');
+                        else if (b == '\r') {
+                            bytes.append("\\r");
+                            continue;
+                        }
+                        bytes.append(b);
+                    }
+                }
             }
             if (bytes.isEmpty())
                 continue;
+            const int fontKey = r.font * 2 + (unicode ? 1 : 0);
             const double widthPt = units * spec.size / face.unitsPerEm();
             long long x = X(r.x);
             if (r.align == Align::Right)
@@ -369,7 +403,7 @@ void PdfWriter::addPage(const Page& page, const Resources& res)
             const long long y = Y(r.y) - std::llround(face.ascent() * spec.size * 100.0 / face.unitsPerEm());
             // Texts of one line in one font go into a single TJ array: the gaps become
             // offsets in thousandths of the font size, placed from the real pen position.
-            const bool sameLine = inArray && y == ly && r.font == curFont && spec.color.rgba() == curColor;
+            const bool sameLine = inArray && y == ly && fontKey == curFont && spec.color.rgba() == curColor;
             if (sameLine) {
                 const long long gap = std::llround((pen - x / 100.0) * 1000 / spec.size);
                 if (gap != 0)
@@ -378,13 +412,13 @@ void PdfWriter::addPage(const Page& page, const Resources& res)
             } else {
                 if (inArray)
                     c.append("]TJ\n");
-                if (r.font != curFont) {
+                if (fontKey != curFont) {
                     c.append('/');
-                    c.append(f.name);
+                    c.append(unicode ? f.unicodeName : f.name);
                     c.append(' ');
                     numf(c, spec.size);
                     c.append(" Tf\n");
-                    curFont = r.font;
+                    curFont = fontKey;
                 }
                 if (spec.color.rgba() != curColor) {
                     color(c, spec.color.rgba(), "rg");
@@ -435,18 +469,23 @@ void PdfWriter::writeFont(Font& f)
         first = std::min(first, code);
         last = std::max(last, code);
     }
+    std::set<std::uint16_t> extra;
+    for (const auto& [g, u] : f.glyphs)
+        extra.insert(g);
     QByteArray hashInput = face.postScriptName().toLatin1();
     for (const auto& [u, g] : chars)
         hashInput += QByteArray::number(static_cast<int>(u)) + ',';
+    for (const std::uint16_t g : extra)
+        hashInput += 'g' + QByteArray::number(g);
     const QByteArray hash = QCryptographicHash::hash(hashInput, QCryptographicHash::Md5);
     QByteArray tag;
     for (int i = 0; i < 6; ++i)
         tag.append(static_cast<char>('A' + static_cast<unsigned char>(hash[i]) % 26));
     const QByteArray baseFont = tag + '+' + face.postScriptName().toLatin1();
 
-    const QByteArray program = subsetTrueType(face, chars);
+    const FontSubsetResult subset = subsetTrueType(face, chars, extra);
     const int file = newObject();
-    writeStream(file, "/Length1 " + QByteArray::number(program.size()), program, true);
+    writeStream(file, "/Length1 " + QByteArray::number(subset.program.size()), subset.program, true);
 
     auto scaled = [&](int v) { return QByteArray::number(std::lround(v * 1000.0 / face.unitsPerEm())); };
     const auto bb = face.bbox();
@@ -458,16 +497,67 @@ void PdfWriter::writeFont(Font& f)
           + scaled(face.descent()) + "/CapHeight " + scaled(face.capHeight()) + "/StemV 80/FontFile2 "
           + QByteArray::number(file) + " 0 R>>\nendobj\n");
 
-    QByteArray widths = "[";
-    for (int code = first; code <= last; ++code) {
-        const int w = f.used[code] ? face.advance(face.glyph(fromWinAnsi(static_cast<unsigned char>(code)))) : 0;
-        widths += scaled(w);
-        widths += code < last ? " " : "]";
+    if (f.object) {
+        QByteArray widths = "[";
+        for (int code = first; code <= last; ++code) {
+            const int w = f.used[code] ? face.advance(face.glyph(fromWinAnsi(static_cast<unsigned char>(code)))) : 0;
+            widths += scaled(w);
+            widths += code < last ? " " : "]";
+        }
+        beginObject(f.object);
+        write("<</Type/Font/Subtype/TrueType/BaseFont/" + baseFont + "/FirstChar " + QByteArray::number(first)
+              + "/LastChar " + QByteArray::number(last) + "/Widths" + widths + "/Encoding/WinAnsiEncoding/FontDescriptor "
+              + QByteArray::number(desc) + " 0 R>>\nendobj\n");
     }
-    beginObject(f.object);
-    write("<</Type/Font/Subtype/TrueType/BaseFont/" + baseFont + "/FirstChar " + QByteArray::number(first) + "/LastChar "
-          + QByteArray::number(last) + "/Widths" + widths + "/Encoding/WinAnsiEncoding/FontDescriptor "
-          + QByteArray::number(desc) + " 0 R>>\nendobj\n");
+    if (!f.unicodeObject)
+        return;
+
+    // composite font: codes are the face's glyph numbers, mapped to the subset's
+    const int maxCid = f.glyphs.empty() ? 0 : f.glyphs.rbegin()->first;
+    QByteArray cidToGid(2 * (maxCid + 1), '\0');
+    QByteArray w = "[";
+    for (const auto& [g, u] : f.glyphs) {
+        const int ng = g < subset.newGlyph.size() ? std::max(0, subset.newGlyph[g]) : 0;
+        cidToGid[2 * g] = static_cast<char>(ng >> 8);
+        cidToGid[2 * g + 1] = static_cast<char>(ng & 0xFF);
+        w += QByteArray::number(g) + '[' + scaled(face.advance(g)) + ']';
+    }
+    w += ']';
+    const int map = newObject();
+    writeStream(map, QByteArray(), cidToGid, true);
+
+    QByteArray cmap = "/CIDInit/ProcSet findresource begin\n12 dict begin\nbegincmap\n"
+                      "/CIDSystemInfo<</Registry(Adobe)/Ordering(UCS)/Supplement 0>>def\n"
+                      "/CMapName/Adobe-Identity-UCS def\n/CMapType 2 def\n"
+                      "1 begincodespacerange\n<0000><FFFF>\nendcodespacerange\n";
+    auto hex16 = [](unsigned v) { return QByteArray::number(v, 16).rightJustified(4, '0').toUpper(); };
+    auto it = f.glyphs.begin();
+    while (it != f.glyphs.end()) {
+        QByteArray block;
+        int n = 0;
+        for (; it != f.glyphs.end() && n < 100; ++it, ++n) {
+            QByteArray uni;
+            const char32_t u = it->second;
+            if (u > 0xFFFF)
+                uni = hex16(0xD800 + ((u - 0x10000) >> 10)) + hex16(0xDC00 + ((u - 0x10000) & 0x3FF));
+            else
+                uni = hex16(u);
+            block += '<' + hex16(it->first) + "><" + uni + ">\n";
+        }
+        cmap += QByteArray::number(n) + " beginbfchar\n" + block + "endbfchar\n";
+    }
+    cmap += "endcmap\nCMapName currentdict/CMap defineresource pop\nend\nend\n";
+    const int toUnicode = newObject();
+    writeStream(toUnicode, QByteArray(), cmap, true);
+
+    const int cidFont = newObject();
+    beginObject(cidFont);
+    write("<</Type/Font/Subtype/CIDFontType2/BaseFont/" + baseFont
+          + "/CIDSystemInfo<</Registry(Adobe)/Ordering(Identity)/Supplement 0>>/FontDescriptor "
+          + QByteArray::number(desc) + " 0 R/W" + w + "/CIDToGIDMap " + QByteArray::number(map) + " 0 R>>\nendobj\n");
+    beginObject(f.unicodeObject);
+    write("<</Type/Font/Subtype/Type0/BaseFont/" + baseFont + "/Encoding/Identity-H/DescendantFonts["
+          + QByteArray::number(cidFont) + " 0 R]/ToUnicode " + QByteArray::number(toUnicode) + " 0 R>>\nendobj\n");
 }
 
 void PdfWriter::endDocument()
@@ -476,13 +566,11 @@ void PdfWriter::endDocument()
         throw Exception(QStringLiteral("The PDF document was never begun"));
     QByteArray fonts, xobjects;
     for (auto& f : m_fonts) {
-        bool any = false;
-        for (bool u : f->used)
-            any = any || u;
-        if (!any)
-            f->used[' '] = true;
         writeFont(*f);
-        fonts += '/' + f->name + ' ' + QByteArray::number(f->object) + " 0 R";
+        if (f->object)
+            fonts += '/' + f->name + ' ' + QByteArray::number(f->object) + " 0 R";
+        if (f->unicodeObject)
+            fonts += '/' + f->unicodeName + ' ' + QByteArray::number(f->unicodeObject) + " 0 R";
     }
     for (const auto& [index, id] : m_images)
         xobjects += "/Im" + QByteArray::number(index) + ' ' + QByteArray::number(id) + " 0 R";
@@ -505,8 +593,11 @@ void PdfWriter::endDocument()
 
     const qint64 xref = m_pos;
     QByteArray table = "xref\n0 " + QByteArray::number(m_offsets.size()) + "\n0000000000 65535 f \n";
-    for (size_t i = 1; i < m_offsets.size(); ++i)
+    for (size_t i = 1; i < m_offsets.size(); ++i) {
+        if (m_offsets[i] < 0)
+            throw Exception(QStringLiteral("PDF object %1 was never written").arg(i));
         table += QByteArray::number(m_offsets[i]).rightJustified(10, '0') + " 00000 n \n";
+    }
     table += "trailer\n<</Size " + QByteArray::number(m_offsets.size()) + "/Root " + QByteArray::number(m_catalog)
         + " 0 R/Info " + QByteArray::number(m_info) + " 0 R>>\nstartxref\n" + QByteArray::number(xref) + "\n%%EOF\n";
     write(table);

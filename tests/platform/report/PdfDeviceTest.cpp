@@ -79,6 +79,30 @@ TEST(PdfDeviceTest, PdfCarriesTheSameTextsAsTheScreenPages)
     EXPECT_LT(QFileInfo(file).size(), 100 * 1024) << "fonts are embedded as subsets";
 }
 
+TEST(PdfDeviceTest, CharactersOutsideWinAnsiKeepTheirGlyphsAndText)
+{
+    QTemporaryDir dir;
+    Report r;
+    r.detail().setHeight(5).label("Ação", {0, 0, 30, 0});
+    r.detail().label("Łódź ő", {40, 0, 30, 0}, FontSpec::arial(8).withItalic(), Align::Right);
+    r.detail().label("only ő", {80, 0, 30, 0}, FontSpec::arial(8).withBold());
+    const QString file = dir.filePath("u.pdf");
+    PdfDevice::print(r, file);
+    EXPECT_EQ(pdfToText(file).simplified(), "Ação Łódź ő only ő");
+
+    QProcess fonts;
+    fonts.start("pdffonts", {file});
+    fonts.waitForFinished(30000);
+    const QStringList lines = QString::fromUtf8(fonts.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts).mid(2);
+    EXPECT_EQ(lines.size(), 3) << "one simple and two composite fonts";
+    for (const QString& line : lines)
+        EXPECT_TRUE(line.contains(" yes yes yes") || line.contains("WinAnsi          yes yes")) << line.toStdString();
+    QProcess check;
+    check.start("qpdf", {"--check", file});
+    check.waitForFinished(30000);
+    EXPECT_EQ(check.exitCode(), 0) << check.readAllStandardOutput().toStdString();
+}
+
 TEST(PdfDeviceTest, TextsLandWhereThePageSaysAlsoWhenJoinedOnALine)
 {
     QTemporaryDir dir;
