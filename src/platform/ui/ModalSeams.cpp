@@ -76,6 +76,18 @@ void endModal(QWidget& window, int result)
     window.close();
 }
 
+bool hasModalResult(const QWidget& window)
+{
+    return window.property(kModalResultProperty).isValid();
+}
+
+void resetModalResult(QWidget& window)
+{
+    if (auto* dialog = qobject_cast<QDialog*>(&window))
+        dialog->setResult(ModalRejected);
+    window.setProperty(kModalResultProperty, QVariant());
+}
+
 int modalResult(const QWidget& window)
 {
     if (auto* dialog = qobject_cast<const QDialog*>(&window))
@@ -117,7 +129,7 @@ int QtModalSeams::runModal(QWidget& window)
     if (auto* dialog = qobject_cast<QDialog*>(&window))
         return dialog->exec();
 
-    window.setProperty(kModalResultProperty, QVariant());
+    resetModalResult(window);
     const Qt::WindowModality previous = window.windowModality();
     const bool wasVisible = window.isVisible();
     if (wasVisible)

@@ -49,6 +49,10 @@ std::unique_ptr<ModalSeams> setSeams(std::unique_ptr<ModalSeams> seams);
 void endModal(QWidget& window, int result);
 // The result a window was ended with (ModalRejected when none).
 int modalResult(const QWidget& window);
+// Whether endModal gave a result to a window that is not a QDialog since its run began.
+bool hasModalResult(const QWidget& window);
+// Forgets the result of an earlier run; called when a modal run begins.
+void resetModalResult(QWidget& window);
 
 class QtModalSeams : public ModalSeams {
 public:

@@ -7,10 +7,6 @@
 
 namespace valto::ui {
 
-namespace {
-const char* const kModalResultProperty = "valtoModalResult";
-}
-
 void ScriptedModalSeams::clearRecords()
 {
     m_messages.clear();
@@ -42,10 +38,7 @@ int ScriptedModalSeams::runModal(QWidget& window)
     m_modalActions.pop_front();
 
     QPointer<QWidget> guard(&window);
-    auto* dialog = qobject_cast<QDialog*>(&window);
-    if (dialog)
-        dialog->setResult(ModalRejected);
-    window.setProperty(kModalResultProperty, QVariant());
+    resetModalResult(window);
     window.show();
     window.activateWindow();
     QApplication::processEvents();
@@ -58,12 +51,8 @@ int ScriptedModalSeams::runModal(QWidget& window)
     if (!guard)
         return result;
     // A window the action ended itself reports the result it was ended with.
-    if (!window.isVisible()) {
-        if (dialog)
-            result = dialog->result();
-        else if (const QVariant v = window.property(kModalResultProperty); v.isValid())
-            result = v.toInt();
-    }
+    if (!window.isVisible() && (qobject_cast<QDialog*>(&window) || hasModalResult(window)))
+        result = modalResult(window);
     window.hide();
     QApplication::processEvents();
     return result;
