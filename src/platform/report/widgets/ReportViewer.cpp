@@ -260,6 +260,9 @@ bool ReportViewer::print()
     Report* r = report();
     if (!r)
         return false;
+    // Printing runs the report again over the same pipelines: the screen pass must be over
+    // first, or both would read the same rows.
+    m_device->finish();
     return PrinterDevice::print(*r, m_askPrinter, m_clock);
 }
 
@@ -273,6 +276,8 @@ void ReportViewer::onPagesAdded(int count)
 }
 
 int ReportViewer::pageCount() const { return m_device->pageCount(); }
+
+std::shared_ptr<Document> ReportViewer::document() const { return m_device->document(); }
 
 void ReportViewer::showPage(int index, bool force)
 {

@@ -41,7 +41,8 @@ public:
 
     // Produces the report's pages on the screen (the report's before-print runs again).
     void printToDevices();
-    // Prints the report shown through the printer device (dialog first, when injected).
+    // Prints the report shown through the printer device (dialog first, when injected). The
+    // pages still being made for the screen are completed first.
     bool print();
 
     void firstPage();
@@ -52,6 +53,8 @@ public:
     void gotoPage(int pageNo);
     int absolutePageNo() const { return m_page + 1; }
     int pageCount() const;
+    // The pages made so far (the page cache).
+    std::shared_ptr<Document> document() const;
 
     ZoomSetting zoomSetting() const { return m_zoom; }
     void setZoomSetting(ZoomSetting z);

@@ -1,11 +1,16 @@
 #include "platform/report/widgets/ReportViewer.h"
 
 #include "platform/core/Exception.h"
+#include "platform/report/Page.h"
 #include "platform/report/Report.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QPrinter>
+#include <QProcess>
+#include <QRegularExpression>
 #include <QScrollBar>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 using namespace valto::report;
@@ -142,4 +147,26 @@ TEST(ReportViewerTest, GenerationErrorsReachTheCallerOrTheHandler)
     ASSERT_EQ(errors.size(), 1u);
     EXPECT_THROW(std::rethrow_exception(errors[0]), valto::EDatabaseError);
     EXPECT_EQ(v.status(), "Erro ao gerar o relatório");
+}
+
+TEST(ReportViewerTest, PrintingWhileGeneratingCompletesTheScreenPagesFirst)
+{
+    LongReport lr(3000);
+    ReportViewer v;
+    v.setReport(&lr.r);
+    QTemporaryDir dir;
+    v.setAskPrinter([&](QPrinter& printer) {
+        printer.setOutputFileName(dir.filePath("printed.pdf"));
+        return true;
+    });
+    v.printToDevices();
+    ASSERT_TRUE(v.status().startsWith("Gerando"));
+    ASSERT_TRUE(v.print());
+    EXPECT_FALSE(v.status().startsWith("Gerando"));
+    const int pages = v.pageCount();
+    EXPECT_EQ(v.document()->page(pages - 1)->texts().contains("3000"), true) << "screen pages are whole";
+    QProcess info;
+    info.start("pdfinfo", {dir.filePath("printed.pdf")});
+    info.waitForFinished();
+    EXPECT_TRUE(QString::fromUtf8(info.readAllStandardOutput()).contains(QRegularExpression(QString("Pages:\\s+%1\\n").arg(pages))));
 }
