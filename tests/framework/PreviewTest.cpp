@@ -8,6 +8,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 #include <gtest/gtest.h>
 
@@ -202,4 +203,21 @@ TEST_F(PreviewFixture, ErrorsReachTheHookAndTheWindowStaysUsable)
         EXPECT_EQ(viewer->generations, 2);
         EXPECT_TRUE(preview.isVisible());
     });
+}
+
+TEST(PreviewModalRun, QtSeamsRunUntilSairAndGenerateOnShow)
+{
+    auto previous = setSeams(std::make_unique<QtModalSeams>());
+    auto* viewer = new FakeViewer(3);
+    TF_Preview preview{std::unique_ptr<PreviewViewer>(viewer)};
+    bool shownModal = false;
+    QTimer::singleShot(50, &preview, [&] {
+        shownModal = preview.isVisible() && preview.windowModality() == Qt::ApplicationModal;
+        preview.B_Sair->click();
+    });
+    preview.Execute(someReport());
+    setSeams(std::move(previous));
+    EXPECT_TRUE(shownModal);
+    EXPECT_FALSE(preview.isVisible());
+    EXPECT_EQ(viewer->generations, 1);
 }
