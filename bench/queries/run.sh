@@ -4,5 +4,5 @@ set -euo pipefail
 build=${1:-build}
 work="$build/bench-data/queries"
 mkdir -p "$work"
-"$build/bin/bench_queries" --work "$work" --scales "${VALTO_BENCH_SCALES:-2,20,200}" --repeat "${VALTO_BENCH_REPEAT:-3}"
+"$build/bin/bench_queries" --work "$work" --scales "${VALTO_BENCH_SCALES:-2,20,200}" --repeat "${VALTO_BENCH_REPEAT:-1}"
 rm -f "$work"/demo-*.db "$work"/demo-*.db-wal "$work"/demo-*.db-shm

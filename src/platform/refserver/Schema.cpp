@@ -205,6 +205,8 @@ const Wording kWordings[] = {
     {"UNIQUE constraint failed", "Registro já cadastrado. Verifique os dados informados."},
     {"ORA-01017", "Usuário ou senha do banco de dados inválidos."},
     {"ORA-01031", "Usuário sem permissão para executar esta operação."},
+    {"is prohibited", "Usuário sem permissão para executar esta operação."},
+    {"not authorized", "Usuário sem permissão para executar esta operação."},
     {"ORA-01979", "Senha da função de acesso ao sistema inválida. Contate o administrador."},
     {"ORA-01924", "Função de acesso ao sistema não concedida ao usuário. Contate o administrador."},
     {"ORA-02291", "Registro relacionado não encontrado."},
