@@ -162,6 +162,41 @@ TEST(PdfDeviceTest, TextKeepsItsOwnColourOverFilledBars)
     EXPECT_LT(darkest, 60) << "black text must not take the bar's silver";
 }
 
+TEST(PdfDeviceTest, PicturesAreEmbeddedOnceAndStretchedToTheirBox)
+{
+    QTemporaryDir dir;
+    SmallReport s; // 3 pages, the logo on each
+    QImage logo(40, 20, QImage::Format_RGB32);
+    logo.fill(Qt::darkBlue);
+    QImage mark(16, 16, QImage::Format_ARGB32);
+    mark.fill(QColor(255, 0, 0, 128));
+    s.r.pageHeader().setHeight(25).image({100, 0, 47.89, 22.754}).setStretch(true).setPicture(logo);
+    s.r.pageHeader().image({160, 0, 10, 10}).setStretch(true).setPicture(mark);
+    s.r.pageHeader().image({170, 0, 10, 10}); // no picture: nothing printed
+    const QString file = dir.filePath("img.pdf");
+    PdfDevice::print(s.r, file);
+
+    QProcess list;
+    list.start("pdfimages", {"-list", file});
+    list.waitForFinished(30000);
+    const QStringList rows = QString::fromUtf8(list.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts).mid(2);
+    // per page: the logo as JPEG, the translucent mark with its soft mask; objects shared
+    ASSERT_EQ(rows.size(), 3 * 3) << rows.join('\n').toStdString();
+    EXPECT_TRUE(rows[0].contains(" image ") && rows[0].contains("jpeg")) << rows[0].toStdString();
+    EXPECT_TRUE(rows[2].contains(" smask ")) << rows[2].toStdString();
+    QStringList objects;
+    for (const QString& row : rows)
+        objects << row.simplified().section(' ', 10, 10);
+    EXPECT_EQ(objects.mid(0, 3), objects.mid(3, 3)) << "one object per picture, whatever the page count";
+
+    Generator g(s.r);
+    g.run();
+    const auto& images = g.document()->page(0)->images();
+    ASSERT_EQ(images.size(), 2u);
+    EXPECT_NEAR(fromUnits(images[0].w), 47.89, 0.01);
+    EXPECT_NEAR(fromUnits(images[0].h), 22.754, 0.01);
+}
+
 TEST(PdfDeviceTest, FailureNeverLeavesAFileUnderTheTargetName)
 {
     QTemporaryDir dir;
