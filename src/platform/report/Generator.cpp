@@ -571,8 +571,9 @@ public:
                 continue;
             const double fy = first ? f->top : 0;
             double room = avail - fy - f->headerHeight();
-            int rows = static_cast<int>(std::floor((room + kEps) / f->rowHeight()));
-            rows = std::clamp(rows, 0, f->rowCount() - f->cursor);
+            const int left = f->rowCount() - f->cursor;
+            int rows = f->rowHeight() <= kEps ? left
+                                              : static_cast<int>(std::clamp(std::floor((room + kEps) / f->rowHeight()), 0.0, double(left)));
             if (force && rows == 0 && f->cursor < f->rowCount())
                 rows = 1;
             if (rows == 0 && f->cursor < f->rowCount())
