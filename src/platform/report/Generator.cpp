@@ -571,9 +571,10 @@ public:
                 continue;
             const double fy = first ? f->top : 0;
             double room = avail - fy - f->headerHeight();
-            const int left = f->rowCount() - f->cursor;
-            int rows = f->rowHeight() <= kEps ? left
-                                              : static_cast<int>(std::clamp(std::floor((room + kEps) / f->rowHeight()), 0.0, double(left)));
+            const int remaining = f->rowCount() - f->cursor;
+            int rows = f->rowHeight() <= kEps
+                ? remaining
+                : static_cast<int>(std::clamp(std::floor((room + kEps) / f->rowHeight()), 0.0, double(remaining)));
             if (force && rows == 0 && f->cursor < f->rowCount())
                 rows = 1;
             if (rows == 0 && f->cursor < f->rowCount())
