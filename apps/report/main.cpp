@@ -16,6 +16,11 @@ using valto::app::Command;
 const Command kCommands[] = {
     {"demo-db", "DIR [--seed N] [--scale N] [--force]",
      "create a reference database with a demo meat plant, and its settings files, in DIR", valto::app::demoDb},
+    {"shipping-mapping",
+     "--db-settings FILE --from DD/MM/YYYY --to DD/MM/YYYY [--line ID] [--by-warehouse] [--show-sif] "
+     "[--language N] [--company N] --pdf OUT.pdf [--screenshot DIR] [--time-first-page]",
+     "write the outbound shipping mapping report to a PDF file (optionally PNGs of the window and preview)",
+     valto::app::shippingMapping},
 };
 
 int usage(FILE* out)

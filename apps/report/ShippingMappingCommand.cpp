@@ -1,0 +1,267 @@
+// valto-report shipping-mapping: the outbound shipping mapping report to a PDF file, through
+// the module's own classes: the host's side of the session, DBSync's takeover, the parameter
+// window (offscreen) and its print run.
+
+#include "apps/report/Commands.h"
+
+#include "framework/U_Preview.h"
+#include "module/Module.h"
+#include "platform/core/Exception.h"
+#include "platform/db/Database.h"
+#include "platform/db/DeploymentSettings.h"
+#include "platform/db/Query.h"
+#include "platform/refserver/Server.h"
+#include "platform/report/Generator.h"
+#include "platform/report/PdfDevice.h"
+#include "platform/ui/ScriptedModalSeams.h"
+#include "reports/shipping_mapping/U_RMapeamentoExpedicaoSaida.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QPointer>
+#include <QTextStream>
+#include <QToolButton>
+
+#include <optional>
+
+namespace valto::app {
+
+namespace {
+
+struct Options {
+    QString settingsPath;
+    QDate from;
+    QDate to;
+    double line = 0;
+    bool byWarehouse = false;
+    bool showSif = false;
+    int language = 1;
+    int company = 1;
+    QString pdfPath;
+    QString screenshotDir;
+    bool timeFirstPage = false;
+};
+
+QDate parseDate(const QString& option, const QString& text)
+{
+    const QDate d = QDate::fromString(text, QStringLiteral("dd/MM/yyyy"));
+    if (!d.isValid())
+        throw EInvalidArgument(QStringLiteral("%1: '%2' is not a date DD/MM/YYYY").arg(option, text));
+    return d;
+}
+
+int parseInt(const QString& option, const QString& text)
+{
+    bool ok = false;
+    const int n = text.toInt(&ok);
+    if (!ok)
+        throw EInvalidArgument(QStringLiteral("%1: '%2' is not a whole number").arg(option, text));
+    return n;
+}
+
+Options parse(QStringList args)
+{
+    Options o;
+    bool haveFrom = false, haveTo = false;
+    auto value = [&](const QString& option) {
+        if (args.isEmpty())
+            throw EInvalidArgument(QStringLiteral("%1 needs a value").arg(option));
+        return args.takeFirst();
+    };
+    while (!args.isEmpty()) {
+        const QString a = args.takeFirst();
+        if (a == QLatin1String("--db-settings"))
+            o.settingsPath = value(a);
+        else if (a == QLatin1String("--from"))
+            o.from = parseDate(a, value(a)), haveFrom = true;
+        else if (a == QLatin1String("--to"))
+            o.to = parseDate(a, value(a)), haveTo = true;
+        else if (a == QLatin1String("--line"))
+            o.line = parseInt(a, value(a));
+        else if (a == QLatin1String("--by-warehouse"))
+            o.byWarehouse = true;
+        else if (a == QLatin1String("--show-sif"))
+            o.showSif = true;
+        else if (a == QLatin1String("--language"))
+            o.language = parseInt(a, value(a));
+        else if (a == QLatin1String("--company"))
+            o.company = parseInt(a, value(a));
+        else if (a == QLatin1String("--pdf"))
+            o.pdfPath = value(a);
+        else if (a == QLatin1String("--screenshot"))
+            o.screenshotDir = value(a);
+        else if (a == QLatin1String("--time-first-page"))
+            o.timeFirstPage = true;
+        else
+            throw EInvalidArgument(QStringLiteral("unknown option '%1'").arg(a));
+    }
+    if (o.settingsPath.isEmpty())
+        throw EInvalidArgument(QStringLiteral("--db-settings FILE is required"));
+    if (!haveFrom || !haveTo)
+        throw EInvalidArgument(QStringLiteral("--from and --to are required"));
+    if (o.pdfPath.isEmpty())
+        throw EInvalidArgument(QStringLiteral("--pdf OUT.pdf is required"));
+    if (o.language < 1 || o.language > 3)
+        throw EInvalidArgument(QStringLiteral("--language: 1 Portuguese, 2 Spanish or 3 English"));
+    return o;
+}
+
+// The suite's side before DBSync: its own connection with role, national settings and
+// company, and the session rows left for the module.
+std::unique_ptr<db::Database> hostConnection(const db::DeploymentSettings& settings, const Options& o)
+{
+    auto database = std::make_unique<db::Database>();
+    database->setDatabaseName(QStringLiteral("VALTO_HOST"));
+    database->setDriverName(settings.driver);
+    database->setParams({QStringLiteral("SERVER NAME=") + settings.serverName,
+                         QStringLiteral("USER NAME=") + settings.userName,
+                         QStringLiteral("PASSWORD=") + settings.password});
+    database->open();
+    db::Query q(database->databaseName());
+    q.setSql(QStringLiteral("SET ROLE VALTO_USER IDENTIFIED BY ") + settings.rolePassword);
+    q.execSql();
+    q.setSql(QStringLiteral("BEGIN VALTO.SET_NLS_PARAMETERS; END;"));
+    q.execSql();
+    q.setSql(QStringLiteral("BEGIN VALTO.PKG_VALTO.SET_EMPRESA(:empresa); END;"));
+    q.paramByName(QStringLiteral("empresa")).setAsFloat(o.company);
+    q.execSql();
+
+    const std::pair<QString, QString> rows[] = {
+        {QStringLiteral("SERVER NAME"), settings.serverName},
+        {QStringLiteral("USER NAME"), settings.userName},
+        {QStringLiteral("LANGUAGE"), QString::number(o.language)},
+        {QStringLiteral("DEFAULT COMPANY"), QString::number(o.company)},
+    };
+    q.setSql(QStringLiteral("insert into valto.valto_session (name, c_value, n_value) values (:name, :value, :n)"));
+    int order = 0;
+    for (const auto& [name, value] : rows) {
+        q.paramByName(QStringLiteral("name")).setAsString(QStringLiteral("*BDE*") + name);
+        q.paramByName(QStringLiteral("value")).setAsString(value);
+        q.paramByName(QStringLiteral("n")).setAsInteger(++order);
+        q.execSql();
+    }
+    return database;
+}
+
+// Grabs the preview window once its first page is shown.
+void screenshotPreview(shipping_mapping::TF_RMapeamentoExpedicaoSaida& window, const QString& dir)
+{
+    auto previous = ui::setSeams(std::make_unique<ui::ScriptedModalSeams>());
+    auto& scripted = static_cast<ui::ScriptedModalSeams&>(ui::seams());
+    scripted.answerModal([dir](QWidget& preview) {
+        preview.resize(1000, 1200);
+        for (int i = 0; i < 20; ++i)
+            QApplication::processEvents();
+        preview.grab().save(QDir(dir).filePath(QStringLiteral("preview-first-page.png")));
+        return ui::ModalRejected;
+    });
+    window.B_Visualiza->click();
+    ui::setSeams(std::move(previous));
+}
+
+} // namespace
+
+int shippingMapping(const QStringList& args)
+{
+    const Options o = parse(args);
+    QTextStream out(stdout);
+
+    // The data module and the report read the deployment settings from here.
+    const QString settingsPath = QFileInfo(o.settingsPath).absoluteFilePath();
+    qputenv("VALTO_SETTINGS", QFile::encodeName(settingsPath));
+    const db::DeploymentSettings settings = db::DeploymentSettings::load(settingsPath);
+
+    refserver::install();
+    const std::unique_ptr<db::Database> host = hostConnection(settings, o);
+
+    module::Module module;
+    QPointer<QWidget> windowRef;
+    // On every way out: the window's queries go before the connection they run on, and the
+    // module is shut down as the host would (unload without LibExit is an error box).
+    const struct Shutdown {
+        module::Module& module;
+        QPointer<QWidget>& window;
+        ~Shutdown()
+        {
+            delete window.data();
+            if (!module.tornDown())
+                module.LibExit();
+        }
+    } shutdown{module, windowRef};
+    module.DBSync(host->handle());
+    // Errors of the run come back here instead of an error box.
+    std::optional<QString> failure;
+    module.application().setExceptionHook([&](const Exception& e) {
+        if (!failure)
+            failure = e.message();
+    });
+
+    auto* window = framework::TF_Print_Form5::create<shipping_mapping::TF_RMapeamentoExpedicaoSaida>();
+    module.application().adopt(window);
+    windowRef = window;
+    window->show(); // offscreen: the show steps run as for the user
+    if (failure)
+        throw Exception(*failure);
+    if (!window->selectLine(o.line))
+        throw EInvalidArgument(QStringLiteral("--line: no active production line %1 for this user").arg(o.line));
+    window->dtDataInicio->setDate(o.from);
+    window->dtDataFim->setDate(o.to);
+    window->ChkQuebrarPorAlmoxarifado->setChecked(o.byWarehouse);
+    window->chkExibirSIFOrigem->setChecked(o.showSif);
+
+    if (!o.screenshotDir.isEmpty()) {
+        QDir().mkpath(o.screenshotDir);
+        window->grab().save(QDir(o.screenshotDir).filePath(QStringLiteral("parameter-window.png")));
+    }
+
+    int pages = 0;
+    const QString pdfPath = QFileInfo(o.pdfPath).absoluteFilePath();
+    window->printRoute = [&](report::Report& report) { pages = report::PdfDevice::print(report, pdfPath); };
+    QElapsedTimer timer;
+    timer.start();
+    window->B_Imprime->click();
+    const qint64 ms = timer.elapsed();
+    if (failure)
+        throw Exception(*failure);
+
+    const int rows = window->Q_Relatorio.recordCount();
+    double total = 0;
+    if (rows > 0) {
+        window->Q_Relatorio.first();
+        total = window->Q_Relatorio.fieldByName(QStringLiteral("TOTAL_GERAL")).asFloat();
+    }
+    out << "shipping-mapping: " << pdfPath << ": " << pages << " pages, " << rows << " master rows, total "
+        << total << " sides, " << window->detailOpenCount() << " detail queries, " << ms << " ms\n";
+    out.flush();
+
+    if (o.timeFirstPage) {
+        // What a preview user waits for: the run's queries and the first page.
+        qint64 firstPageMs = -1;
+        window->previewRoute = [&](report::Report& report) {
+            report::Generator generator(report);
+            generator.nextPage();
+            firstPageMs = timer.elapsed();
+        };
+        timer.restart();
+        window->B_Visualiza->click();
+        if (failure)
+            throw Exception(*failure);
+        out << "shipping-mapping: first preview page after " << firstPageMs << " ms\n";
+        out.flush();
+    }
+
+    if (!o.screenshotDir.isEmpty()) {
+        screenshotPreview(*window, o.screenshotDir);
+        if (failure)
+            throw Exception(*failure);
+        out << "shipping-mapping: screenshots in " << QDir(o.screenshotDir).absolutePath() << '\n';
+    }
+    return 0;
+}
+
+} // namespace valto::app
