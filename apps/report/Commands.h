@@ -15,5 +15,6 @@ struct Command {
 };
 
 int demoDb(const QStringList& args);
+int shippingMapping(const QStringList& args);
 
 } // namespace valto::app

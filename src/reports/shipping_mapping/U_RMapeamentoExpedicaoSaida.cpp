@@ -3,8 +3,9 @@
 #include "framework/U_Preview.h"
 #include "platform/db/DeploymentSettings.h"
 #include "platform/report/Element.h"
+#include "platform/report/widgets/PrinterDevice.h"
+#include "platform/ui/ModalSeams.h"
 #include "platform/ui/Guarded.h"
-#include "reports/shipping_mapping/ReportPrinting.h"
 #include "reports/shipping_mapping/ShippingMappingQueries.h"
 #include "session/SessionLookups.h"
 #include "session/U_Datamodule_Library.h"
@@ -73,11 +74,11 @@ TF_RMapeamentoExpedicaoSaida::TF_RMapeamentoExpedicaoSaida(QWidget* owner)
     // Both run buttons reach the one run handler, which tells them apart by the sender.
     setOnClick(B_Imprime, [this](QObject* s) { B_VisualizaClick(s); });
 
-    Label1 = label(this, "Label1", QStringLiteral("Linha de Produção"), {25, 90, 90, 13}, Qt::AlignRight);
+    Label1 = label(this, "Label1", QStringLiteral("Linha de Produção"), {5, 90, 110, 13}, Qt::AlignRight);
     dblLinhaProducao = new QComboBox(this);
     dblLinhaProducao->setObjectName(QStringLiteral("dblLinhaProducao"));
     dblLinhaProducao->setGeometry(120, 86, 328, 21);
-    Label4 = label(this, "Label4", QStringLiteral("Data Produção"), {43, 116, 72, 13}, Qt::AlignRight);
+    Label4 = label(this, "Label4", QStringLiteral("Data Produção"), {23, 116, 92, 13}, Qt::AlignRight);
     dtDataInicio = dateEdit(this, "dtDataInicio", {120, 112, 105, 21});
     Label2 = label(this, "Label2", QStringLiteral("a"), {227, 116, 21, 13}, Qt::AlignHCenter);
     dtDataFim = dateEdit(this, "dtDataFim", {251, 112, 105, 21});
@@ -110,7 +111,12 @@ TF_RMapeamentoExpedicaoSaida::TF_RMapeamentoExpedicaoSaida(QWidget* owner)
     layout.ppDetailBand1->onAfterPrint([this](valto::report::Band&) { ppDetailBand1AfterPrint(nullptr); });
 
     logoSource = [] { return valto::session::LogotipoEmpresa(); };
-    printRoute = [this](valto::report::Report& report) { return printReport(report, this); };
+    printRoute = [this](valto::report::Report& report) {
+        // The engine's print dialog, which offers printing to a file.
+        valto::report::PrinterDevice::print(report, [this](QPrinter& printer) {
+            return valto::ui::seams().askPrinter(printer, this);
+        });
+    };
     previewRoute = [this](valto::report::Report& report) { defaultPreview(report); };
 }
 

@@ -63,8 +63,8 @@ public:
     // Where the company logo comes from (the session's company by default).
     std::function<std::optional<QImage>()> logoSource;
     // Sends the report to the printer (the engine's print dialog first); replaceable for a
-    // batch run or a test. Returns the pages printed.
-    std::function<int(valto::report::Report&)> printRoute;
+    // batch run or a test.
+    std::function<void(valto::report::Report&)> printRoute;
     // Runs the preview modally for the report; by default the preview window of the framework,
     // created without owner and released afterwards.
     std::function<void(valto::report::Report&)> previewRoute;

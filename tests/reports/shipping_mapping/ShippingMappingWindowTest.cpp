@@ -170,7 +170,6 @@ protected:
             ++prints;
             printDevice = r.output().deviceType;
             produce(r);
-            return document->pageCount();
         };
         w->show();
         w->dtDataInicio->setDate(kS1);
