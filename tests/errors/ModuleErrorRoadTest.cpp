@@ -4,7 +4,6 @@
 #include "errors/U_Erro.h"
 #include "module/Module.h"
 #include "platform/ui/ScriptedModalSeams.h"
-#include "reports/shipping_mapping/U_RMapeamentoExpedicaoSaida.h"
 #include "session/ReferenceFixture.h"
 
 #include <QAbstractButton>
@@ -46,11 +45,7 @@ TEST(ModuleErrorRoad, AFailingReportRunEndsInTheErrorDialog)
             visualiza->click();
         return valto::ui::ModalAccepted;
     });
-    // The shipping report's window, run modally as the module's entry point runs it.
-    std::unique_ptr<QWidget> report(valto::framework::TF_Print_Form5::create<
-                                    valto::shipping_mapping::TF_RMapeamentoExpedicaoSaida>());
-    module.application().adopt(report.get());
-    valto::ui::seams().runModal(*report);
+    module.Ex_F_RMapeamentoExpedicaoSaida(true);
 
     ASSERT_EQ(seams->modalRuns().size(), 2u);
     EXPECT_EQ(seams->modalRuns()[0].objectName, QStringLiteral("F_RMapeamentoExpedicaoSaida"));
