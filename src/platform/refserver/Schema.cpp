@@ -185,9 +185,12 @@ ANALYZE;
 -- Plant dimension tables (products, families, lines, companies, ...) are tiny in a demo and
 -- small in a plant; counted as they are, they make the planner loop over them outermost and
 -- scan the shipping date range once per combination. Telling it they are large makes every
--- branch of the report start from the date range and reach the rest by key.
+-- branch of the report start from the date range and reach the rest by key. They must stay
+-- far larger than any movement table: at a million shipped sides, a figure near the lot
+-- count let the planner put the classification probe after the dimension lookups, a fifth
+-- more work per side.
 UPDATE sqlite_stat1
-   SET stat = '1000000' || CASE WHEN instr(stat, ' ') > 0 THEN substr(stat, instr(stat, ' ')) ELSE '' END
+   SET stat = '1000000000' || CASE WHEN instr(stat, ' ') > 0 THEN substr(stat, instr(stat, ' ')) ELSE '' END
  WHERE tbl IN ('valto_ven__produto', 'valto_pcp__familia', 'valto_pcp__familia_materia_prima',
                'valto_mat__material', 'valto_pcp__linha_producao', 'valto_fis__empresa', 'valto_pec__idade',
                'valto_mat__almoxarifado', 'valto_pec__historico_abertura_camara');

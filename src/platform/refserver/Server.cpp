@@ -326,9 +326,24 @@ void initializeConnection(sqlite3* db, const QString& userName, const QString& p
     if (account != SecretCheck::Right || password.isEmpty())
         throw EDatabaseError(QStringLiteral("ORA-01017: invalid username/password; logon denied"), 1017);
 
+    // Server memory: the report's joins seek all over the lot and quartering tables, and its
+    // nested groupings sort and buffer a row per shipped side; on disk those temporary
+    // b-trees cost a fifth of the report's time. Set before the session's temporary tables:
+    // changing where temporary data lives drops them. Temporary views the engine defined
+    // before us (dual) are read back and defined again.
+    QStringList temporaryViews;
+    {
+        sql::Statement views(db, QStringLiteral("SELECT sql FROM temp.sqlite_schema WHERE type = 'view'"));
+        // The schema keeps the text without TEMP.
+        while (views.step())
+            temporaryViews << views.text(0).replace(QRegularExpression(QStringLiteral("^\\s*CREATE\\s+VIEW\\b"),
+                                                                         QRegularExpression::CaseInsensitiveOption),
+                                                      QStringLiteral("CREATE TEMP VIEW"));
+    }
+    sql::exec(db, QStringLiteral("PRAGMA cache_size = -65536; PRAGMA mmap_size = 1073741824; PRAGMA temp_store = MEMORY;"));
+    for (const QString& view : temporaryViews)
+        sql::exec(db, view);
     sql::exec(db, QString::fromUtf8(kSessionTables));
-    // Server memory: the report's joins seek all over the lot and quartering tables.
-    sql::exec(db, QStringLiteral("PRAGMA cache_size = -65536; PRAGMA mmap_size = 1073741824;"));
 
     auto state = std::make_shared<SessionState>();
     state->user = user;

@@ -2,6 +2,7 @@
 // engine's driver opens them (initializeConnection is what the driver's initializer runs).
 
 #include "platform/core/Exception.h"
+#include "platform/db/SqliteDriver.h"
 #include "platform/refserver/ReferenceDatabase.h"
 #include "platform/refserver/Server.h"
 #include "platform/refserver/Sqlite.h"
@@ -237,10 +238,87 @@ TEST_F(ServerTest, SettingsFileIsPrivateAndMatchesTheServer)
     EXPECT_TRUE(QRegularExpression(QStringLiteral("^[A-Z][A-Z0-9]{28}$")).match(server.rolePassword()).hasMatch());
 }
 
+TEST_F(ServerTest, SessionSetupKeepsTheEnginesTemporaryViews)
+{
+    // The driver defines dual before the server's initializer moves temporary data to memory.
+    sql::Connection c = sql::open(server.databasePath(), false);
+    db::sqlite::installDialect(c.get(), {{QStringLiteral("USER NAME=") + server.userName()}});
+    initializeConnection(c.get(), server.userName(), server.password());
+    EXPECT_EQ(scalar(c.get(), QStringLiteral("SELECT dummy FROM dual")).text, QStringLiteral("X"));
+    EXPECT_EQ(scalar(c.get(), QStringLiteral("PRAGMA temp_store")).text, QStringLiteral("2"));
+    EXPECT_EQ(scalar(c.get(), QStringLiteral("SELECT count(*) FROM main.sqlite_schema WHERE name = 'dual'")).text,
+              QStringLiteral("0"));
+}
+
 TEST(ReferenceDatabase, RefusesToOverwriteAnExistingFile)
 {
     TestServer server(TestServer::Content::Empty);
     EXPECT_THROW(createReferenceDatabase(server.databasePath(), QStringLiteral("X"), {}), EInvalidArgument);
+}
+
+// Planner statistics: on a plant of a million shipped sides (the movement tables' figures as
+// ANALYZE reports them there) a classification walk still starts from the shipping date and
+// checks the cold-chamber classification before it looks up any dimension table.
+TEST(ReferenceDatabase, LargePlantWalksReachTheClassificationBeforeTheDimensions)
+{
+    TestServer server;
+    sql::Connection db = sql::open(server.databasePath(), false);
+    sql::exec(db.get(), QStringLiteral(R"SQL(
+UPDATE sqlite_stat1 SET stat = CASE idx
+    WHEN 'ix_item_pedido_lote_data' THEN '1138797 2'
+    WHEN 'ix_lote_entrada_item_pedido' THEN '1234963 1 1 1 1 1 1'
+    WHEN 'ix_lote_entrada_caixa' THEN '1234963 1'
+    WHEN 'ix_lote_entrada_recepcao' THEN '1234963 26 1 1 1 1 1'
+    WHEN 'ix_quarteio_lote' THEN '1201750 1 1 1 1'
+    WHEN 'ix_quarteio_registro' THEN '1201750 6 3'
+    WHEN 'ix_abertura_item_registro' THEN '354799 2 1 1'
+    WHEN 'valto_pec__historico_abertura_camara_item' THEN '354799 2112 2 1'
+    ELSE stat END;
+UPDATE sqlite_stat1 SET stat = '201600' WHERE tbl = 'valto_pec__registro_abate';
+ANALYZE sqlite_schema;)SQL"));
+    sql::Statement plan(db.get(), QStringLiteral(R"SQL(EXPLAIN QUERY PLAN
+SELECT EMP.sif, LP.descricao, R.sequencia_abate, F.referencia_rastreabilidade, A.nome
+  FROM valto_pec__registro_abate R, valto_pcp__quarteio Q, valto_pcp__lote_entrada LQ,
+       valto_pcp__lote_entrada L, valto_ven__item_pedido_lote IPL, valto_ven__produto PR
+       LEFT OUTER JOIN (SELECT CP.sequencial_produto, PRF.codigo_material
+                          FROM valto_ven__composicao_rastreabilidade CP, valto_ven__produto PRD,
+                               valto_ven__produto PRF
+                         WHERE PRD.sequencial_produto = CP.sequencial_produto
+                           AND PRF.sequencial_produto = CP.sequencial_produto_filho
+                           AND PRD.romaneio_composicao = 0) C
+         ON C.sequencial_produto = PR.sequencial_produto,
+       valto_mat__material M, valto_pcp__familia_materia_prima FMP, valto_pcp__familia F,
+       valto_pec__historico_abertura_camara H, valto_pec__historico_abertura_camara_item HI,
+       valto_pcp__linha_producao LP, valto_fis__empresa EMP, valto_mat__almoxarifado A
+ WHERE R.id_registro_abate = Q.id_registro_abate AND Q.id_lote_entrada = LQ.id_lote_entrada
+   AND LQ.numero_caixa = L.numero_caixa AND L.id_item_pedido_lote = IPL.id_item_pedido_lote
+   AND L.sequencial_produto = PR.sequencial_produto
+   AND M.codigo_material = coalesce(C.codigo_material, PR.codigo_material)
+   AND M.codigo_material = FMP.codigo_material AND FMP.id_familia = F.id_familia
+   AND R.id_registro_abate = HI.id_registro_abate
+   AND HI.id_historico_abertura_camara = H.id_historico_abertura_camara AND HI.banda = Q.banda
+   AND Q.id_linha_producao = LP.id_linha_producao AND LP.codigo_empresa = R.codigo_empresa
+   AND LP.codigo_empresa = EMP.codigo_empresa AND L.codigo_almoxarifado = A.codigo_almoxarifado
+   AND LP.codigo_empresa = A.codigo_empresa AND F.referencia_rastreabilidade IN (1, 2, 3)
+   AND LP.codigo_empresa IN (SELECT codigo_empresa FROM valto__usuario_empresa WHERE usuario = ?3)
+   AND IPL.data_movimentacao BETWEEN ?1 AND ?2
+   AND H.maturacao = 1 AND HI.resultado_classificacao = 'EX')SQL"));
+    QStringList steps;
+    while (plan.step()) {
+        const QString detail = plan.text(3);
+        if (detail.startsWith(QLatin1String("SEARCH ")) || detail.startsWith(QLatin1String("SCAN ")))
+            steps << detail.section(QLatin1Char(' '), 1, 1);
+    }
+    // The composition sub-query is materialised first; the walk proper follows it.
+    const qsizetype start = steps.indexOf(QStringLiteral("IPL"));
+    ASSERT_GE(start, 0) << steps.join(QLatin1Char(',')).toStdString();
+    const QStringList walk = steps.mid(start);
+    EXPECT_EQ(walk.first(), QStringLiteral("IPL"));
+    const qsizetype classification = walk.indexOf(QStringLiteral("HI"));
+    ASSERT_GE(classification, 0);
+    for (const char* dimension : {"PR", "M", "FMP", "F", "EMP", "A", "C"})
+        EXPECT_GT(walk.indexOf(QLatin1String(dimension)), classification)
+            << dimension << " in " << walk.join(QLatin1Char(',')).toStdString();
 }
 
 } // namespace
