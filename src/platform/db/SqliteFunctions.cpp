@@ -819,6 +819,10 @@ void installDialect(sqlite3* db, const ConnectionInfo& info)
         != SQLITE_OK)
         throw EDatabaseError(QString::fromUtf8(sqlite3_errmsg(db)));
     exec(db, "PRAGMA case_sensitive_like = ON");
+    // A double-quoted name is always an identifier, as on the server: an unknown column in
+    // ORDER BY "X" must fail rather than sort by a string constant.
+    sqlite3_db_config(db, SQLITE_DBCONFIG_DQS_DML, 0, nullptr);
+    sqlite3_db_config(db, SQLITE_DBCONFIG_DQS_DDL, 0, nullptr);
     exec(db, "CREATE TEMP VIEW IF NOT EXISTS dual AS SELECT 'X' AS dummy");
 }
 

@@ -85,6 +85,14 @@ TEST_F(Functions, EmptyStringIsNullAndLikeIsCaseSensitive)
     EXPECT_EQ(scalar(QStringLiteral("case when 'A*BDE*' like '*BDE*%' then 1 else 0 end")).toLongLong(), 0);
 }
 
+TEST_F(Functions, DoubleQuotedNamesAreAlwaysIdentifiers)
+{
+    EXPECT_EQ(text(QStringLiteral("\"DUMMY\"")), QStringLiteral("X"));
+    Query q(QStringLiteral("Test_Base"));
+    q.setSql(QStringLiteral("select dummy from dual order by \"NO_SUCH_COLUMN\""));
+    EXPECT_THROW(q.open(), valto::EDatabaseError);
+}
+
 TEST_F(Functions, DivisionIsExactAndByZeroIsAnError)
 {
     EXPECT_DOUBLE_EQ(scalar(QStringLiteral("5 / 2")).toDouble(), 2.5);
