@@ -90,7 +90,9 @@ private:
                                      .arg(++m_shots, 2, 10, QLatin1Char('0'))
                                      .arg(w->objectName().isEmpty() ? QString::fromLatin1(w->metaObject()->className())
                                                                     : w->objectName());
-            w->grab().save(QDir(m_dir).filePath(name));
+            const QString path = QDir(m_dir).filePath(name);
+            if (!QDir().mkpath(m_dir) || !w->grab().save(path))
+                say(QStringLiteral("cannot write screenshot %1").arg(path));
         }
         if (auto* dialog = qobject_cast<QDialog*>(w))
             dialog->reject();
