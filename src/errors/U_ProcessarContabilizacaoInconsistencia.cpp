@@ -95,50 +95,6 @@ void ProcessarContabilizacaoInconsistencia(const valto::Exception& E)
 }
 
 // ---------------------------------------------------------------------------------------------
-// QueryPipeline
-
-void QueryPipeline::first()
-{
-    if (m_query.active())
-        m_query.first();
-}
-
-void QueryPipeline::next()
-{
-    if (m_query.active())
-        m_query.next();
-}
-
-bool QueryPipeline::eof() const
-{
-    return m_query.eof();
-}
-
-QVariant QueryPipeline::value(const QString& field) const
-{
-    if (!m_query.active())
-        return {};
-    return m_query.fieldByName(field).value();
-}
-
-valto::report::FieldType QueryPipeline::fieldType(const QString& field) const
-{
-    using valto::report::FieldType;
-    const valto::db::Field* f = m_query.active() ? m_query.findField(field) : nullptr;
-    if (!f)
-        return FieldType::Auto;
-    switch (f->dataType()) {
-    case valto::db::FieldType::Float: return FieldType::Float;
-    case valto::db::FieldType::Integer: return FieldType::Integer;
-    case valto::db::FieldType::Text: return FieldType::Text;
-    case valto::db::FieldType::DateTime: return FieldType::DateTime;
-    case valto::db::FieldType::Blob: return FieldType::Blob;
-    case valto::db::FieldType::Unknown: break;
-    }
-    return FieldType::Auto;
-}
-
-// ---------------------------------------------------------------------------------------------
 // TF_ProcessarContabilizacaoInconsistencia
 
 TF_ProcessarContabilizacaoInconsistencia::TF_ProcessarContabilizacaoInconsistencia(QWidget* parent)

@@ -1,9 +1,9 @@
 #pragma once
 
 #include "framework/C_Form5.h"
+#include "framework/QueryPipeline.h"
 #include "platform/core/Exception.h"
 #include "platform/db/Query.h"
-#include "platform/report/Pipeline.h"
 #include "platform/report/Report.h"
 
 #include <QPointer>
@@ -33,20 +33,6 @@ QStringList inconsistencyStatement();
 // still clears and then leaves here.
 void ProcessarContabilizacaoInconsistencia(const valto::Exception& E);
 
-// A report pipeline over a query's fetched rows; dates keep their type for the formatter.
-class QueryPipeline : public valto::report::Pipeline {
-public:
-    explicit QueryPipeline(valto::db::Query& query) : m_query(query) {}
-    void first() override;
-    void next() override;
-    bool eof() const override;
-    QVariant value(const QString& field) const override;
-    valto::report::FieldType fieldType(const QString& field) const override;
-
-private:
-    valto::db::Query& m_query;
-};
-
 // The review window: the inconsistencies in a grid, and their printed list.
 class TF_ProcessarContabilizacaoInconsistencia : public valto::framework::TF_Single_Form5 {
     Q_OBJECT
@@ -60,7 +46,7 @@ public:
 
     // Declared before everything that reads it.
     valto::db::Query Q_Inconsistencia;
-    QueryPipeline Q_Relatorio{Q_Inconsistencia};
+    valto::framework::QueryPipeline Q_Relatorio{Q_Inconsistencia};
     valto::framework::QueryTableModel cxGrid1DBTableView1;
 
     QWidget* ToolButton1 = nullptr;

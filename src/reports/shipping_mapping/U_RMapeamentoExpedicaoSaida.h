@@ -3,7 +3,7 @@
 #include "framework/C_Print_Form5.h"
 #include "platform/core/DateTime.h"
 #include "platform/db/Query.h"
-#include "reports/shipping_mapping/QueryPipeline.h"
+#include "framework/QueryPipeline.h"
 #include "reports/shipping_mapping/ReportLayout.h"
 #include "reports/shipping_mapping/RunParameters.h"
 
@@ -42,8 +42,8 @@ public:
     valto::db::Query Q_Linha;
     valto::db::Query Q_Relatorio;
     valto::db::Query Q_RelatorioItem;
-    QueryPipeline PipelineRelatorio{Q_Relatorio};
-    QueryPipeline ppBDEPipeline2{Q_RelatorioItem};
+    valto::framework::QueryPipeline PipelineRelatorio{Q_Relatorio};
+    valto::framework::QueryPipeline ppBDEPipeline2{Q_RelatorioItem};
     ReportLayout layout;
     valto::report::Report& ppRelatorio = layout.ppRelatorio;
 

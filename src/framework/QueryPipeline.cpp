@@ -1,8 +1,8 @@
-#include "reports/shipping_mapping/QueryPipeline.h"
+#include "framework/QueryPipeline.h"
 
 #include "platform/db/Query.h"
 
-namespace valto::shipping_mapping {
+namespace valto::framework {
 
 using RFieldType = valto::report::FieldType;
 
@@ -51,4 +51,4 @@ RFieldType QueryPipeline::fieldType(const QString& field) const
     return RFieldType::Auto;
 }
 
-} // namespace valto::shipping_mapping
+} // namespace valto::framework

@@ -4,10 +4,11 @@
 
 namespace valto::db { class Query; }
 
-namespace valto::shipping_mapping {
+namespace valto::framework {
 
 // The report engine's view of a query: navigation and field values at the current row.
-// A closed query reads as an empty pipeline; an unknown field reads as null.
+// A closed query reads as an empty pipeline; an unknown field reads as null, as in any other
+// pipeline; date-time fields keep their type for the formatter.
 class QueryPipeline : public valto::report::Pipeline {
 public:
     explicit QueryPipeline(valto::db::Query& query) : m_query(&query) {}
@@ -19,7 +20,7 @@ public:
     valto::report::FieldType fieldType(const QString& field) const override;
 
 private:
-    valto::db::Query* m_query; // non-owning: the window's query
+    valto::db::Query* m_query; // non-owning: the window's query, declared before the pipeline
 };
 
-} // namespace valto::shipping_mapping
+} // namespace valto::framework
