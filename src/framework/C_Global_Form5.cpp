@@ -6,7 +6,6 @@
 #include <QPainterPath>
 #include <QScreen>
 #include <QShowEvent>
-#include <QStyleOptionToolButton>
 #include <QVBoxLayout>
 
 namespace valto::framework {
@@ -100,61 +99,15 @@ QIcon toolGlyph(ToolGlyph glyph)
 }
 
 TSpeedButton::TSpeedButton(QWidget* parent)
-    : QToolButton(parent)
+    : valto::ui::SpeedButton(parent)
 {
-    setAutoRaise(true);
-    setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
-    setFocusPolicy(Qt::NoFocus); // speed buttons never take the focus
     QFont f = windowFont();
     f.setBold(true);
     setFont(f);
-    QPalette p = palette();
-    p.setColor(QPalette::ButtonText, QColor::fromRgb(kNavy));
-    p.setColor(QPalette::WindowText, QColor::fromRgb(kNavy));
-    setPalette(p);
     setIconSize(QSize(kGlyphSize, kGlyphSize));
 }
 
 TSpeedButton::~TSpeedButton() = default;
-
-void TSpeedButton::setGlyph(const QIcon& glyph)
-{
-    setIcon(glyph);
-}
-
-void TSpeedButton::paintEvent(QPaintEvent*)
-{
-    QPainter p(this);
-    const QRect r = rect();
-    const bool hot = isEnabled() && underMouse();
-    const bool down = isDown() || isChecked();
-    if (down || hot) {
-        // Flat button: a thin raised frame under the mouse, a sunken one while pressed.
-        const QColor light = Qt::white;
-        const QColor dark(0x80, 0x80, 0x80);
-        p.setPen(down ? dark : light);
-        p.drawLine(r.topLeft(), r.topRight());
-        p.drawLine(r.topLeft(), r.bottomLeft());
-        p.setPen(down ? light : dark);
-        p.drawLine(r.bottomLeft(), r.bottomRight());
-        p.drawLine(r.topRight(), r.bottomRight());
-    }
-    const int shift = down ? 1 : 0;
-    const QFontMetrics fm(font());
-    const QColor textColor = isEnabled() ? palette().color(QPalette::ButtonText) : QColor(0xa0, 0xa0, 0xa0);
-    p.setFont(font());
-    p.setPen(textColor);
-    if (icon().isNull()) {
-        p.drawText(r.translated(shift, shift), Qt::AlignCenter | Qt::TextShowMnemonic, text());
-        return;
-    }
-    const int total = kGlyphSize + fm.height();
-    const int top = qMax(0, (r.height() - total) / 2);
-    const QPixmap pm = icon().pixmap(QSize(kGlyphSize, kGlyphSize), isEnabled() ? QIcon::Normal : QIcon::Disabled);
-    p.drawPixmap((r.width() - kGlyphSize) / 2 + shift, top + shift, pm);
-    p.drawText(QRect(0, top + kGlyphSize, r.width(), fm.height()).translated(shift, shift),
-               Qt::AlignHCenter | Qt::AlignTop | Qt::TextShowMnemonic, text());
-}
 
 TF_Global_Form5::TF_Global_Form5(QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::MSWindowsFixedSizeDialogHint)
@@ -227,7 +180,7 @@ TSpeedButton* TF_Global_Form5::addToolButton(const QString& objectName, const QS
     button->setObjectName(objectName);
     button->setText(caption);
     button->setToolTip(hint);
-    button->setGlyph(glyph);
+    button->setIcon(glyph);
     button->setFixedSize(size);
     m_toolLayout->insertWidget(m_toolLayout->count() - 1, button); // before the closing stretch
     return button;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/ui/SpeedButton.h"
+
 #include <QFrame>
 #include <QIcon>
 #include <QToolButton>
@@ -19,19 +21,13 @@ inline constexpr QRgb kNavy = 0x000080;
 enum class ToolGlyph { Exit, Search, Details, Print, Chart };
 QIcon toolGlyph(ToolGlyph glyph);
 
-// Flat button with its glyph above a bold navy caption, as the suite's toolbars carry them.
-// It shows a frame only under the mouse or while pressed; "&" marks the accelerator letter.
-class TSpeedButton : public QToolButton {
+// The base windows' speed button: the ui layer's, in the window font and with the 12-pixel
+// glyphs above.
+class TSpeedButton : public valto::ui::SpeedButton {
     Q_OBJECT
 public:
     explicit TSpeedButton(QWidget* parent = nullptr);
     ~TSpeedButton() override;
-
-    // Without a glyph the caption is centred in the button.
-    void setGlyph(const QIcon& glyph);
-
-protected:
-    void paintEvent(QPaintEvent* event) override;
 };
 
 // Base of the suite's ordinary windows: only the white toolbar strip at the top.

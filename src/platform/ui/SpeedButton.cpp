@@ -3,13 +3,13 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPixmap>
-#include <QToolButton>
 
 namespace valto::ui {
 
 namespace {
 
 constexpr int kSize = 32;
+constexpr QRgb kNavy = 0x000080;
 
 QPolygonF triangle(double x, double dir)
 {
@@ -17,9 +17,18 @@ QPolygonF triangle(double x, double dir)
     return QPolygonF({QPointF(x, 6), QPointF(x + dir * 12, 16), QPointF(x, 26)});
 }
 
+// A thick arrow leaving a sheet or door to the right, its tip at x.
+void arrowOut(QPainter& p, const QColor& colour, double tip)
+{
+    p.setPen(QPen(colour, 3, Qt::SolidLine, Qt::RoundCap));
+    p.drawLine(QPointF(14, 16), QPointF(tip, 16));
+    p.drawLine(QPointF(tip - 5, 11), QPointF(tip, 16));
+    p.drawLine(QPointF(tip - 5, 21), QPointF(tip, 16));
+}
+
 void drawGlyph(QPainter& p, Glyph glyph, bool enabled)
 {
-    const QColor ink = enabled ? QColor(0, 0, 128) : QColor(160, 160, 160);
+    const QColor ink = enabled ? QColor::fromRgb(kNavy) : QColor(160, 160, 160);
     const QColor accent = enabled ? QColor(0, 128, 0) : QColor(190, 190, 190);
     const QColor warm = enabled ? QColor(178, 34, 34) : QColor(190, 190, 190);
     p.setRenderHint(QPainter::Antialiasing);
@@ -28,10 +37,7 @@ void drawGlyph(QPainter& p, Glyph glyph, bool enabled)
     case Glyph::Exit:
         p.setBrush(QColor(230, 230, 230));
         p.drawRect(QRectF(6, 4, 14, 24));
-        p.setPen(QPen(warm, 3, Qt::SolidLine, Qt::RoundCap));
-        p.drawLine(QPointF(14, 16), QPointF(28, 16));
-        p.drawLine(QPointF(23, 11), QPointF(28, 16));
-        p.drawLine(QPointF(23, 21), QPointF(28, 16));
+        arrowOut(p, warm, 28);
         break;
     case Glyph::Print:
         p.setBrush(Qt::white);
@@ -53,10 +59,7 @@ void drawGlyph(QPainter& p, Glyph glyph, bool enabled)
     case Glyph::Export:
         p.setBrush(Qt::white);
         p.drawRect(QRectF(4, 4, 16, 24));
-        p.setPen(QPen(accent, 3, Qt::SolidLine, Qt::RoundCap));
-        p.drawLine(QPointF(14, 16), QPointF(29, 16));
-        p.drawLine(QPointF(24, 11), QPointF(29, 16));
-        p.drawLine(QPointF(24, 21), QPointF(29, 16));
+        arrowOut(p, accent, 29);
         break;
     case Glyph::Send:
         p.setBrush(Qt::white);
@@ -132,30 +135,75 @@ QIcon standardGlyph(Glyph glyph)
     return icon;
 }
 
-QToolButton* createSpeedButton(QWidget* parent, const QString& objectName, const QString& caption,
+SpeedButton::SpeedButton(QWidget* parent)
+    : QToolButton(parent)
+{
+    setAutoRaise(true);
+    setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+    setFocusPolicy(Qt::NoFocus);
+    QFont f = font();
+    f.setBold(true);
+    setFont(f);
+    QPalette pal = palette();
+    pal.setColor(QPalette::ButtonText, QColor::fromRgb(kNavy));
+    pal.setColor(QPalette::WindowText, QColor::fromRgb(kNavy));
+    setPalette(pal);
+}
+
+SpeedButton::~SpeedButton() = default;
+
+void SpeedButton::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    const QRect r = rect();
+    const bool hot = isEnabled() && underMouse();
+    const bool down = isDown() || isChecked();
+    if (down || hot) {
+        const QColor light = Qt::white;
+        const QColor dark(0x80, 0x80, 0x80);
+        p.setPen(down ? dark : light);
+        p.drawLine(r.topLeft(), r.topRight());
+        p.drawLine(r.topLeft(), r.bottomLeft());
+        p.setPen(down ? light : dark);
+        p.drawLine(r.bottomLeft(), r.bottomRight());
+        p.drawLine(r.topRight(), r.bottomRight());
+    }
+    const int shift = down ? 1 : 0;
+    const QFontMetrics fm(font());
+    const QColor textColor = isEnabled() ? palette().color(QPalette::ButtonText) : QColor(0xa0, 0xa0, 0xa0);
+    p.setFont(font());
+    p.setPen(textColor);
+    if (icon().isNull()) {
+        p.drawText(r.translated(shift, shift), Qt::AlignCenter | Qt::TextShowMnemonic, text());
+        return;
+    }
+    const QSize glyph = iconSize();
+    const bool captioned = !text().isEmpty();
+    const int total = glyph.height() + (captioned ? fm.height() : 0);
+    const int top = qMax(0, (r.height() - total) / 2);
+    const QPixmap pm = icon().pixmap(glyph, isEnabled() ? QIcon::Normal : QIcon::Disabled);
+    p.drawPixmap(QRect(QPoint((r.width() - glyph.width()) / 2 + shift, top + shift), glyph), pm);
+    if (captioned)
+        p.drawText(QRect(0, top + glyph.height(), r.width(), fm.height()).translated(shift, shift),
+                   Qt::AlignHCenter | Qt::AlignTop | Qt::TextShowMnemonic, text());
+}
+
+SpeedButton* createSpeedButton(QWidget* parent, const QString& objectName, const QString& caption,
                                const QString& hint, Glyph glyph, QSize size)
 {
-    auto* b = new QToolButton(parent);
+    auto* b = new SpeedButton(parent);
     b->setObjectName(objectName);
-    b->setAutoRaise(true);
-    b->setFocusPolicy(Qt::NoFocus);
     b->setFixedSize(size);
     b->setToolTip(hint);
     b->setIcon(standardGlyph(glyph));
     if (caption.isEmpty()) {
         b->setToolButtonStyle(Qt::ToolButtonIconOnly);
-        b->setIconSize(QSize(qMin(size.width(), size.height()) - 6, qMin(size.width(), size.height()) - 6));
+        const int side = qMin(size.width(), size.height()) - 6;
+        b->setIconSize(QSize(side, side));
     } else {
         b->setText(caption);
-        b->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
-        b->setIconSize(QSize(qMax(12, size.height() - 24), qMax(12, size.height() - 24)));
-        QFont f = b->font();
-        f.setBold(true);
-        b->setFont(f);
-        QPalette pal = b->palette();
-        pal.setColor(QPalette::ButtonText, QColor(0, 0, 128));
-        pal.setColor(QPalette::WindowText, QColor(0, 0, 128));
-        b->setPalette(pal);
+        const int side = qMax(12, size.height() - 24);
+        b->setIconSize(QSize(side, side));
     }
     return b;
 }

@@ -3,8 +3,8 @@
 #include <QIcon>
 #include <QSize>
 #include <QString>
+#include <QToolButton>
 
-class QToolButton;
 class QWidget;
 
 namespace valto::ui {
@@ -17,9 +17,23 @@ enum class Glyph {
 
 QIcon standardGlyph(Glyph glyph);
 
-// A flat toolbar button in the module's look: caption in bold navy under the glyph (when it
-// has a caption), hint on hover, never takes the keyboard focus.
-QToolButton* createSpeedButton(QWidget* parent, const QString& objectName, const QString& caption,
+// The suite's flat speed button: its glyph (at iconSize()) above a bold navy caption, or
+// either alone centred; a thin raised frame only under the mouse, a sunken one while
+// pressed; "&" marks the accelerator letter. It never takes the keyboard focus. Painted by
+// hand so the caption fits the suite's 26-pixel toolbars whatever the widget style.
+class SpeedButton : public QToolButton {
+    Q_OBJECT
+public:
+    explicit SpeedButton(QWidget* parent = nullptr);
+    ~SpeedButton() override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+};
+
+// A speed button with the given glyph, sized to it: a captioned button shows the glyph in
+// what the caption leaves, an uncaptioned one fills the button with it.
+SpeedButton* createSpeedButton(QWidget* parent, const QString& objectName, const QString& caption,
                                const QString& hint, Glyph glyph, QSize size);
 
 } // namespace valto::ui
