@@ -109,19 +109,7 @@ private:
         w.age(3, QStringLiteral("37 A 48 MESES"), 37, 48);
         w.age(4, QStringLiteral("ACIMA DE 48 MESES"), 49, 240);
 
-        w.material(100, QStringLiteral("TRASEIRO BOVINO"));
-        w.material(200, QStringLiteral("PONTA DE AGULHA BOVINA"));
-        w.material(300, QStringLiteral("DIANTEIRO BOVINO"));
-        w.material(400, QStringLiteral("MIUDOS BOVINOS"));
-        w.material(500, QStringLiteral("KIT TRASEIRO E DIANTEIRO"));
-        w.family(1, QStringLiteral("TRASEIRO"), 1);
-        w.family(2, QStringLiteral("PONTA DE AGULHA"), 2);
-        w.family(3, QStringLiteral("DIANTEIRO"), 3);
-        w.family(4, QStringLiteral("MIUDOS"), std::nullopt);
-        w.materialFamily(100, 1);
-        w.materialFamily(200, 2);
-        w.materialFamily(300, 3);
-        w.materialFamily(400, 4);
+        w.beefMaterials();
         w.product(kTraseiro, QStringLiteral("TRASEIRO BOI COM OSSO"), 100);
         w.product(kPonta, QStringLiteral("PONTA DE AGULHA BOI"), 200);
         w.product(kDianteiro, QStringLiteral("DIANTEIRO BOI COM OSSO"), 300);

@@ -146,4 +146,21 @@ void PlantWriter::receivingCheck(qint64 id, qint64 receiptItem, qint64 slaughter
     m->receivingCheck.run();
 }
 
+void PlantWriter::beefMaterials()
+{
+    material(100, QStringLiteral("TRASEIRO BOVINO"));
+    material(200, QStringLiteral("PONTA DE AGULHA BOVINA"));
+    material(300, QStringLiteral("DIANTEIRO BOVINO"));
+    material(400, QStringLiteral("MIUDOS BOVINOS"));
+    material(500, QStringLiteral("KIT TRASEIRO E DIANTEIRO"));
+    family(1, QStringLiteral("TRASEIRO"), 1);
+    family(2, QStringLiteral("PONTA DE AGULHA"), 2);
+    family(3, QStringLiteral("DIANTEIRO"), 3);
+    family(4, QStringLiteral("MIUDOS"), std::nullopt);
+    materialFamily(100, 1);
+    materialFamily(200, 2);
+    materialFamily(300, 3);
+    materialFamily(400, 4);
+}
+
 } // namespace valto::refserver

@@ -27,6 +27,9 @@ public:
     void materialFamily(int material, int family);
     void product(int id, const QString& description, int material, bool packingListComposition = false);
     void composition(int product, int component);
+    // The beef materials every plant sells (100 traseiro, 200 ponta de agulha, 300 dianteiro,
+    // 400 miúdos, 500 kit) and their families 1-4; miúdos have no traceability reference.
+    void beefMaterials();
     void slaughter(qint64 id, int company, double date, int sequence, std::optional<int> age);
     void opening(qint64 id, int company, int chamber, double date, bool maturation);
     void openingItem(qint64 opening, qint64 slaughter, int side, const std::optional<QString>& result);
