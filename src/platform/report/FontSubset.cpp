@@ -34,6 +34,20 @@ void put32(QByteArray& d, std::uint32_t v)
     qToBigEndian(v, b);
     d.append(b, 4);
 }
+
+// The binary-search fields that precede n sorted entries of entrySize bytes: searchRange,
+// entrySelector and rangeShift.
+void putSearchHeader(QByteArray& d, int n, int entrySize)
+{
+    int pow2 = 1, log2 = 0;
+    while (pow2 * 2 <= n) {
+        pow2 *= 2;
+        ++log2;
+    }
+    put16(d, static_cast<std::uint16_t>(entrySize * pow2));
+    put16(d, static_cast<std::uint16_t>(log2));
+    put16(d, static_cast<std::uint16_t>(entrySize * n - entrySize * pow2));
+}
 void set16(QByteArray& d, qsizetype at, std::uint16_t v) { qToBigEndian(v, d.data() + at); }
 void set32(QByteArray& d, qsizetype at, std::uint32_t v) { qToBigEndian(v, d.data() + at); }
 
@@ -61,14 +75,7 @@ QByteArray buildCmap(const std::map<char32_t, std::uint16_t>& chars)
     put16(sub, static_cast<std::uint16_t>(16 + 8 * n)); // length
     put16(sub, 0);
     put16(sub, static_cast<std::uint16_t>(2 * n));
-    int pow2 = 1, log2 = 0;
-    while (pow2 * 2 <= n) {
-        pow2 *= 2;
-        ++log2;
-    }
-    put16(sub, static_cast<std::uint16_t>(2 * pow2));
-    put16(sub, static_cast<std::uint16_t>(log2));
-    put16(sub, static_cast<std::uint16_t>(2 * n - 2 * pow2));
+    putSearchHeader(sub, n, 2);
     for (const auto& s : seg)
         put16(sub, s.first);
     put16(sub, 0xFFFF);
@@ -233,14 +240,7 @@ FontSubsetResult subsetTrueType(const FontFace& face, const std::map<char32_t, s
     QByteArray out;
     put32(out, 0x00010000);
     put16(out, static_cast<std::uint16_t>(n));
-    int pow2 = 1, log2 = 0;
-    while (pow2 * 2 <= n) {
-        pow2 *= 2;
-        ++log2;
-    }
-    put16(out, static_cast<std::uint16_t>(16 * pow2));
-    put16(out, static_cast<std::uint16_t>(log2));
-    put16(out, static_cast<std::uint16_t>(16 * n - 16 * pow2));
+    putSearchHeader(out, n, 16);
     std::uint32_t offset = 12 + 16 * n;
     for (const Table& t : tables) {
         out.append(t.tag, 4);
