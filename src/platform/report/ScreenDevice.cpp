@@ -35,12 +35,17 @@ void ScreenDevice::start()
     try {
         m_gen->nextPage();
     } catch (...) {
-        m_gen.reset();
-        setStatus(tr("Erro ao gerar o relatório"));
-        emit failed();
+        generationFailed();
         throw;
     }
     afterWork(before);
+}
+
+void ScreenDevice::generationFailed()
+{
+    m_gen.reset();
+    setStatus(tr("Erro ao gerar o relatório"));
+    emit failed();
 }
 
 void ScreenDevice::cancel()
@@ -65,9 +70,7 @@ bool ScreenDevice::ensurePage(int index)
         while (pageCount() <= index && isRunning())
             m_gen->nextPage();
     } catch (...) {
-        m_gen.reset();
-        setStatus(tr("Erro ao gerar o relatório"));
-        emit failed();
+        generationFailed();
         throw;
     }
     afterWork(before);
@@ -113,9 +116,7 @@ void ScreenDevice::afterWork(int before)
 
 void ScreenDevice::fail(std::exception_ptr e)
 {
-    m_gen.reset();
-    setStatus(tr("Erro ao gerar o relatório"));
-    emit failed();
+    generationFailed();
     if (m_onError) {
         m_onError(e);
         return;

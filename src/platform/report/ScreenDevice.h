@@ -55,6 +55,8 @@ signals:
 private:
     void slice();
     void afterWork(int before);
+    // Drops the generator after an error and says so; the caller rethrows or reports.
+    void generationFailed();
     void setStatus(const QString& s);
     void fail(std::exception_ptr e);
 
