@@ -1,12 +1,12 @@
 // The suite's host as far as the module needs one: opens the database, leaves the session
 // rows for the module, loads it and calls its three entry points.
 #include "HostOptions.h"
+#include "HostSession.h"
 
 #include "platform/core/Exception.h"
 #include "platform/db/ConnectionHandle.h"
 #include "platform/db/Database.h"
 #include "platform/db/DeploymentSettings.h"
-#include "platform/db/Query.h"
 #include "platform/refserver/Server.h"
 
 #include <QApplication>
@@ -107,50 +107,6 @@ private:
     int m_shots = 0;
 };
 
-// The suite's side of the session: role, national settings and company on its own connection.
-void hostHandshake(valto::db::Database& database, const valto::db::DeploymentSettings& settings, int company)
-{
-    valto::db::Query query(database.databaseName());
-    query.setSql(QStringLiteral("SET ROLE VALTO_USER IDENTIFIED BY ") + settings.rolePassword);
-    query.execSql();
-    query.setSql(QStringLiteral("BEGIN VALTO.SET_NLS_PARAMETERS; END;"));
-    query.execSql();
-    query.setSql(QStringLiteral("BEGIN VALTO.PKG_VALTO.SET_EMPRESA(:empresa); END;"));
-    query.paramByName(QStringLiteral("empresa")).setAsFloat(company);
-    query.execSql();
-}
-
-// Leaves the module's parameters in the session table: connection parameters, language and
-// company. The account's password is not written: the module works on the host's connection.
-void writeSessionRows(valto::db::Database& database, const valto::db::DeploymentSettings& settings,
-                      const valto::host::HostOptions& options)
-{
-    std::vector<std::pair<QString, QString>> rows = {
-        {QStringLiteral("SERVER NAME"), settings.serverName},
-        {QStringLiteral("USER NAME"), settings.userName},
-        {QStringLiteral("LANGUAGE"), QString::number(options.language)},
-        {QStringLiteral("DEFAULT COMPANY"), QString::number(options.company)},
-    };
-    rows.insert(rows.end(), options.extraRows.begin(), options.extraRows.end());
-    valto::db::Query query(database.databaseName());
-    query.setSql(QStringLiteral("insert into valto.valto_session (name, c_value, n_value) values (:name, :value, :n)"));
-    int order = 0;
-    for (const auto& [name, value] : rows) {
-        query.paramByName(QStringLiteral("name")).setAsString(QStringLiteral("*BDE*") + name);
-        query.paramByName(QStringLiteral("value")).setAsString(value);
-        query.paramByName(QStringLiteral("n")).setAsInteger(++order);
-        query.execSql();
-    }
-}
-
-int sessionRowsLeft(valto::db::Database& database)
-{
-    valto::db::Query query(database.databaseName());
-    query.setSql(QStringLiteral("select count(*) N from valto.valto_session where name like '*BDE*%'"));
-    query.open();
-    return static_cast<int>(query.fieldByName(QStringLiteral("N")).asInteger());
-}
-
 template <class Fn>
 Fn symbol(void* library, const char* name)
 {
@@ -203,19 +159,14 @@ int main(int argc, char** argv)
     if (options.openDatabase) {
         try {
             settings = valto::db::DeploymentSettings::load();
-            database = std::make_unique<valto::db::Database>();
-            database->setDatabaseName(kHostAlias);
-            database->setDriverName(settings.driver);
-            database->setParams({QStringLiteral("SERVER NAME=") + settings.serverName,
-                                 QStringLiteral("USER NAME=") + settings.userName,
-                                 QStringLiteral("PASSWORD=") + settings.password});
-            database->open();
-            hostHandshake(*database, settings, options.company);
+            database = valto::host::openHostConnection(settings, kHostAlias, options.company);
             if (options.clockOffsetHours != 0.0)
                 valto::refserver::setClockOffset(static_cast<sqlite3*>(database->handle()->native),
                                                  options.clockOffsetHours / 24.0);
             if (options.sync)
-                writeSessionRows(*database, settings, options);
+                valto::host::writeSessionRows(
+                    *database, valto::host::moduleSessionRows(settings, options.language, options.company,
+                                                              options.extraRows));
         } catch (const valto::Exception& e) {
             fail(QStringLiteral("cannot open the database: %1").arg(e.message()));
         }
@@ -238,7 +189,7 @@ int main(int argc, char** argv)
         dbSync(0, handle, 0);
         say(QStringLiteral("DBSync"));
         try {
-            say(QStringLiteral("session rows left: %1").arg(sessionRowsLeft(*database)));
+            say(QStringLiteral("session rows left: %1").arg(valto::host::sessionRowsLeft(*database)));
         } catch (const valto::Exception& e) {
             say(QStringLiteral("session rows unreadable: %1").arg(e.message()));
         }

@@ -2,6 +2,7 @@
 // the module's own classes: the host's side of the session, DBSync's takeover, the parameter
 // window (offscreen) and its print run.
 
+#include "apps/host/HostSession.h"
 #include "apps/report/Commands.h"
 
 #include "framework/U_Preview.h"
@@ -9,7 +10,6 @@
 #include "platform/core/Exception.h"
 #include "platform/db/Database.h"
 #include "platform/db/DeploymentSettings.h"
-#include "platform/db/Query.h"
 #include "platform/refserver/Server.h"
 #include "platform/report/Generator.h"
 #include "platform/report/PdfDevice.h"
@@ -115,36 +115,8 @@ Options parse(QStringList args)
 // company, and the session rows left for the module.
 std::unique_ptr<db::Database> hostConnection(const db::DeploymentSettings& settings, const Options& o)
 {
-    auto database = std::make_unique<db::Database>();
-    database->setDatabaseName(QStringLiteral("VALTO_HOST"));
-    database->setDriverName(settings.driver);
-    database->setParams({QStringLiteral("SERVER NAME=") + settings.serverName,
-                         QStringLiteral("USER NAME=") + settings.userName,
-                         QStringLiteral("PASSWORD=") + settings.password});
-    database->open();
-    db::Query q(database->databaseName());
-    q.setSql(QStringLiteral("SET ROLE VALTO_USER IDENTIFIED BY ") + settings.rolePassword);
-    q.execSql();
-    q.setSql(QStringLiteral("BEGIN VALTO.SET_NLS_PARAMETERS; END;"));
-    q.execSql();
-    q.setSql(QStringLiteral("BEGIN VALTO.PKG_VALTO.SET_EMPRESA(:empresa); END;"));
-    q.paramByName(QStringLiteral("empresa")).setAsFloat(o.company);
-    q.execSql();
-
-    const std::pair<QString, QString> rows[] = {
-        {QStringLiteral("SERVER NAME"), settings.serverName},
-        {QStringLiteral("USER NAME"), settings.userName},
-        {QStringLiteral("LANGUAGE"), QString::number(o.language)},
-        {QStringLiteral("DEFAULT COMPANY"), QString::number(o.company)},
-    };
-    q.setSql(QStringLiteral("insert into valto.valto_session (name, c_value, n_value) values (:name, :value, :n)"));
-    int order = 0;
-    for (const auto& [name, value] : rows) {
-        q.paramByName(QStringLiteral("name")).setAsString(QStringLiteral("*BDE*") + name);
-        q.paramByName(QStringLiteral("value")).setAsString(value);
-        q.paramByName(QStringLiteral("n")).setAsInteger(++order);
-        q.execSql();
-    }
+    auto database = host::openHostConnection(settings, QStringLiteral("VALTO_HOST"), o.company);
+    host::writeSessionRows(*database, host::moduleSessionRows(settings, o.language, o.company));
     return database;
 }
 
