@@ -19,6 +19,18 @@ bool isNullArg(sqlite3_value* v)
     return t == SQLITE_NULL || (t == SQLITE_TEXT && sqlite3_value_bytes(v) == 0);
 }
 
+// Oracle's strict functions: any NULL argument (or '') makes the result NULL.
+bool nullOnAnyNullArg(sqlite3_context* ctx, int argc, sqlite3_value** argv)
+{
+    for (int i = 0; i < argc; ++i) {
+        if (isNullArg(argv[i])) {
+            sqlite3_result_null(ctx);
+            return true;
+        }
+    }
+    return false;
+}
+
 bool isNumeric(sqlite3_value* v)
 {
     const int t = sqlite3_value_type(v);
@@ -586,12 +598,8 @@ void fnLastDay(sqlite3_context* ctx, int, sqlite3_value** argv)
 
 void fnSubstr(sqlite3_context* ctx, int argc, sqlite3_value** argv)
 {
-    for (int i = 0; i < argc; ++i) {
-        if (isNullArg(argv[i])) {
-            sqlite3_result_null(ctx);
-            return;
-        }
-    }
+    if (nullOnAnyNullArg(ctx, argc, argv))
+        return;
     const QString s = valueText(argv[0]);
     double startD = 0;
     if (!toNumber(argv[1], startD)) {
@@ -643,12 +651,8 @@ void fnLower(sqlite3_context* ctx, int, sqlite3_value** argv)
 template<bool Left>
 void fnPad(sqlite3_context* ctx, int argc, sqlite3_value** argv)
 {
-    for (int i = 0; i < argc; ++i) {
-        if (isNullArg(argv[i])) {
-            sqlite3_result_null(ctx);
-            return;
-        }
-    }
+    if (nullOnAnyNullArg(ctx, argc, argv))
+        return;
     const QString s = valueText(argv[0]);
     const qint64 n = sqlite3_value_int64(argv[1]);
     const QString padding = argc > 2 ? valueText(argv[2]) : QStringLiteral(" ");
@@ -709,12 +713,8 @@ template<bool Greatest>
 void fnExtreme(sqlite3_context* ctx, int argc, sqlite3_value** argv)
 {
     int best = 0;
-    for (int i = 0; i < argc; ++i) {
-        if (isNullArg(argv[i])) {
-            sqlite3_result_null(ctx);
-            return;
-        }
-    }
+    if (nullOnAnyNullArg(ctx, argc, argv))
+        return;
     const bool numeric = isNumeric(argv[0]);
     for (int i = 1; i < argc; ++i) {
         int cmp;
