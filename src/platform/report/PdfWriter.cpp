@@ -305,7 +305,7 @@ void PdfWriter::addPage(const Page& page, const Resources& res)
         c.append(fill && stroke ? "B\n" : fill ? "f\n" : "S\n");
     }
     for (const ImageItem& im : page.images()) {
-        const int id = image(res, static_cast<int>(im.image));
+        image(res, static_cast<int>(im.image)); // written once per document, named /Im<index>
         c.append("q ");
         num(c, L(im.w));
         c.append(" 0 0 ");
@@ -315,7 +315,6 @@ void PdfWriter::addPage(const Page& page, const Resources& res)
         c.append(' ');
         num(c, Y(im.y) - L(im.h));
         c.append(" cm /Im" + QByteArray::number(static_cast<int>(im.image)) + " Do Q\n");
-        Q_UNUSED(id);
     }
     QRgb stroke = 0x01000000; // never a real colour
     long long width = -1;
