@@ -285,24 +285,27 @@ void Query::next()
 {
     checkActive("next");
     postIfEditing();
-    if (m_row + 1 < m_rowCount) {
+    // A move that is tried leaves the other end; one that fails marks this end.
+    if (m_eof)
+        return;
+    m_bof = false;
+    if (m_row + 1 < m_rowCount)
         ++m_row;
-        m_bof = false;
-    } else {
+    else
         m_eof = true;
-    }
 }
 
 void Query::prior()
 {
     checkActive("prior");
     postIfEditing();
-    if (m_row > 0) {
+    if (m_bof)
+        return;
+    m_eof = false;
+    if (m_row > 0)
         --m_row;
-        m_eof = false;
-    } else {
+    else
         m_bof = true;
-    }
 }
 
 bool Query::eof() const

@@ -142,6 +142,37 @@ TEST_F(QueryTest, NavigationOverFetchedRows)
     EXPECT_TRUE(q.field(0).isNull());
 }
 
+// Both ends at once only on an empty result: a tried move leaves the end it started from.
+TEST_F(QueryTest, EndMarksFollowTheLastTriedMove)
+{
+    Query q(QStringLiteral("Test_Base"));
+    q.setSql(QStringLiteral("select id from valto_pcp.linha where id = 1"));
+    q.open();
+    struct Step {
+        const char* move;
+        bool bof;
+        bool eof;
+    };
+    const Step steps[] = {
+        {"first", true, false}, {"next", false, true}, {"prior", true, false},
+        {"last", false, true},  {"prior", true, false}, {"prior", true, false},
+    };
+    for (const Step& s : steps) {
+        const QByteArray move(s.move);
+        if (move == "first")
+            q.first();
+        else if (move == "last")
+            q.last();
+        else if (move == "next")
+            q.next();
+        else
+            q.prior();
+        EXPECT_EQ(q.bof(), s.bof) << s.move;
+        EXPECT_EQ(q.eof(), s.eof) << s.move;
+        EXPECT_EQ(q.recNo(), 0) << s.move;
+    }
+}
+
 TEST_F(QueryTest, CachedEditsStayLocalAndAreLostOnClose)
 {
     Query q(QStringLiteral("Test_Base"));
