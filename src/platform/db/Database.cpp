@@ -113,7 +113,6 @@ void Database::close()
 {
     closeDataSets();
     m_connection.reset();
-    m_attached = nullptr;
 }
 
 void Database::attachHandle(ConnectionHandle* handle)
@@ -131,7 +130,6 @@ void Database::attachHandle(ConnectionHandle* handle)
         throw EDatabaseError(QStringLiteral("The database handle belongs to engine session '%1', not to session '%2'")
                                  .arg(session, m_session->name()));
     m_connection = driver::attach(handle);
-    m_attached = handle;
 }
 
 void Database::detachHandle()

@@ -72,7 +72,6 @@ private:
     QString m_driverName = QStringLiteral("ORACLE");
     QStringList m_params;
     std::unique_ptr<driver::Connection> m_connection;
-    ConnectionHandle* m_attached = nullptr;   // not owned
     std::function<void(Database&)> m_afterConnect;
     std::vector<Query*> m_dataSets;           // non-owning; each unregisters itself on close
 };
