@@ -586,7 +586,10 @@ public:
                 f->emitRow(f->cursor++, left() + f->left, cy, out);
                 cy += f->rowHeight();
             }
-            if (f->cursor >= f->rowCount() && !f->footerDone && (cy - y) + f->footerHeight() <= avail + kEps) {
+            // On a fresh page with no rows left, a footer taller than the page prints clipped:
+            // moving it on would only repeat this page forever.
+            const bool footerFits = (cy - y) + f->footerHeight() <= avail + kEps;
+            if (f->cursor >= f->rowCount() && !f->footerDone && (footerFits || (force && rows == 0))) {
                 f->emitFooter(left() + f->left, cy, out);
                 cy += f->footerHeight();
                 f->footerDone = true;

@@ -304,6 +304,20 @@ TEST(GeneratorTest, SubReportContinuesOnTheNextPageWithItsHeader)
     EXPECT_EQ(doc->page(1)->texts().last(), "after");
 }
 
+TEST(GeneratorTest, SubReportFooterTallerThanAPageIsClippedNotMovedOnForever)
+{
+    SubReportFixture f(5);
+    f.list->report().columnFooter().setHeight(300).label("total", {0, 1, 20, 0});
+    Generator g(f.r);
+    for (int i = 0; i < 10 && g.nextPage(); ++i) {
+    }
+    ASSERT_TRUE(g.isFinished());
+    EXPECT_FALSE(g.hasFailed());
+    ASSERT_EQ(g.pageCount(), 2);
+    EXPECT_EQ(g.document()->page(0)->texts().count("total"), 0);
+    EXPECT_EQ(g.document()->page(1)->texts().count("total"), 1);
+}
+
 TEST(GeneratorTest, EmptySubReportPrintsNothingButItsBand)
 {
     SubReportFixture f(0);
