@@ -160,6 +160,7 @@ struct Job {
 struct FieldRef {
     Pipeline* pipeline;
     QString field;
+    QString key; // into the snapshot, made once: the snapshot is taken on every row
 };
 
 } // namespace
@@ -226,11 +227,11 @@ public:
                 if (auto* d = dynamic_cast<DataText*>(e.get())) {
                     Pipeline* p = d->pipeline() ? d->pipeline() : r.pipeline();
                     if (p)
-                        snapFields.push_back({p, d->field()});
+                        snapFields.push_back({p, d->field(), key(p, d->field())});
                 } else if (auto* m = dynamic_cast<Memo*>(e.get()); m && !m->field().isEmpty()) {
                     Pipeline* p = m->pipeline() ? m->pipeline() : r.pipeline();
                     if (p)
-                        snapFields.push_back({p, m->field()});
+                        snapFields.push_back({p, m->field(), key(p, m->field())});
                 }
             }
         }
@@ -239,7 +240,7 @@ public:
     void takeSnapshot()
     {
         for (const FieldRef& f : snapFields)
-            snapshot.insert(key(f.pipeline, f.field), f.pipeline->value(f.field));
+            snapshot.insert(f.key, f.pipeline->value(f.field));
         haveSnapshot = true;
     }
 
