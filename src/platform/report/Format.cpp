@@ -3,7 +3,7 @@
 #include "platform/core/DateTime.h"
 
 #include <QDateTime>
-#include <QRegularExpression>
+#include <algorithm>
 #include <cmath>
 
 namespace valto::report {
@@ -159,7 +159,9 @@ QString formatNumber(double value, const QString& format, const FormatSettings& 
         num += st.decimalSeparator + frac;
     if (num.isEmpty())
         num = QStringLiteral("0");
-    const bool allZero = !num.contains(QRegularExpression(QStringLiteral("[1-9]")));
+    // Runs for every formatted cell: a plain scan, no pattern.
+    const bool allZero = std::none_of(num.cbegin(), num.cend(),
+                                      [](QChar c) { return c >= QLatin1Char('1') && c <= QLatin1Char('9'); });
     return (negative && !allZero ? QStringLiteral("-") : QString()) + sec.prefix + num + sec.suffix;
 }
 
