@@ -50,11 +50,10 @@ void ScreenDevice::generationFailed()
 
 void ScreenDevice::cancel()
 {
-    if (m_gen && !m_gen->isFinished()) {
-        m_gen.reset();
-        setStatus(tr("Cancelado"));
-    }
+    const bool wasRunning = isRunning();
     m_gen.reset();
+    if (wasRunning)
+        setStatus(tr("Cancelado"));
 }
 
 bool ScreenDevice::isRunning() const { return m_gen && !m_gen->isFinished(); }
