@@ -305,8 +305,9 @@ QStringList TextMetrics::wrap(const FontSpec& f, const QString& text, double wid
                 line.clear();
                 lineW = 0;
             }
-            // a word wider than the whole line is cut at characters
-            if (lineW + wordW > widthMm + eps && line.isEmpty()) {
+            // a word wider than the whole line is cut at characters (also behind the leading
+            // spaces of a paragraph, which stay on its first line)
+            if (lineW + wordW > widthMm + eps && (line.isEmpty() || !any)) {
                 for (const QChar ch : word) {
                     const double cw = adv(ch.unicode());
                     if (lineW + cw > widthMm + eps && !line.isEmpty()) {

@@ -32,4 +32,9 @@ TEST(TextMetricsTest, WrapsAtWordsAndCutsOnlyOverlongWords)
     ASSERT_EQ(cut.size(), 3);
     for (const QString& line : cut)
         EXPECT_LE(tm.width(f, line), tm.width(f, "abcdefghij") + 1e-6) << line.toStdString();
+    const QStringList indented = tm.wrap(f, "  abcdefghijklmnopqrstuvwxyz", tm.width(f, "abcdefghij"));
+    EXPECT_EQ(indented.join(""), "  abcdefghijklmnopqrstuvwxyz");
+    EXPECT_TRUE(indented.first().startsWith("  a"));
+    for (const QString& line : indented)
+        EXPECT_LE(tm.width(f, line), tm.width(f, "abcdefghij") + 1e-6) << line.toStdString();
 }
