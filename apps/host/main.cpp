@@ -70,7 +70,10 @@ private:
                 continue;
             m_pending.insert(w);
             QPointer<QWidget> window(w);
-            QTimer::singleShot(m_delayMs, this, [this, window] {
+            // The address leaves the set even when the window was destroyed meanwhile, so a
+            // later window at the same address is still closed.
+            QTimer::singleShot(m_delayMs, this, [this, w, window] {
+                m_pending.remove(w);
                 if (window)
                     closeWindow(window.data());
             });
@@ -79,7 +82,6 @@ private:
 
     void closeWindow(QWidget* w)
     {
-        m_pending.remove(w);
         const auto* box = qobject_cast<QMessageBox*>(w);
         say(QStringLiteral("window %1 %2 \"%3\"")
                 .arg(QString::fromLatin1(w->metaObject()->className()), w->objectName(), w->windowTitle()));

@@ -7,6 +7,7 @@
 #include <QTextStream>
 
 #include <cstdio>
+#include <exception>
 #include <span>
 
 namespace {
@@ -53,6 +54,9 @@ int main(int argc, char** argv)
             return c.run(args);
         } catch (const valto::Exception& e) {
             QTextStream(stderr) << "valto-report " << name << ": " << e.message() << '\n';
+            return 1;
+        } catch (const std::exception& e) {
+            QTextStream(stderr) << "valto-report " << name << ": " << e.what() << '\n';
             return 1;
         }
     }
