@@ -3,6 +3,7 @@
 #include "platform/core/Exception.h"
 #include "platform/db/ConnectionHandle.h"
 #include "platform/db/Driver.h"
+#include "platform/db/ParamLines.h"
 #include "platform/db/Query.h"
 
 #include <QRegularExpression>
@@ -83,15 +84,20 @@ void Database::setParamsText(const QString& text)
     setParams(lines);
 }
 
-QString Database::paramValue(const QString& name) const
+QString paramLineValue(const QStringList& lines, const QString& name)
 {
-    for (const QString& line : m_params) {
+    for (const QString& line : lines) {
         const qsizetype eq = line.indexOf(u'=');
         const QStringView key = eq < 0 ? QStringView(line) : QStringView(line).left(eq);
         if (key.trimmed().compare(name, Qt::CaseInsensitive) == 0)
             return eq < 0 ? QString() : line.mid(eq + 1);
     }
     return QString();
+}
+
+QString Database::paramValue(const QString& name) const
+{
+    return paramLineValue(m_params, name);
 }
 
 bool Database::connected() const

@@ -4,6 +4,7 @@
 
 #include "platform/core/DateTime.h"
 #include "platform/core/Exception.h"
+#include "platform/db/ParamLines.h"
 
 #include <QDateTime>
 #include <cmath>
@@ -775,13 +776,7 @@ void exec(sqlite3* db, const char* sql)
 
 QString ConnectionInfo::param(const QString& name) const
 {
-    for (const QString& line : params) {
-        const qsizetype eq = line.indexOf(u'=');
-        const QStringView key = eq < 0 ? QStringView(line) : QStringView(line).left(eq);
-        if (key.trimmed().compare(name, Qt::CaseInsensitive) == 0)
-            return eq < 0 ? QString() : line.mid(eq + 1);
-    }
-    return QString();
+    return paramLineValue(params, name);
 }
 
 void installDialect(sqlite3* db, const ConnectionInfo& info)
