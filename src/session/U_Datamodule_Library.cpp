@@ -1,12 +1,12 @@
 #include "session/U_Datamodule_Library.h"
 
 #include "platform/core/Exception.h"
+#include "platform/core/ExecutableDir.h"
 #include "platform/db/DeploymentSettings.h"
 #include "platform/db/Query.h"
 #include "platform/ui/Application.h"
 #include "session/SessionParameters.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 
@@ -46,13 +46,6 @@ QString withoutSecret(QString text, const QString& secret)
     if (!secret.isEmpty())
         text.replace(secret, QStringLiteral("********"));
     return text;
-}
-
-QString executableDir()
-{
-    if (QCoreApplication::instance())
-        return QCoreApplication::applicationDirPath();
-    return QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath().section(QLatin1Char('/'), 0, -2);
 }
 
 } // namespace
@@ -102,7 +95,7 @@ TDataModule_Library::~TDataModule_Library()
 
 QString TDataModule_Library::translationFilePath()
 {
-    return QDir(executableDir()).filePath(kTranslationFileName);
+    return QDir(valto::executableDir()).filePath(kTranslationFileName);
 }
 
 QStringList TDataModule_Library::builtInParameters() const

@@ -1,8 +1,8 @@
 #include "platform/db/DeploymentSettings.h"
 
 #include "platform/core/Exception.h"
+#include "platform/core/ExecutableDir.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -10,23 +10,12 @@
 
 namespace valto::db {
 
-namespace {
-
-QString executableDir()
-{
-    if (QCoreApplication::instance())
-        return QCoreApplication::applicationDirPath();
-    return QFileInfo(QFile::symLinkTarget(QStringLiteral("/proc/self/exe"))).absolutePath();
-}
-
-} // namespace
-
 QString DeploymentSettings::defaultPath()
 {
     const QString env = qEnvironmentVariable("VALTO_SETTINGS");
     if (!env.isEmpty())
         return env;
-    return QDir(executableDir()).filePath(QStringLiteral("valto.ini"));
+    return QDir(valto::executableDir()).filePath(QStringLiteral("valto.ini"));
 }
 
 DeploymentSettings DeploymentSettings::load()
