@@ -97,12 +97,15 @@ int writeQueryWorkbookByText(valto::db::Query& query, const QString& path, int c
     int r = 1; // the spreadsheet's row of the record, the header standing above the first
     query.first();
     while (!query.eof()) {
+        if (r == 1) {
+            for (int c = 0; c < n; ++c) {
+                const QString label = query.field(c).displayLabel();
+                widen(c, label.size(), 3);
+                sheet.writeText(0, c, label);
+            }
+        }
         for (int c = 0; c < n; ++c) {
             const valto::db::Field& f = query.field(c);
-            if (r == 1) {
-                widen(c, f.displayLabel().size(), 3);
-                sheet.writeText(0, c, f.displayLabel());
-            }
             if (f.isNull())
                 continue; // its text is empty: an empty text cell is no cell
             const QString text = f.asString();

@@ -28,7 +28,8 @@ inline SheetContents readSheet(const QString& path)
 {
     static const char* const script = R"PY(
 import datetime, json, sys, openpyxl
-wb = openpyxl.load_workbook(sys.argv[1])
+# Opened as a stream: the reader would refuse a name without the .xlsx ending.
+wb = openpyxl.load_workbook(open(sys.argv[1], 'rb'))
 ws = wb.worksheets[0]
 rows = []
 for row in ws.iter_rows():
