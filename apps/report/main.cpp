@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <exception>
 #include <span>
+#include <string_view>
 
 namespace {
 
@@ -19,8 +20,10 @@ const Command kCommands[] = {
      "create a reference database with a demo meat plant, and its settings files, in DIR", valto::app::demoDb},
     {"shipping-mapping",
      "--db-settings FILE --from DD/MM/YYYY --to DD/MM/YYYY [--line ID] [--by-warehouse] [--show-sif] "
-     "[--language N] [--company N] --pdf OUT.pdf [--screenshot DIR] [--time-first-page]",
-     "write the outbound shipping mapping report to a PDF file (optionally PNGs of the window and preview)",
+     "[--language N] [--company N] [--pdf OUT.pdf] [--xlsx OUT.xlsx] [--export-dialog] [--screenshot DIR] "
+     "[--time-first-page]",
+     "write the outbound shipping mapping report to a PDF file and/or its master rows to a workbook "
+     "(optionally PNGs of the window and preview); --export-dialog opens the export dialog on a display",
      valto::app::shippingMapping},
 };
 
@@ -37,8 +40,11 @@ int usage(FILE* out)
 
 int main(int argc, char** argv)
 {
-    // A batch tool: no display needed unless the caller asks for one.
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+    // A batch tool: no display needed unless the caller asks for one, or for a window.
+    bool wantsWindow = false;
+    for (int i = 1; i < argc; ++i)
+        wantsWindow = wantsWindow || std::string_view(argv[i]) == "--export-dialog";
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && !wantsWindow)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     QStringList args = QCoreApplication::arguments().mid(1);
