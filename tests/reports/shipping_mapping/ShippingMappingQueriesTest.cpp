@@ -13,6 +13,7 @@
 #include "platform/refserver/Server.h"
 #include "platform/refserver/TestServer.h"
 #include "reports/shipping_mapping/LiteralQueries.h"
+#include "reports/shipping_mapping/RunParameters.h"
 #include "reports/shipping_mapping/ShippingMappingQueries.h"
 #include "platform/refserver/PlantWriter.h"
 
@@ -53,6 +54,8 @@ void bindRun(db::Query& q, const RunSpec& run)
     q.paramByName(QStringLiteral("data_final")).setAsDateTime(DateTime::fromDate(run.to));
     q.paramByName(QStringLiteral("id_linha_producao")).setAsInteger(run.line);
     q.paramByName(QStringLiteral("quebrar_almoxarifado")).setAsInteger(run.byWarehouse);
+    if (db::Param* day = q.findParam(QStringLiteral("dia")))
+        day->setAsInteger(0); // every day of the range
 }
 
 QString text(const db::Query& q, int row, int column)
@@ -159,6 +162,30 @@ ListsCheck checkLists(const QString& alias, const RunSpec& run, bool bySif)
         out.byGroup[g] << sequence + QLatin1Char('|') + sif + QLatin1Char('|') + text(l, r, "CODIGO_ALMOXARIFADO");
     }
     EXPECT_EQ(seenLists, listOrder) << "the lists come in the master's order, each once";
+
+    // Read per line and shipping day as the report reads them, the lists are the same rows.
+    QStringList whole, perDay;
+    for (int r = 0; r < l.recordCount(); ++r)
+        whole << groupKey(l, r) + QLatin1Char('|') + text(l, r, "SEQUENCIA") + QLatin1Char('|')
+                     + text(l, r, "CODIGO_SIF") + QLatin1Char('|') + text(l, r, "CODIGO_EMPRESA");
+    QString block;
+    const RunChoice choice{DateTime::fromDate(run.from), DateTime::fromDate(run.to), double(run.line),
+                           run.byWarehouse != 0};
+    for (int r = 0; r < m.recordCount(); ++r) {
+        const QString here = text(m, r, "ID_LINHA_PRODUCAO") + QLatin1Char('/') + text(m, r, "DATA_MOVIMENTACAO");
+        if (here == block)
+            continue;
+        block = here;
+        db::Query day(alias);
+        day.sql() = qRelatorioItemSql();
+        bindParameters(day, listParameters(choice, text(m, r, "ID_LINHA_PRODUCAO").toDouble(),
+                                           DateTime(text(m, r, "DATA_MOVIMENTACAO").toDouble()), bySif));
+        day.open();
+        for (int i = 0; i < day.recordCount(); ++i)
+            perDay << groupKey(day, i) + QLatin1Char('|') + text(day, i, "SEQUENCIA") + QLatin1Char('|')
+                          + text(day, i, "CODIGO_SIF") + QLatin1Char('|') + text(day, i, "CODIGO_EMPRESA");
+    }
+    EXPECT_EQ(perDay, whole);
     EXPECT_EQ(listedPerRow, perRow) << "every master row's count is what its lists hold";
     out.groups = int(perGroup.size());
 
@@ -237,6 +264,7 @@ protected:
         q.paramByName(QStringLiteral("data_final")).setAsDateTime(DateTime::fromDate(to));
         q.paramByName(QStringLiteral("id_linha_producao")).setAsInteger(line);
         q.paramByName(QStringLiteral("quebrar_almoxarifado")).setAsInteger(breakByWarehouse);
+        q.paramByName(QStringLiteral("dia")).setAsInteger(0);
         q.open();
         const QStringList expectedColumns = {
             QStringLiteral("SIF"), QStringLiteral("NOME_USUARIO"), QStringLiteral("DESCRICAO_LINHA"),
@@ -509,6 +537,7 @@ TEST(ShippingMappingDemoPlant, MasterTotalsMatchWhatTheGeneratorWrote)
     q.paramByName(QStringLiteral("data_final")).setAsDateTime(DateTime::fromDate(summary.lastShipping));
     q.paramByName(QStringLiteral("id_linha_producao")).setAsInteger(0);
     q.paramByName(QStringLiteral("quebrar_almoxarifado")).setAsInteger(1);
+    q.paramByName(QStringLiteral("dia")).setAsInteger(0);
     q.open();
     ASSERT_FALSE(q.isEmpty());
     QMap<QString, qint64> byClass;
