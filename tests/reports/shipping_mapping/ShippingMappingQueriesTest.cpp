@@ -627,6 +627,15 @@ TEST(ShippingMappingDemoPlant, MasterTotalsMatchWhatTheGeneratorWrote)
     q.first();
     EXPECT_EQ(q.fieldByName(QStringLiteral("TOTAL_GERAL")).asInteger(), summary.shippedSides());
     EXPECT_EQ(byClass, summary.shippedSidesByClassification);
+
+    // The literal master agrees row for row, and no group's list is empty or partial, where
+    // the literal detail left some out.
+    const RunSpec run{summary.firstShipping, summary.lastShipping, 0, 1};
+    EXPECT_EQ(masterRows(QStringLiteral("Demo"), qRelatorioSql(), run),
+              masterRows(QStringLiteral("Demo"), reference::literalRelatorioSql(), run));
+    const ListsCheck lists = checkLists(QStringLiteral("Demo"), run, false);
+    EXPECT_EQ(lists.byGroup.size(), lists.groups);
+    EXPECT_GT(lists.partialInLiteral, 0);
 }
 
 } // namespace
