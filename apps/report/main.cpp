@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QTextStream>
 
+#include <algorithm>
 #include <cstdio>
 #include <exception>
 #include <span>
@@ -22,6 +23,15 @@ const Command kCommands[] = {
      "[--language N] [--company N] --pdf OUT.pdf [--screenshot DIR] [--time-first-page]",
      "write the outbound shipping mapping report to a PDF file (optionally PNGs of the window and preview)",
      valto::app::shippingMapping},
+    {"lookup",
+     "basic|word|word5|multi --db-settings FILE [--sql TEXT] [--result-field N] [--default-field N] "
+     "[--default-operator N] [--order-field NAME] [--single] [--active-field NAME] [--company N] "
+     "[--screenshot DIR] [--answer STEPS]",
+     "open a lookup dialog and print the chosen value(s); exit 1 on cancel, 2 when the lookup failed.\n"
+     "      Without --sql a demo statement per kind. STEPS, separated by ';', play the dialog without a\n"
+     "      display: search=TEXT, field=NAME, op=OPERATOR, row=N, mark=N[,N...], sort=N (column title),\n"
+     "      all, none, invert, active, inactive (situation boxes), then ok or cancel",
+     valto::app::lookup},
 };
 
 int usage(FILE* out)
@@ -38,7 +48,12 @@ int usage(FILE* out)
 int main(int argc, char** argv)
 {
     // A batch tool: no display needed unless the caller asks for one.
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+    // The lookup command is interactive on a display unless it plays a script.
+    const bool interactive = argc > 1 && qstrcmp(argv[1], "lookup") == 0 && !qEnvironmentVariableIsEmpty("DISPLAY")
+                             && std::none_of(argv + 2, argv + argc, [](const char* a) {
+                                    return qstrcmp(a, "--answer") == 0 || qstrcmp(a, "--screenshot") == 0;
+                                });
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && !interactive)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     QStringList args = QCoreApplication::arguments().mid(1);
