@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <exception>
 #include <span>
+#include <string_view>
 
 namespace {
 
@@ -20,8 +21,10 @@ const Command kCommands[] = {
      "create a reference database with a demo meat plant, and its settings files, in DIR", valto::app::demoDb},
     {"shipping-mapping",
      "--db-settings FILE --from DD/MM/YYYY --to DD/MM/YYYY [--line ID] [--by-warehouse] [--show-sif] "
-     "[--language N] [--company N] --pdf OUT.pdf [--screenshot DIR] [--time-first-page]",
-     "write the outbound shipping mapping report to a PDF file (optionally PNGs of the window and preview)",
+     "[--language N] [--company N] [--pdf OUT.pdf] [--xlsx OUT.xlsx] [--export-dialog] [--screenshot DIR] "
+     "[--time-first-page]",
+     "write the outbound shipping mapping report to a PDF file and/or its master rows to a workbook "
+     "(optionally PNGs of the window and preview); --export-dialog opens the export dialog on a display",
      valto::app::shippingMapping},
     {"lookup",
      "basic|word|word5|multi --db-settings FILE [--sql TEXT] [--result-field N] [--default-field N] "
@@ -47,13 +50,16 @@ int usage(FILE* out)
 
 int main(int argc, char** argv)
 {
-    // A batch tool: no display needed unless the caller asks for one.
-    // The lookup command is interactive on a display unless it plays a script.
-    const bool interactive = argc > 1 && qstrcmp(argv[1], "lookup") == 0 && !qEnvironmentVariableIsEmpty("DISPLAY")
-                             && std::none_of(argv + 2, argv + argc, [](const char* a) {
-                                    return qstrcmp(a, "--answer") == 0 || qstrcmp(a, "--screenshot") == 0;
-                                });
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && !interactive)
+    // A batch tool: no display needed unless the caller asks for one, or for a window: the
+    // export dialog, or a lookup that plays no script.
+    bool wantsWindow = false;
+    for (int i = 1; i < argc; ++i)
+        wantsWindow = wantsWindow || std::string_view(argv[i]) == "--export-dialog";
+    if (argc > 1 && std::string_view(argv[1]) == "lookup" && !qEnvironmentVariableIsEmpty("DISPLAY"))
+        wantsWindow = std::none_of(argv + 2, argv + argc, [](const char* a) {
+            return std::string_view(a) == "--answer" || std::string_view(a) == "--screenshot";
+        });
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && !wantsWindow)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     QStringList args = QCoreApplication::arguments().mid(1);
