@@ -7,6 +7,7 @@
 
 #include <QDateTime>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -19,8 +20,17 @@ int writeQueryWorkbook(valto::db::Query& query, const QString& path)
     valto::sheet::Workbook book(path);
     valto::sheet::Worksheet& sheet = book.addWorksheet(kExportSheetName);
     const int fields = query.fieldCount();
-    for (int i = 0; i < fields; ++i)
-        sheet.writeText(0, i, query.field(i).displayLabel());
+    // Columns fit what they hold (within reason): a date in a default-width column shows as ###.
+    std::vector<qsizetype> lengths(static_cast<size_t>(fields), 0);
+    auto seen = [&](int i, qsizetype length) {
+        qsizetype& l = lengths[static_cast<size_t>(i)];
+        l = std::max(l, length);
+    };
+    for (int i = 0; i < fields; ++i) {
+        const QString label = query.field(i).displayLabel();
+        sheet.writeText(0, i, label);
+        seen(i, label.size());
+    }
 
     int row = 1;
     query.first();
@@ -29,24 +39,39 @@ int writeQueryWorkbook(valto::db::Query& query, const QString& path)
             const valto::db::Field& f = query.field(i);
             switch (f.dataType()) {
             case FieldType::Float:
-                if (!f.isNull())
+                if (!f.isNull()) {
                     sheet.writeNumber(row, i, f.asFloat());
+                    seen(i, QString::number(f.asFloat(), 'g', 15).size());
+                }
                 break;
             case FieldType::Integer:
-                if (!f.isNull())
+                if (!f.isNull()) {
                     sheet.writeInteger(row, i, f.asInteger());
+                    seen(i, QString::number(f.asInteger()).size());
+                }
                 break;
             case FieldType::DateTime:
-                if (!f.isNull())
+                if (!f.isNull()) {
                     sheet.writeDateTime(row, i, f.asDateTime());
+                    seen(i, f.asString().size());
+                }
                 break;
-            default:
-                sheet.writeText(row, i, f.displayText());
+            default: {
+                const QString text = f.displayText();
+                sheet.writeText(row, i, text);
+                seen(i, text.size());
                 break;
+            }
             }
         }
         query.next();
         ++row;
+    }
+    constexpr double kMaxFittedWidth = 60;
+    for (int i = 0; i < fields; ++i) {
+        const double fitted = std::min(double(lengths[static_cast<size_t>(i)]) + 2, kMaxFittedWidth);
+        if (fitted > valto::sheet::Workbook::kDefaultColumnWidth)
+            sheet.setColumnWidth(i, fitted);
     }
     book.save();
     return row - 1;

@@ -16,6 +16,7 @@ inline const QString kExportSheetName = QStringLiteral("Relatório");
 // field in field order, then one row per record from the first: floats as numbers, integers
 // as integers, date-times as date cells, anything else as the field's display text. A null
 // number or date stays an empty cell (a zero would read as a real amount or as 30/12/1899).
+// Columns are widened to fit their header and values, up to 60 characters.
 // Returns the number of records written. Errors are valto::Exception; nothing is left at
 // `path` then.
 int writeQueryWorkbook(valto::db::Query& query, const QString& path);

@@ -134,6 +134,9 @@ TEST_F(Export, WorkbookHasTheLabelsAndTypedCells)
         {"int:3", "", "int:0", "date:2024-03-15T06:00:00 dd/mm/yyyy hh:mm:ss", "str:Ação"},
     };
     EXPECT_EQ(sheet.rows, expected);
+    // Columns fit their longest text: "15/03/2024 06:00:00" + 2; "ID" keeps the default.
+    EXPECT_NEAR(sheet.widths.value(QStringLiteral("D")).toDouble(), 21.71, 0.01);
+    EXPECT_FALSE(sheet.widths.contains(QStringLiteral("A")));
 
     ASSERT_EQ(seams->messages().size(), 1u);
     const auto& asked = seams->messages().front();
