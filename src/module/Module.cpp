@@ -3,7 +3,7 @@
 #include "errors/U_Erro.h"
 #include "module/ClockCheck.h"
 #include "module/ReportWindow.h"
-#include "platform/ui/FormatSettings.h"
+#include "platform/core/DisplayFormat.h"
 #include "platform/ui/ModalSeams.h"
 #include "session/SessionLookups.h"
 #include "session/gridpack/GridPack.h"
@@ -56,7 +56,7 @@ Module::Module()
     DataModule_Library = new valto::session::TDataModule_Library(m_application.get());
 
     // 3. The module's own short date format; the host's formats stay as they are.
-    valto::ui::formats().shortDateFormat = QStringLiteral("dd/mm/yyyy");
+    valto::formats().shortDateFormat = QStringLiteral("dd/mm/yyyy");
 
     g_instance = this;
 }

@@ -7,7 +7,7 @@
 #include "platform/report/Pipeline.h"
 #include "platform/report/Report.h"
 #include "platform/sheet/Opener.h"
-#include "platform/ui/FormatSettings.h"
+#include "platform/core/DisplayFormat.h"
 #include "platform/ui/ScriptedModalSeams.h"
 #include "support/SheetReader.h"
 
@@ -249,7 +249,7 @@ TEST_F(Export, ByTextErrorsGoOnWithTheCursorRestored)
 
 TEST(ClassifyText, NumbersThenDatesThenText)
 {
-    const valto::ui::FormatSettings f;
+    const valto::FormatSettings f;
     struct Case {
         const char* text;
         valto::framework::TextCell::Kind kind;
@@ -265,10 +265,11 @@ TEST(ClassifyText, NumbersThenDatesThenText)
     for (const Case& c : cases) {
         const auto cell = valto::framework::classifyText(QString::fromUtf8(c.text), f);
         EXPECT_EQ(cell.kind, c.kind) << c.text;
-        if (c.kind == K::Number)
+        if (c.kind == K::Number) {
             EXPECT_DOUBLE_EQ(cell.number, c.value) << c.text;
-        if (c.kind == K::Date)
+        } else if (c.kind == K::Date) {
             EXPECT_DOUBLE_EQ(cell.date.days(), c.value) << c.text;
+        }
     }
 }
 
