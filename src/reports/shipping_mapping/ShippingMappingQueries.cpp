@@ -31,36 +31,26 @@ order by ID_LINHA_PRODUCAO)SQL";
 // one pass per rule. The age class matters only for "EX" without maturation.
 const char* const kLados = R"SQL(WITH lados AS (
 SELECT DISTINCT
-       sif,
-       Nome_Usuario,
-       descricao_linha,
        data_movimentacao,
        data_abate,
        referencia_rastreabilidade,
-       descricao,
        resultado_classificacao,
        sequencia_abate,
        sequencia,
-       ALMOXARIFADO,
        CODIGO_SIF,
        CODIGO_ALMOXARIFADO,
        codigo_empresa,
        id_linha_producao
   FROM (
         /* EX / Maturados, EX / PRECOCE, EX, DEMAIS */
-        SELECT 'Serviço de Inspeção Federal - SIF ' || EMP.sif || '           ' || EMP.cidade || ' - ' || EMP.uf sif,
-               USER Nome_Usuario,
-               to_char(LP.id_linha_producao,'00000000') || ' - ' || LP.descricao descricao_linha,
-               trunc(IPL.data_movimentacao) data_movimentacao,
+        SELECT trunc(IPL.data_movimentacao) data_movimentacao,
                R.data_abate,
                F.referencia_rastreabilidade,
-               decode(F.referencia_rastreabilidade, 1, 'TRASEIRO', 2, 'PONTA DE AGULHA', 3, 'DIANTEIRO') descricao,
                CASE WHEN HI.resultado_classificacao <> 'EX' THEN HI.resultado_classificacao
                     WHEN H.maturacao = 1 THEN 'EX / MATURADO'
                     ELSE 'EX' END resultado_classificacao,
                R.sequencia_abate,
-               R.sequencia_abate || decode(Q.banda, 1, 'A', 'B') sequencia,
-               decode(:quebrar_almoxarifado, 1, L.CODIGO_ALMOXARIFADO || ' - ' || A.NOME, '') ALMOXARIFADO,
+               R.sequencia_abate || CASE Q.banda WHEN 1 THEN 'A' ELSE 'B' END sequencia,
                L.CODIGO_SIF,
                L.CODIGO_ALMOXARIFADO,
                R.codigo_empresa,
@@ -115,19 +105,14 @@ SELECT DISTINCT
                 OR (HI.resultado_classificacao = 'EX' AND H.maturacao = 0 AND IDADE.meses_fim IS NOT NULL))
         UNION ALL
         /* EX / Maturados, EX / PRECOCE, EX, DEMAIS / Transferencia Rastreada */
-        SELECT 'Serviço de Inspeção Federal - SIF ' || EMP.sif || '           ' || EMP.cidade || ' - ' || EMP.uf sif,
-               USER Nome_Usuario,
-               to_char(LP.id_linha_producao,'00000000') || ' - ' || LP.descricao descricao_linha,
-               trunc(IPL.data_movimentacao) data_movimentacao,
+        SELECT trunc(IPL.data_movimentacao) data_movimentacao,
                R.data_abate,
                F.referencia_rastreabilidade,
-               decode(F.referencia_rastreabilidade, 1, 'TRASEIRO', 2, 'PONTA DE AGULHA', 3, 'DIANTEIRO') descricao,
                CASE WHEN CIR.resultado_classificacao <> 'EX' THEN CIR.resultado_classificacao
                     WHEN NVL(CIR.maturacao_sanitaria, 0) > 0 THEN 'EX / MATURADO'
                     ELSE 'EX' END resultado_classificacao,
                R.sequencia_abate,
-               R.sequencia_abate || decode(Q.banda, 1, 'A', 'B') sequencia,
-               decode(:quebrar_almoxarifado, 1, L.CODIGO_ALMOXARIFADO || ' - ' || A.NOME, '') ALMOXARIFADO,
+               R.sequencia_abate || CASE Q.banda WHEN 1 THEN 'A' ELSE 'B' END sequencia,
                L.CODIGO_SIF,
                L.CODIGO_ALMOXARIFADO,
                R.codigo_empresa,
@@ -165,6 +150,7 @@ SELECT DISTINCT
            AND F.referencia_rastreabilidade IN (1, 2, 3)
            AND LQ.numero_caixa = L.numero_caixa
            AND Q.id_lote_entrada = LQ.id_lote_entrada
+           AND L.id_item_recepcao_produto IS NOT NULL
            AND L.id_item_recepcao_produto = CIR.id_item_recepcao_produto
            AND CIR.id_registro_abate = R.id_registro_abate
            AND LP.id_linha_producao = Q.id_linha_producao
@@ -180,8 +166,9 @@ SELECT DISTINCT
        ))
 )SQL";
 
-// Master: the sides dropped, counted per group, with the grand total, the warehouse totals and
-// the order in which the report nests its groups.
+// Master: the sides counted per group with the grand total; the texts of a group (inspection
+// line, line, warehouse and cut names) added once per group, not once per side; then the
+// warehouse totals and the order in which the report nests its groups.
 const char* const kRelatorio = R"SQL(SELECT SIF,
        NOME_USUARIO,
        DESCRICAO_LINHA,
@@ -199,50 +186,55 @@ const char* const kRelatorio = R"SQL(SELECT SIF,
        ID_LINHA_PRODUCAO,
        SUM(TOTAL_CLASSIFICACAO) OVER (PARTITION BY DESCRICAO_LINHA, DATA_MOVIMENTACAO, DATA_ABATE, ALMOXARIFADO) TOTAL_ALMOXARIFADO
   FROM (SELECT /*PRG #8183*/
-               sif,
-               Nome_Usuario,
-               descricao_linha,
-               data_movimentacao,
-               data_abate,
-               almoxarifado,
-               referencia_rastreabilidade,
-               descricao,
-               resultado_classificacao,
-               count(*) total_classificacao,
-               qtde_geral total_geral,
-               codigo_sif,
-               CODIGO_ALMOXARIFADO,
-               codigo_empresa,
-               id_linha_producao
-          FROM (SELECT sif,
-                       Nome_Usuario,
-                       descricao_linha,
-                       data_movimentacao,
+               'Serviço de Inspeção Federal - SIF ' || EMP.sif || '           ' || EMP.cidade || ' - ' || EMP.uf sif,
+               USER Nome_Usuario,
+               to_char(LP.id_linha_producao,'00000000') || ' - ' || LP.descricao descricao_linha,
+               G.data_movimentacao,
+               G.data_abate,
+               decode(:quebrar_almoxarifado, 1, G.CODIGO_ALMOXARIFADO || ' - ' || A.NOME, '') almoxarifado,
+               G.referencia_rastreabilidade,
+               decode(G.referencia_rastreabilidade, 1, 'TRASEIRO', 2, 'PONTA DE AGULHA', 3, 'DIANTEIRO') descricao,
+               G.resultado_classificacao,
+               G.total_classificacao,
+               G.total_geral,
+               G.codigo_sif,
+               G.CODIGO_ALMOXARIFADO,
+               G.codigo_empresa,
+               G.id_linha_producao
+          FROM (SELECT data_movimentacao,
                        data_abate,
-                       almoxarifado,
                        referencia_rastreabilidade,
-                       descricao,
                        resultado_classificacao,
                        codigo_sif,
-                       decode(:quebrar_almoxarifado, 1, CODIGO_ALMOXARIFADO, 0) CODIGO_ALMOXARIFADO,
+                       CODIGO_ALMOXARIFADO,
                        codigo_empresa,
                        id_linha_producao,
-                       count(*) over () qtde_geral
-                  FROM lados)
-         GROUP BY sif,
-                  Nome_Usuario,
-                  descricao_linha,
-                  data_movimentacao,
-                  data_abate,
-                  almoxarifado,
-                  referencia_rastreabilidade,
-                  descricao,
-                  resultado_classificacao,
-                  codigo_sif,
-                  CODIGO_ALMOXARIFADO,
-                  codigo_empresa,
-                  qtde_geral,
-                  id_linha_producao)
+                       count(*) total_classificacao,
+                       sum(count(*)) over () total_geral
+                  FROM (SELECT data_movimentacao,
+                               data_abate,
+                               referencia_rastreabilidade,
+                               resultado_classificacao,
+                               codigo_sif,
+                               decode(:quebrar_almoxarifado, 1, CODIGO_ALMOXARIFADO, 0) CODIGO_ALMOXARIFADO,
+                               codigo_empresa,
+                               id_linha_producao
+                          FROM lados)
+                 GROUP BY data_movimentacao,
+                          data_abate,
+                          referencia_rastreabilidade,
+                          resultado_classificacao,
+                          codigo_sif,
+                          CODIGO_ALMOXARIFADO,
+                          codigo_empresa,
+                          id_linha_producao) G
+               JOIN valto_pcp.linha_producao LP
+                 ON LP.id_linha_producao = G.id_linha_producao
+               JOIN valto_fis.empresa EMP
+                 ON EMP.codigo_empresa = LP.codigo_empresa
+               LEFT OUTER JOIN valto_mat.almoxarifado A
+                 ON A.CODIGO_ALMOXARIFADO = G.CODIGO_ALMOXARIFADO
+                AND A.CODIGO_EMPRESA = LP.CODIGO_EMPRESA)
  ORDER BY descricao_linha,
           data_movimentacao,
           data_abate,
@@ -253,34 +245,41 @@ const char* const kRelatorio = R"SQL(SELECT SIF,
           codigo_empresa)SQL";
 
 // Lists of a run: every side the master counts, once per counted row, in the master's group
-// order; within a classification group (and its origin SIF when the SIF headings are shown)
-// by slaughter sequence and side. TOTAL is the classification group's count.
+// order (the same texts sorted the same way); within a classification group (and its origin
+// SIF when the SIF headings are shown) by slaughter sequence and side. TOTAL is the
+// classification group's count.
 const char* const kRelatorioItem = R"SQL(SELECT /*PRG #8183*/
-       ID_LINHA_PRODUCAO,
-       DATA_MOVIMENTACAO,
-       DATA_ABATE,
-       ALMOXARIFADO,
-       REFERENCIA_RASTREABILIDADE,
-       RESULTADO_CLASSIFICACAO,
-       SEQUENCIA,
-       CODIGO_SIF,
-       CODIGO_ALMOXARIFADO,
-       CODIGO_EMPRESA,
-       count(*) over (PARTITION BY descricao_linha, data_movimentacao, data_abate, almoxarifado,
-                                   referencia_rastreabilidade, resultado_classificacao) TOTAL
-  FROM lados
- ORDER BY descricao_linha,
-          data_movimentacao,
-          data_abate,
-          almoxarifado,
-          descricao,
-          resultado_classificacao,
-          decode(:exibir_sif, 1, codigo_sif),
-          sequencia_abate,
-          sequencia,
-          codigo_sif,
-          codigo_almoxarifado,
-          codigo_empresa)SQL";
+       S.ID_LINHA_PRODUCAO,
+       S.DATA_MOVIMENTACAO,
+       S.DATA_ABATE,
+       decode(:quebrar_almoxarifado, 1, S.CODIGO_ALMOXARIFADO || ' - ' || A.NOME, '') ALMOXARIFADO,
+       S.REFERENCIA_RASTREABILIDADE,
+       S.RESULTADO_CLASSIFICACAO,
+       S.SEQUENCIA,
+       S.CODIGO_SIF,
+       S.CODIGO_ALMOXARIFADO,
+       S.CODIGO_EMPRESA,
+       count(*) over (PARTITION BY S.id_linha_producao, S.data_movimentacao, S.data_abate,
+                                   decode(:quebrar_almoxarifado, 1, S.CODIGO_ALMOXARIFADO, 0),
+                                   S.referencia_rastreabilidade, S.resultado_classificacao) TOTAL
+  FROM lados S
+       JOIN valto_pcp.linha_producao LP
+         ON LP.id_linha_producao = S.id_linha_producao
+       LEFT OUTER JOIN valto_mat.almoxarifado A
+         ON A.CODIGO_ALMOXARIFADO = S.CODIGO_ALMOXARIFADO
+        AND A.CODIGO_EMPRESA = LP.CODIGO_EMPRESA
+ ORDER BY to_char(LP.id_linha_producao,'00000000') || ' - ' || LP.descricao,
+          S.data_movimentacao,
+          S.data_abate,
+          decode(:quebrar_almoxarifado, 1, S.CODIGO_ALMOXARIFADO || ' - ' || A.NOME, ''),
+          decode(S.referencia_rastreabilidade, 1, 'TRASEIRO', 2, 'PONTA DE AGULHA', 3, 'DIANTEIRO'),
+          S.resultado_classificacao,
+          decode(:exibir_sif, 1, S.codigo_sif),
+          S.sequencia_abate,
+          S.sequencia,
+          S.codigo_sif,
+          S.codigo_almoxarifado,
+          S.codigo_empresa)SQL";
 
 QStringList withSides(const char* statement)
 {
