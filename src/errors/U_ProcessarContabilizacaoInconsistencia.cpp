@@ -5,7 +5,7 @@
 #include "platform/report/Element.h"
 #include "platform/report/widgets/PrinterDevice.h"
 #include "platform/ui/Application.h"
-#include "platform/ui/FormatSettings.h"
+#include "platform/core/DisplayFormat.h"
 #include "platform/ui/Guarded.h"
 #include "platform/ui/ModalSeams.h"
 #include "session/SessionLookups.h"
@@ -255,8 +255,8 @@ void TF_ProcessarContabilizacaoInconsistencia::FormCreate(QObject* Sender)
     TF_Single_Form5::FormCreate(Sender);
     sEmpresaContabil = valto::session::NomeEmpresa(valto::session::EmpresaAtual());
     // Both ends of the period are the server's current date, read once for each.
-    const QString from = valto::ui::formats().formatDate(valto::session::DataHoraServidor());
-    const QString to = valto::ui::formats().formatDate(valto::session::DataHoraServidor());
+    const QString from = valto::formats().formatDate(valto::session::DataHoraServidor());
+    const QString to = valto::formats().formatDate(valto::session::DataHoraServidor());
     sPeriodoContabil = from + QStringLiteral(" a ") + to;
 }
 
@@ -296,7 +296,7 @@ void TF_ProcessarContabilizacaoInconsistencia::refreshGrid()
 {
     cxGrid1DBTableView1.reload();
     const int rows = Q_Inconsistencia.active() ? Q_Inconsistencia.recordCount() : 0;
-    cxGrid1Footer->setText(QStringLiteral("Total:") + valto::ui::formats().formatFloat(rows, 0, true));
+    cxGrid1Footer->setText(QStringLiteral("Total:") + valto::formats().formatFloat(rows, 0, true));
 }
 
 } // namespace valto::errors

@@ -2,8 +2,8 @@
 
 #include "framework/C_Global_Form5.h"
 #include "framework/NumEdit.h"
+#include "platform/core/DisplayFormat.h"
 #include "platform/core/Exception.h"
-#include "platform/ui/FormatSettings.h"
 #include "platform/ui/Guarded.h"
 #include "platform/ui/ModalSeams.h"
 #include "platform/ui/SpeedButton.h"
@@ -420,9 +420,9 @@ void TF_Preview::NumEdit1Enter()
 
 void TF_Preview::NumEdit1Exit()
 {
-    const QString text = ui::formats().formatShortest(NumEdit1->Value());
+    const QString text = valto::formats().formatShortest(NumEdit1->Value());
     bool ok = false;
-    const qint64 page = ui::formats().strToInt(text, &ok);
+    const qint64 page = valto::formats().strToInt(text, &ok);
     if (!ok || page < std::numeric_limits<int>::min() || page > std::numeric_limits<int>::max())
         throw valto::EInvalidArgument(QStringLiteral("'%1' is not a valid integer value").arg(text));
     ppViewer1->gotoPage(int(page));

@@ -3,7 +3,7 @@
 #include "errors/U_ProcessarContabilizacaoInconsistencia.h"
 #include "platform/report/Generator.h"
 #include "platform/report/PdfDevice.h"
-#include "platform/ui/FormatSettings.h"
+#include "platform/core/DisplayFormat.h"
 #include "session/SessionLookups.h"
 
 #include <QLabel>
@@ -110,7 +110,7 @@ TEST_F(Review, RowsAreShownInTheGridAndOnPaperThenCleared)
     ASSERT_EQ(pages->pageCount(), 1);
     const valto::report::Page& page = *pages->page(0);
     const QStringList texts = page.texts();
-    const QString today = valto::ui::formats().formatDate(valto::DateTime::now());
+    const QString today = valto::formats().formatDate(valto::DateTime::now());
     EXPECT_TRUE(texts.contains(QStringLiteral("Relação Inconsistências Contabilização")));
     EXPECT_TRUE(texts.contains(QStringLiteral("<Todas>")));                 // no company for the session
     EXPECT_TRUE(texts.contains(today + QStringLiteral(" a ") + today));

@@ -252,15 +252,15 @@ public:
         const FormatSettings& st = r.formats();
         switch (v.variable()) {
         case SystemVar::PageNumber:
-            return v.displayFormat().isEmpty() ? QString::number(pageNo) : formatNumber(pageNo, v.displayFormat(), st);
+            return v.displayFormat().isEmpty() ? QString::number(pageNo) : st.formatNumber(pageNo, v.displayFormat());
         case SystemVar::PrintDate:
-            return formatDateTime(printTime, v.displayFormat().isEmpty() ? st.shortDateFormat : v.displayFormat());
+            return st.formatDateTime(printTime, v.displayFormat().isEmpty() ? st.shortDateFormat : v.displayFormat());
         case SystemVar::PrintTime:
-            return formatDateTime(printTime, v.displayFormat().isEmpty() ? st.shortTimeFormat : v.displayFormat());
+            return st.formatDateTime(printTime, v.displayFormat().isEmpty() ? st.shortTimeFormat : v.displayFormat());
         case SystemVar::PrintDateTime:
-            return formatDateTime(printTime, v.displayFormat().isEmpty()
-                                                 ? st.shortDateFormat + QLatin1Char(' ') + st.shortTimeFormat
-                                                 : v.displayFormat());
+            return st.formatDateTime(printTime, v.displayFormat().isEmpty()
+                                                    ? st.shortDateFormat + QLatin1Char(' ') + st.shortTimeFormat
+                                                    : v.displayFormat());
         }
         return {};
     }

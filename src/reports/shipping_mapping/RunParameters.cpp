@@ -1,7 +1,7 @@
 #include "reports/shipping_mapping/RunParameters.h"
 
 #include "platform/db/Query.h"
-#include "platform/ui/FormatSettings.h"
+#include "platform/core/DisplayFormat.h"
 
 namespace valto::shipping_mapping {
 
@@ -71,7 +71,7 @@ QString lineCaption(const QString& lineSelectorText)
 
 QString dateCaption(valto::DateTime start, valto::DateTime end)
 {
-    const auto& f = valto::ui::formats();
+    const auto& f = valto::formats();
     return QStringLiteral("Data Expedição: ") + f.formatDate(start) + QStringLiteral(" a ") + f.formatDate(end);
 }
 
