@@ -8,7 +8,7 @@
 #include "platform/report/widgets/PrinterDevice.h"
 #include "platform/sheet/Opener.h"
 #include "platform/ui/Application.h"
-#include "platform/ui/FormatSettings.h"
+#include "platform/core/DisplayFormat.h"
 #include "platform/ui/Guarded.h"
 #include "platform/ui/ModalSeams.h"
 #include "platform/ui/SpeedButton.h"
@@ -417,7 +417,7 @@ void TF_Print_Form5::exportar_excel(valto::db::Query& Q_Registro, const QString&
         return;
     {
         valto::ui::WaitCursor hourglass;
-        writeQueryWorkbookByText(Q_Registro, caminho, NumeroTotalColunas, valto::ui::formats());
+        writeQueryWorkbookByText(Q_Registro, caminho, NumeroTotalColunas, valto::formats());
     }
     valto::ui::seams().message(valto::ui::MessageKind::Information, QString(),
                                QStringLiteral("Relatório exportado com sucesso"), valto::ui::MessageButtons::Ok);

@@ -3,7 +3,7 @@
 #include "platform/core/Exception.h"
 #include "platform/db/Query.h"
 #include "platform/sheet/Workbook.h"
-#include "platform/ui/FormatSettings.h"
+#include "platform/core/DisplayFormat.h"
 
 #include <QDateTime>
 
@@ -77,7 +77,7 @@ int writeQueryWorkbook(valto::db::Query& query, const QString& path)
     return row - 1;
 }
 
-TextCell classifyText(const QString& text, const valto::ui::FormatSettings& formats)
+TextCell classifyText(const QString& text, const valto::FormatSettings& formats)
 {
     TextCell cell;
     bool ok = false;
@@ -102,7 +102,7 @@ TextCell classifyText(const QString& text, const valto::ui::FormatSettings& form
 }
 
 int writeQueryWorkbookByText(valto::db::Query& query, const QString& path, int columns,
-                             const valto::ui::FormatSettings& formats)
+                             const valto::FormatSettings& formats)
 {
     const int fields = query.fieldCount();
     if (columns < 0 || columns > fields)

@@ -5,7 +5,7 @@
 #include <QString>
 
 namespace valto::db { class Query; }
-namespace valto::ui { struct FormatSettings; }
+namespace valto { struct FormatSettings; }
 
 namespace valto::framework {
 
@@ -29,13 +29,13 @@ struct TextCell {
     double number = 0;
     valto::DateTime date;
 };
-TextCell classifyText(const QString& text, const valto::ui::FormatSettings& formats);
+TextCell classifyText(const QString& text, const valto::FormatSettings& formats);
 
 // Fills a new workbook at `path` from the first `columns` fields (0: all) of the query: the
 // header row is written with the first record, so an empty query gives an empty sheet; each
 // value typed by classifyText; a column widened to a header's length + 3 and to a value's
 // length + 10 whenever it is narrower. Returns the number of records written.
 int writeQueryWorkbookByText(valto::db::Query& query, const QString& path, int columns,
-                             const valto::ui::FormatSettings& formats);
+                             const valto::FormatSettings& formats);
 
 } // namespace valto::framework

@@ -7,7 +7,7 @@
 #include "platform/report/Pipeline.h"
 #include "platform/report/Report.h"
 #include "platform/sheet/Opener.h"
-#include "platform/ui/FormatSettings.h"
+#include "platform/core/DisplayFormat.h"
 #include "platform/ui/ScriptedModalSeams.h"
 #include "support/SheetReader.h"
 
@@ -249,7 +249,7 @@ TEST_F(Export, ByTextErrorsGoOnWithTheCursorRestored)
 
 TEST(ClassifyText, NumbersThenDatesThenText)
 {
-    const valto::ui::FormatSettings f;
+    const valto::FormatSettings f;
     struct Case {
         const char* text;
         valto::framework::TextCell::Kind kind;
