@@ -9,6 +9,7 @@
 #include "framework/QueryWorkbook.h"
 #include "framework/U_Preview.h"
 #include "module/Module.h"
+#include "platform/core/DateParser.h"
 #include "platform/core/Exception.h"
 #include "platform/db/Database.h"
 #include "platform/db/DeploymentSettings.h"
@@ -22,7 +23,6 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QDateEdit>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
@@ -54,10 +54,20 @@ struct Options {
 
 QDate parseDate(const QString& option, const QString& text)
 {
-    const QDate d = QDate::fromString(text, QStringLiteral("dd/MM/yyyy"));
-    if (!d.isValid())
+    // The same reading and the same range as the window's date fields: nothing is clamped.
+    const auto r = valto::DateParser::parse(text);
+    switch (r.status) {
+    case valto::DateParser::Status::Ok:
+        return r.date;
+    case valto::DateParser::Status::OutOfRange:
+        throw EInvalidArgument(QStringLiteral("%1: '%2' is outside the accepted dates %3 to %4")
+                                   .arg(option, text, valto::DateParser::format(valto::DateParser::minimum()),
+                                        valto::DateParser::format(valto::DateParser::maximum())));
+    case valto::DateParser::Status::Impossible:
+        throw EInvalidArgument(QStringLiteral("%1: '%2' is not a date of the calendar").arg(option, text));
+    default:
         throw EInvalidArgument(QStringLiteral("%1: '%2' is not a date DD/MM/YYYY").arg(option, text));
-    return d;
+    }
 }
 
 int parseInt(const QString& option, const QString& text)

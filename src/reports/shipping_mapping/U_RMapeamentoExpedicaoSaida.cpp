@@ -1,10 +1,12 @@
 #include "reports/shipping_mapping/U_RMapeamentoExpedicaoSaida.h"
 
 #include "framework/U_Preview.h"
+#include "platform/core/Exception.h"
 #include "platform/db/DeploymentSettings.h"
 #include "platform/report/Element.h"
 #include "platform/report/widgets/PrinterDevice.h"
 #include "platform/ui/ModalSeams.h"
+#include "platform/ui/DateEdit.h"
 #include "platform/ui/Guarded.h"
 #include "reports/shipping_mapping/ShippingMappingQueries.h"
 #include "session/SessionLookups.h"
@@ -12,7 +14,6 @@
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QDateEdit>
 #include <QLabel>
 #include <QGuiApplication>
 #include <QScreen>
@@ -46,13 +47,11 @@ QLabel* label(QWidget* parent, const char* name, const QString& text, QRect geom
     return l;
 }
 
-QDateEdit* dateEdit(QWidget* parent, const char* name, QRect geometry)
+valto::ui::DateEdit* dateEdit(QWidget* parent, const char* name, QRect geometry)
 {
-    auto* d = new QDateEdit(parent);
+    auto* d = new valto::ui::DateEdit(parent);
     d->setObjectName(QString::fromLatin1(name));
     d->setGeometry(geometry);
-    d->setDisplayFormat(QStringLiteral("dd/MM/yyyy"));
-    d->setCalendarPopup(true);
     return d;
 }
 
@@ -113,8 +112,9 @@ TF_RMapeamentoExpedicaoSaida::TF_RMapeamentoExpedicaoSaida(QWidget* owner)
     logoSource = [] { return valto::session::LogotipoEmpresa(); };
     printRoute = [this](valto::report::Report& report) {
         // The engine's print dialog, which offers printing to a file.
-        valto::report::PrinterDevice::print(report, [this](QPrinter& printer) {
-            return valto::ui::seams().askPrinter(printer, this);
+        valto::report::PrinterDevice::print(report, [this, &report](QPrinter& printer) {
+            return valto::ui::seams().askPrinter(printer, this,
+                                                 {report.output().allowPrintToFile, report.output().fileTarget()});
         });
     };
     previewRoute = [this](valto::report::Report& report) { defaultPreview(report); };
@@ -166,10 +166,12 @@ RunChoice TF_RMapeamentoExpedicaoSaida::choice() const
     RunChoice c;
     c.startDate = valto::DateTime::fromDate(dtDataInicio->date());
     c.endDate = valto::DateTime::fromDate(dtDataFim->date());
-    auto& lines = const_cast<valto::db::Query&>(Q_Linha);
-    c.lineId = lines.active() && !lines.isEmpty()
-                   ? lines.fieldByName(QStringLiteral("ID_LINHA_PRODUCAO")).asFloat()
-                   : 0.0;
+    // The line the selector shows: Q_Linha may have been closed under the window (a second
+    // DBSync closes every dataset), and an empty read would silently mean all lines.
+    const int index = dblLinhaProducao->currentIndex();
+    if (index < 0)
+        throw valto::EInvalidArgument(QStringLiteral("Nenhuma linha de produção selecionada."));
+    c.lineId = dblLinhaProducao->itemData(index).toDouble();
     c.breakByWarehouse = ChkQuebrarPorAlmoxarifado->isChecked();
     return c;
 }
@@ -210,6 +212,10 @@ void TF_RMapeamentoExpedicaoSaida::masterMoved()
 void TF_RMapeamentoExpedicaoSaida::B_VisualizaClick(QObject* Sender)
 {
     TF_Print_Form5::B_VisualizaClick(Sender);
+
+    // A date typed but refused stands on screen: the report must not run for another one.
+    if (!dtDataInicio->acceptInput() || !dtDataFim->acceptInput())
+        throw valto::EAbort();
 
     Q_Relatorio.close();
     m_run = choice();

@@ -3,6 +3,7 @@
 #include "framework/C_Print_Form5.h"
 #include "platform/core/DateTime.h"
 #include "platform/db/Query.h"
+#include "platform/ui/DateEdit.h"
 #include "framework/QueryPipeline.h"
 #include "reports/shipping_mapping/ReportLayout.h"
 #include "reports/shipping_mapping/RunParameters.h"
@@ -15,7 +16,6 @@
 
 class QCheckBox;
 class QComboBox;
-class QDateEdit;
 class QLabel;
 
 namespace valto::shipping_mapping {
@@ -33,9 +33,9 @@ public:
     QLabel* Label1 = nullptr;
     QComboBox* dblLinhaProducao = nullptr;
     QLabel* Label4 = nullptr;
-    QDateEdit* dtDataInicio = nullptr;
+    valto::ui::DateEdit* dtDataInicio = nullptr;
     QLabel* Label2 = nullptr;
-    QDateEdit* dtDataFim = nullptr;
+    valto::ui::DateEdit* dtDataFim = nullptr;
     QCheckBox* ChkQuebrarPorAlmoxarifado = nullptr;
     QCheckBox* chkExibirSIFOrigem = nullptr;
 
