@@ -249,7 +249,7 @@ int shippingMapping(const QStringList& args)
     }
     out << "shipping-mapping: " << (pdfPath.isEmpty() ? QStringLiteral("no PDF") : pdfPath) << ": " << pages
         << " pages, " << rows << " master rows, total " << total << " sides, " << window->detailOpenCount()
-        << " detail queries, " << ms << " ms\n";
+        << " list statements, " << ms << " ms\n";
     out.flush();
 
     if (!o.xlsxPath.isEmpty()) {
