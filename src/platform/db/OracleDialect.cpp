@@ -204,14 +204,29 @@ bool isWord(const Node& n, QStringView w)
 
 class Rewriter {
 public:
-    explicit Rewriter(const QString& sql) : m_sql(sql) {}
+    explicit Rewriter(const QString& sql) : m_sql(sql), m_schemas(schemas()) {}
 
     SqliteProgram run();
 
 private:
     std::vector<Node> buildTree(const std::vector<Token>& tokens);
     QString statement(const std::vector<Node>& nodes);
+    // Where table names come: after FROM, JOIN, INTO, UPDATE, DELETE, and a FROM list's commas.
+    struct Clauses {
+        bool inFrom = false;
+        bool tableNext = false;
+    };
+
     std::vector<Unit> sequence(const std::vector<Node>& nodes);
+    Unit quotedChain(const std::vector<Node>& nodes, size_t& i);
+    Unit operatorUnit(QStringView op, Clauses& state);
+    Unit identifier(const std::vector<Node>& nodes, size_t& i, bool atTable, Clauses& state);
+    Unit schemaMember(const std::vector<const Node*>& parts, const std::vector<Node>& nodes, size_t& i,
+                      bool atTable, bool followedByGroup);
+    Unit qualifiedName(const std::vector<const Node*>& parts, bool atTable, bool followedByGroup);
+    Unit word(const std::vector<Node>& nodes, size_t& i, bool atTable, bool followedByGroup, Clauses& state);
+    Unit keyword(const std::vector<Node>& nodes, size_t i, const QString& up, Clauses& state);
+    Unit functionCall(const std::vector<Node>& nodes, size_t& i);
     QString renderGroup(const Node& g);
     void collapseCase(std::vector<Unit>& u);
     void operators(std::vector<Unit>& u);
@@ -222,6 +237,7 @@ private:
     std::vector<SqliteStatement> block(const std::vector<Node>& nodes);
 
     const QString& m_sql;
+    const QSet<QString>& m_schemas;
     SqliteProgram m_prog;
     std::vector<QStringList> m_concatArgs;
 };
@@ -295,173 +311,57 @@ QString dateLiteral(QStringView quoted)
     return QString::number(valto::DateTime::fromDate(d).days(), 'f', 1);
 }
 
+// A quoted identifier's name as written: without the quotes, doubled quotes single.
+QString unquote(QStringView quoted)
+{
+    return quoted.mid(1, quoted.size() - 2).toString().replace(QStringLiteral("\"\""), QStringLiteral("\""));
+}
+
+Unit term(QString text)
+{
+    return Unit{std::move(text), UnitKind::Term, {}, {}};
+}
+
+bool isOuterJoinMark(const Node& n)
+{
+    return n.group && n.children.size() == 1 && isOp(n.children[0], u"+");
+}
+
 std::vector<Unit> Rewriter::sequence(const std::vector<Node>& nodes)
 {
     std::vector<Unit> out;
     out.reserve(nodes.size());
-    enum class Clause { Other, From };
-    Clause clause = Clause::Other;
-    bool tableNext = false;     // the next name is a table (after FROM, JOIN, INTO, UPDATE, DELETE)
-
+    Clauses state;
     for (size_t i = 0; i < nodes.size(); ++i) {
         const Node& n = nodes[i];
-        const bool atTable = tableNext;
-        tableNext = false;
+        const bool atTable = state.tableNext;
+        state.tableNext = false;
 
         if (n.group) {
-            if (n.children.size() == 1 && isOp(n.children[0], u"+"))
+            if (isOuterJoinMark(n))
                 fail(QStringLiteral("Unsupported SQL construct: (+) outer join"));
-            out.push_back(Unit{renderGroup(n), UnitKind::Term, {}, {}});
+            out.push_back(term(renderGroup(n)));
             continue;
         }
         switch (n.kind) {
         case TokenKind::String:
-            out.push_back(Unit{n.text.size() == 2 ? QStringLiteral("NULL") : n.text.toString(), UnitKind::Term, {}, {}});
+            out.push_back(term(n.text.size() == 2 ? QStringLiteral("NULL") : n.text.toString()));
             break;
         case TokenKind::Number:
-            out.push_back(Unit{n.text.toString(), UnitKind::Term, {}, {}});
+            out.push_back(term(n.text.toString()));
             break;
         case TokenKind::Bind:
-            out.push_back(Unit{bindName(n.text.mid(1)), UnitKind::Term, {}, {}});
+            out.push_back(term(bindName(n.text.mid(1))));
             break;
-        case TokenKind::QuotedIdent: {
-            m_prog.quotedNames << n.text.mid(1, n.text.size() - 2).toString().replace(QStringLiteral("\"\""),
-                                                                                       QStringLiteral("\""));
-            QString chain = n.text.toString();
-            while (i + 2 < nodes.size() && isOp(nodes[i + 1], u".") && !nodes[i + 2].group) {
-                chain += QLatin1Char('.') + nodes[i + 2].text.toString();
-                i += 2;
-            }
-            out.push_back(Unit{chain, UnitKind::Term, {}, {}});
+        case TokenKind::QuotedIdent:
+            out.push_back(quotedChain(nodes, i));
             break;
-        }
-        case TokenKind::Op: {
-            const QStringView op = n.text;
-            if (op == u",") {
-                out.push_back(Unit{QStringLiteral(","), UnitKind::Comma, QStringLiteral(","), {}});
-                if (clause == Clause::From)
-                    tableNext = true;
-            } else if (op == u"^=" || op == u"!=") {
-                out.push_back(Unit{QStringLiteral("<>"), UnitKind::Op, QStringLiteral("<>"), {}});
-            } else if (op == u":=" || op == u"=>" || op == u"**" || op == u";" || op == u":" || op == u"@"
-                       || op == u"[" || op == u"]" || op == u"{" || op == u"}" || op == u"?" || op == u"&") {
-                fail(QStringLiteral("Unsupported SQL construct: '%1'").arg(op.toString()));
-            } else {
-                out.push_back(Unit{op.toString(), UnitKind::Op, op.toString(), {}});
-            }
+        case TokenKind::Op:
+            out.push_back(operatorUnit(n.text, state));
             break;
-        }
-        case TokenKind::Ident: {
-            const QString up = n.text.toString().toUpper();
-            // A dotted name: alias.column, schema.table, schema.package.member, alias.*
-            std::vector<const Node*> parts{&n};
-            size_t j = i;
-            while (j + 2 < nodes.size() && isOp(nodes[j + 1], u".")) {
-                const Node& p = nodes[j + 2];
-                if (p.group || !(p.kind == TokenKind::Ident || p.kind == TokenKind::QuotedIdent || isOp(p, u"*")))
-                    break;
-                parts.push_back(&p);
-                j += 2;
-            }
-            const bool followedByGroup = j + 1 < nodes.size() && nodes[j + 1].group;
-            if (followedByGroup && nodes[j + 1].children.size() == 1 && isOp(nodes[j + 1].children[0], u"+"))
-                fail(QStringLiteral("Unsupported SQL construct: (+) outer join"));
-
-            if (parts.size() > 1) {
-                i = j;
-                if (schemas().contains(up) && parts.back()->kind == TokenKind::Ident) {
-                    if (parts.size() > 3)
-                        fail(QStringLiteral("Unsupported SQL construct: name with %1 parts").arg(parts.size()));
-                    QString mapped;
-                    for (const Node* p : parts) {
-                        if (!mapped.isEmpty())
-                            mapped += QStringLiteral("__");
-                        mapped += p->text.toString().toLower();
-                    }
-                    if (atTable) {
-                        out.push_back(Unit{mapped, UnitKind::Term, {}, {}});
-                    } else if (followedByGroup) {
-                        ++i;
-                        out.push_back(Unit{mapped + renderGroup(nodes[i]), UnitKind::Term, {}, {}});
-                    } else {
-                        out.push_back(Unit{mapped + QStringLiteral("()"), UnitKind::Term, {}, {}});
-                    }
-                } else {
-                    QString chain;
-                    for (const Node* p : parts) {
-                        if (!chain.isEmpty())
-                            chain += QLatin1Char('.');
-                        chain += p->text.toString();
-                        if (p->kind == TokenKind::QuotedIdent)
-                            m_prog.quotedNames << p->text.mid(1, p->text.size() - 2).toString();
-                    }
-                    if (followedByGroup && !atTable) {
-                        fail(QStringLiteral("Unsupported SQL construct: call of %1").arg(chain));
-                    }
-                    out.push_back(Unit{chain, UnitKind::Term, {}, {}});
-                }
-                break;
-            }
-
-            if (unsupported().contains(up))
-                fail(QStringLiteral("Unsupported SQL construct: %1").arg(up));
-            if (up == u"DATE" && i + 1 < nodes.size() && !nodes[i + 1].group
-                && nodes[i + 1].kind == TokenKind::String) {
-                ++i;
-                out.push_back(Unit{dateLiteral(nodes[i].text), UnitKind::Term, {}, {}});
-                break;
-            }
-            if (atTable) {
-                out.push_back(Unit{n.text.toString(), UnitKind::Term, {}, {}});
-                break;
-            }
-            if (up == u"SYSDATE" || up == u"SYSTIMESTAMP") {
-                out.push_back(Unit{QStringLiteral("sysdate()"), UnitKind::Term, {}, {}});
-                break;
-            }
-            if (up == u"USER" && !followedByGroup) {
-                out.push_back(Unit{QStringLiteral("user()"), UnitKind::Term, {}, {}});
-                break;
-            }
-            if (up == u"NULL") {
-                out.push_back(Unit{n.text.toString(), UnitKind::Term, {}, {}});
-                break;
-            }
-            if (reserved().contains(up)) {
-                QString text = n.text.toString();
-                if (up == u"MINUS")
-                    text = QStringLiteral("EXCEPT");
-                if (up == u"FROM") {
-                    clause = Clause::From;
-                    tableNext = true;
-                } else if (up == u"JOIN" || up == u"INTO" || up == u"UPDATE") {
-                    tableNext = true;
-                } else if (up == u"DELETE") {
-                    tableNext = true;
-                    if (i + 1 < nodes.size() && !isWord(nodes[i + 1], u"FROM"))
-                        text += QStringLiteral(" FROM");
-                } else if (up == u"SELECT" || up == u"WHERE" || up == u"GROUP" || up == u"ORDER"
-                           || up == u"HAVING" || up == u"UNION" || up == u"INTERSECT" || up == u"MINUS"
-                           || up == u"EXCEPT" || up == u"SET" || up == u"VALUES") {
-                    clause = Clause::Other;
-                }
-                out.push_back(Unit{text, UnitKind::Keyword, up, {}});
-                break;
-            }
-            if (followedByGroup) {
-                ++i;
-                QString call = n.text.toString() + renderGroup(nodes[i]);
-                // Analytic form: f(...) OVER (...)
-                if (i + 2 < nodes.size() && isWord(nodes[i + 1], u"OVER") && nodes[i + 2].group) {
-                    call += QLatin1Char(' ') + nodes[i + 1].text.toString() + QLatin1Char(' ') + renderGroup(nodes[i + 2]);
-                    i += 2;
-                }
-                out.push_back(Unit{call, UnitKind::Term, {}, {}});
-                break;
-            }
-            out.push_back(Unit{n.text.toString(), UnitKind::Term, {}, {}});
+        case TokenKind::Ident:
+            out.push_back(identifier(nodes, i, atTable, state));
             break;
-        }
         default:
             break;
         }
@@ -470,6 +370,152 @@ std::vector<Unit> Rewriter::sequence(const std::vector<Node>& nodes)
     operators(out);
     addNullOrdering(out);
     return out;
+}
+
+// "X".y...: kept as written; the quoted name is a result name to keep.
+Unit Rewriter::quotedChain(const std::vector<Node>& nodes, size_t& i)
+{
+    m_prog.quotedNames << unquote(nodes[i].text);
+    QString chain = nodes[i].text.toString();
+    while (i + 2 < nodes.size() && isOp(nodes[i + 1], u".") && !nodes[i + 2].group) {
+        chain += QLatin1Char('.') + nodes[i + 2].text.toString();
+        i += 2;
+    }
+    return term(chain);
+}
+
+Unit Rewriter::operatorUnit(QStringView op, Clauses& state)
+{
+    if (op == u",") {
+        if (state.inFrom)
+            state.tableNext = true;
+        return Unit{QStringLiteral(","), UnitKind::Comma, QStringLiteral(","), {}};
+    }
+    if (op == u"^=" || op == u"!=")
+        return Unit{QStringLiteral("<>"), UnitKind::Op, QStringLiteral("<>"), {}};
+    if (op == u":=" || op == u"=>" || op == u"**" || op == u";" || op == u":" || op == u"@" || op == u"["
+        || op == u"]" || op == u"{" || op == u"}" || op == u"?" || op == u"&")
+        fail(QStringLiteral("Unsupported SQL construct: '%1'").arg(op.toString()));
+    return Unit{op.toString(), UnitKind::Op, op.toString(), {}};
+}
+
+Unit Rewriter::identifier(const std::vector<Node>& nodes, size_t& i, bool atTable, Clauses& state)
+{
+    const Node& n = nodes[i];
+    // A dotted name: alias.column, schema.table, schema.package.member, alias.*
+    std::vector<const Node*> parts{&n};
+    size_t j = i;
+    while (j + 2 < nodes.size() && isOp(nodes[j + 1], u".")) {
+        const Node& p = nodes[j + 2];
+        if (p.group || !(p.kind == TokenKind::Ident || p.kind == TokenKind::QuotedIdent || isOp(p, u"*")))
+            break;
+        parts.push_back(&p);
+        j += 2;
+    }
+    const bool followedByGroup = j + 1 < nodes.size() && nodes[j + 1].group;
+    if (followedByGroup && isOuterJoinMark(nodes[j + 1]))
+        fail(QStringLiteral("Unsupported SQL construct: (+) outer join"));
+    if (parts.size() > 1) {
+        i = j;
+        if (m_schemas.contains(n.text.toString().toUpper()) && parts.back()->kind == TokenKind::Ident)
+            return schemaMember(parts, nodes, i, atTable, followedByGroup);
+        return qualifiedName(parts, atTable, followedByGroup);
+    }
+    return word(nodes, i, atTable, followedByGroup, state);
+}
+
+// schema.table is the table schema__table; schema[.package].routine is a function call,
+// with empty arguments when written without any.
+Unit Rewriter::schemaMember(const std::vector<const Node*>& parts, const std::vector<Node>& nodes, size_t& i,
+                            bool atTable, bool followedByGroup)
+{
+    if (parts.size() > 3)
+        fail(QStringLiteral("Unsupported SQL construct: name with %1 parts").arg(parts.size()));
+    QString mapped;
+    for (const Node* p : parts) {
+        if (!mapped.isEmpty())
+            mapped += QStringLiteral("__");
+        mapped += p->text.toString().toLower();
+    }
+    if (atTable)
+        return term(mapped);
+    if (followedByGroup)
+        return term(mapped + renderGroup(nodes[++i]));
+    return term(mapped + QStringLiteral("()"));
+}
+
+// alias.column or alias.*: kept as written.
+Unit Rewriter::qualifiedName(const std::vector<const Node*>& parts, bool atTable, bool followedByGroup)
+{
+    QString chain;
+    for (const Node* p : parts) {
+        if (!chain.isEmpty())
+            chain += QLatin1Char('.');
+        chain += p->text.toString();
+        if (p->kind == TokenKind::QuotedIdent)
+            m_prog.quotedNames << unquote(p->text);
+    }
+    if (followedByGroup && !atTable)
+        fail(QStringLiteral("Unsupported SQL construct: call of %1").arg(chain));
+    return term(chain);
+}
+
+// One undotted name: a keyword, a pseudo-column, a DATE literal, a call or a plain name.
+Unit Rewriter::word(const std::vector<Node>& nodes, size_t& i, bool atTable, bool followedByGroup, Clauses& state)
+{
+    const Node& n = nodes[i];
+    const QString up = n.text.toString().toUpper();
+    if (unsupported().contains(up))
+        fail(QStringLiteral("Unsupported SQL construct: %1").arg(up));
+    if (up == u"DATE" && i + 1 < nodes.size() && !nodes[i + 1].group && nodes[i + 1].kind == TokenKind::String)
+        return term(dateLiteral(nodes[++i].text));
+    if (atTable || up == u"NULL")
+        return term(n.text.toString());
+    if (up == u"SYSDATE" || up == u"SYSTIMESTAMP")
+        return term(QStringLiteral("sysdate()"));
+    if (up == u"USER" && !followedByGroup)
+        return term(QStringLiteral("user()"));
+    if (reserved().contains(up))
+        return keyword(nodes, i, up, state);
+    if (followedByGroup)
+        return functionCall(nodes, i);
+    return term(n.text.toString());
+}
+
+// Keywords also track where table names come (after FROM, JOIN, INTO, UPDATE, DELETE and
+// the commas of a FROM list).
+Unit Rewriter::keyword(const std::vector<Node>& nodes, size_t i, const QString& up, Clauses& state)
+{
+    QString text = nodes[i].text.toString();
+    if (up == u"MINUS")
+        text = QStringLiteral("EXCEPT");
+    if (up == u"FROM") {
+        state.inFrom = true;
+        state.tableNext = true;
+    } else if (up == u"JOIN" || up == u"INTO" || up == u"UPDATE") {
+        state.tableNext = true;
+    } else if (up == u"DELETE") {
+        state.tableNext = true;
+        if (i + 1 < nodes.size() && !isWord(nodes[i + 1], u"FROM"))
+            text += QStringLiteral(" FROM");
+    } else if (up == u"SELECT" || up == u"WHERE" || up == u"GROUP" || up == u"ORDER" || up == u"HAVING"
+               || up == u"UNION" || up == u"INTERSECT" || up == u"MINUS" || up == u"EXCEPT" || up == u"SET"
+               || up == u"VALUES") {
+        state.inFrom = false;
+    }
+    return Unit{text, UnitKind::Keyword, up, {}};
+}
+
+// f(...), or the analytic form f(...) OVER (...).
+Unit Rewriter::functionCall(const std::vector<Node>& nodes, size_t& i)
+{
+    QString call = nodes[i].text.toString();
+    call += renderGroup(nodes[++i]);
+    if (i + 2 < nodes.size() && isWord(nodes[i + 1], u"OVER") && nodes[i + 2].group) {
+        call += QLatin1Char(' ') + nodes[i + 1].text.toString() + QLatin1Char(' ') + renderGroup(nodes[i + 2]);
+        i += 2;
+    }
+    return term(call);
 }
 
 // CASE ... END becomes one operand, so operators around it see a whole term.
@@ -667,7 +713,7 @@ QString Rewriter::statement(const std::vector<Node>& nodes)
 QString nameText(const Node& n)
 {
     if (n.kind == TokenKind::QuotedIdent)
-        return n.text.mid(1, n.text.size() - 2).toString().replace(QStringLiteral("\"\""), QStringLiteral("\""));
+        return unquote(n.text);
     if (n.kind == TokenKind::String)
         return n.text.mid(1, n.text.size() - 2).toString().replace(QStringLiteral("''"), QStringLiteral("'"));
     return n.text.toString();
@@ -739,7 +785,7 @@ std::vector<SqliteStatement> Rewriter::block(const std::vector<Node>& nodes)
                      .arg(first.group ? QStringLiteral("(") : first.text.toString()));
         std::vector<Node> call(cur.begin(), cur.begin() + long(j) + 1);
         QString name;
-        if (schemas().contains(firstUpper) && j > 0) {
+        if (m_schemas.contains(firstUpper) && j > 0) {
             name = statement(call);   // schema names map to functions; no parentheses yet
             if (name.endsWith(QStringLiteral("()")))
                 name.chop(2);
@@ -835,8 +881,7 @@ QString typeQuotedComparisons(const QString& sql, const std::function<FieldType(
     for (size_t i = 0; i < t.size(); ++i) {
         if (t[i].kind != TokenKind::QuotedIdent)
             continue;
-        const FieldType type = typeOf(
-            text(t[i]).mid(1, t[i].len - 2).toString().replace(QStringLiteral("\"\""), QStringLiteral("\"")));
+        const FieldType type = typeOf(unquote(text(t[i])));
         const bool number = type == FieldType::Float || type == FieldType::Integer;
         const bool date = type == FieldType::DateTime;
         if (!number && !date)

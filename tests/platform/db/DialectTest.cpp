@@ -127,6 +127,13 @@ TEST(Dialect, ParameterNamesInOrderOfFirstUseIgnoringCase)
     EXPECT_EQ(p.statements[0].sql, QStringLiteral("select ?1, ?2, ?1, ?3 from t"));
 }
 
+// Result names keep their spelling whether the quoted name stands alone or after an alias.
+TEST(Dialect, QuotedNamesListedWithoutTheirQuotes)
+{
+    const auto p = dialect::toSqlite(QStringLiteral("select \"Peso \"\"kg\"\"\", t.\"Lote \"\"A\"\"\" from t"));
+    EXPECT_EQ(p.quotedNames, (QStringList{QStringLiteral("Peso \"kg\""), QStringLiteral("Lote \"A\"")}));
+}
+
 TEST(Dialect, UnknownConstructsAreErrorsNamingThem)
 {
     const struct {
