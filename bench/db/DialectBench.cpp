@@ -2,6 +2,7 @@
 #include "platform/db/Database.h"
 #include "platform/db/OracleDialect.h"
 #include "platform/db/Query.h"
+#include "platform/refserver/Schema.h"
 
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
@@ -51,6 +52,13 @@ QString branch(int n)
         .arg(n);
 }
 
+const dialect::SchemaNames& schemas()
+{
+    static const QStringList names = valto::refserver::schemaNames();
+    static const dialect::SchemaNames set(names.begin(), names.end());
+    return set;
+}
+
 QString masterQuery()
 {
     QStringList branches;
@@ -67,7 +75,7 @@ void BM_RewriteMasterQuery(benchmark::State& state)
 {
     const QString sql = masterQuery();
     for (auto _ : state)
-        benchmark::DoNotOptimize(dialect::toSqlite(sql));
+        benchmark::DoNotOptimize(dialect::toSqlite(sql, schemas()));
     state.SetBytesProcessed(state.iterations() * sql.size());
 }
 BENCHMARK(BM_RewriteMasterQuery);
@@ -76,7 +84,7 @@ void BM_RewriteShortQuery(benchmark::State& state)
 {
     const QString sql = QStringLiteral("select VALTO.PKG_VALTO.Get_Empresa EMPRESA from dual");
     for (auto _ : state)
-        benchmark::DoNotOptimize(dialect::toSqlite(sql));
+        benchmark::DoNotOptimize(dialect::toSqlite(sql, schemas()));
 }
 BENCHMARK(BM_RewriteShortQuery);
 
@@ -88,7 +96,7 @@ void BM_RewriteConcatChain(benchmark::State& state)
         parts << QStringLiteral("c%1").arg(i);
     const QString sql = QStringLiteral("select ") + parts.join(QStringLiteral(" || ")) + QStringLiteral(" from t");
     for (auto _ : state)
-        benchmark::DoNotOptimize(dialect::toSqlite(sql));
+        benchmark::DoNotOptimize(dialect::toSqlite(sql, schemas()));
     state.SetComplexityN(state.range(0));
 }
 BENCHMARK(BM_RewriteConcatChain)->RangeMultiplier(4)->Range(1000, 16000)->Complexity();

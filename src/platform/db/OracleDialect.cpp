@@ -139,14 +139,6 @@ QStringList parameterNames(const QString& sql)
 
 namespace {
 
-const QSet<QString>& schemas()
-{
-    static const QSet<QString> s{QStringLiteral("VALTO"),     QStringLiteral("VALTO_PCP"),
-                                 QStringLiteral("VALTO_PEC"), QStringLiteral("VALTO_VEN"),
-                                 QStringLiteral("VALTO_MAT"), QStringLiteral("VALTO_FIS")};
-    return s;
-}
-
 // Reserved words that end an operand: an expression never continues through them.
 const QSet<QString>& reserved()
 {
@@ -204,7 +196,7 @@ bool isWord(const Node& n, QStringView w)
 
 class Rewriter {
 public:
-    explicit Rewriter(const QString& sql) : m_sql(sql), m_schemas(schemas()) {}
+    Rewriter(const QString& sql, const SchemaNames& schemas) : m_sql(sql), m_schemas(schemas) {}
 
     SqliteProgram run();
 
@@ -237,7 +229,7 @@ private:
     std::vector<SqliteStatement> block(const std::vector<Node>& nodes);
 
     const QString& m_sql;
-    const QSet<QString>& m_schemas;
+    const SchemaNames& m_schemas;
     SqliteProgram m_prog;
     std::vector<QStringList> m_concatArgs;
 };
@@ -847,9 +839,9 @@ SqliteProgram Rewriter::run()
 
 } // namespace
 
-SqliteProgram toSqlite(const QString& oracleSql)
+SqliteProgram toSqlite(const QString& oracleSql, const SchemaNames& schemas)
 {
-    return Rewriter(oracleSql).run();
+    return Rewriter(oracleSql, schemas).run();
 }
 
 QString typeQuotedComparisons(const QString& sql, const std::function<FieldType(const QString&)>& typeOf)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <QStringView>
@@ -42,9 +43,15 @@ struct SqliteProgram {
     QStringList quotedNames;  // quoted identifiers of the text: result names kept as written
 };
 
-// Rewrites one Oracle statement or anonymous block for SQLite. A construct it does not know
-// is an EDatabaseError naming it. Messages never quote the SQL text itself.
-SqliteProgram toSqlite(const QString& oracleSql);
+// Upper-case names of the schemas a database holds, as its server declares them.
+using SchemaNames = QSet<QString>;
+
+// Rewrites one Oracle statement or anonymous block for SQLite. A name qualified by one of
+// `schemas` is an object of that schema: schema.table becomes the table schema__table,
+// schema[.package].routine a call of schema[__package]__routine; other dotted names stay as
+// written. A construct it does not know is an EDatabaseError naming it. Messages never quote
+// the SQL text itself.
+SqliteProgram toSqlite(const QString& oracleSql, const SchemaNames& schemas = {});
 
 // Spells out the conversions the server makes when a column is compared with a quoted text,
 // which the embedded engine would not make: against a numeric column the text becomes a number,

@@ -23,11 +23,23 @@ std::vector<Initializer>& initializers()
     static std::vector<Initializer> list;
     return list;
 }
+
+dialect::SchemaNames& schemas()
+{
+    static dialect::SchemaNames set;
+    return set;
+}
 } // namespace
 
 void addConnectionInitializer(Initializer initializer)
 {
     initializers().push_back(std::move(initializer));
+}
+
+void addSchemas(const QStringList& names)
+{
+    for (const QString& name : names)
+        schemas().insert(name.toUpper());
 }
 
 } // namespace sqlite
@@ -321,7 +333,7 @@ private:
         auto it = m_programs.constFind(sql);
         if (it != m_programs.constEnd())
             return *it;
-        auto prog = std::make_shared<const dialect::SqliteProgram>(dialect::toSqlite(sql));
+        auto prog = std::make_shared<const dialect::SqliteProgram>(dialect::toSqlite(sql, m_schemas));
         if (m_programs.size() >= 256)
             m_programs.clear();
         m_programs.insert(sql, prog);
@@ -363,6 +375,8 @@ private:
     bool m_owned;
     std::unique_ptr<ConnectionHandle> m_own;
     ConnectionHandle* m_handle = nullptr;
+    // Taken when the connection starts: its cached programs were rewritten with these.
+    const dialect::SchemaNames m_schemas = sqlite::schemas();
     QHash<QString, std::shared_ptr<const dialect::SqliteProgram>> m_programs;
     QHash<QString, sqlite3_stmt*> m_statements;
 };

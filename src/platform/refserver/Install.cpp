@@ -1,4 +1,5 @@
 #include "platform/db/SqliteDriver.h"
+#include "platform/refserver/Schema.h"
 #include "platform/refserver/Server.h"
 
 #include <mutex>
@@ -9,6 +10,7 @@ void install()
 {
     static std::once_flag once;
     std::call_once(once, [] {
+        db::sqlite::addSchemas(schemaNames());
         db::sqlite::addConnectionInitializer([](sqlite3* db, const db::sqlite::ConnectionInfo& info) {
             initializeConnection(db, info.param(QStringLiteral("USER NAME")), info.param(QStringLiteral("PASSWORD")));
         });

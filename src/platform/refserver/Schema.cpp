@@ -245,6 +245,12 @@ void createIndexes(sqlite3* db)
     sql::exec(db, QString::fromUtf8(kIndexes));
 }
 
+QStringList schemaNames()
+{
+    return {QStringLiteral("VALTO"),     QStringLiteral("VALTO_PCP"), QStringLiteral("VALTO_PEC"),
+            QStringLiteral("VALTO_VEN"), QStringLiteral("VALTO_MAT"), QStringLiteral("VALTO_FIS")};
+}
+
 QStringList tableNames()
 {
     return {

@@ -15,6 +15,9 @@ void createSchema(sqlite3* db);
 // The secondary indexes a DBA would add for the report's joins and filters.
 void createIndexes(sqlite3* db);
 
+// The server's schemas (upper case), under which its tables and packages are named.
+QStringList schemaNames();
+
 // Oracle names (upper case, SCHEMA.TABLE) of the data tables the schema holds.
 QStringList tableNames();
 

@@ -11,8 +11,9 @@ namespace valto::refserver {
 // The role every query of the module needs (granted to every account).
 inline constexpr const char* kRoleName = "VALTO_USER";
 
-// Registers the reference server as an initializer of the SQLite driver, once per process;
-// later calls do nothing. Every connection the driver opens from then on:
+// Registers the reference server as an initializer of the SQLite driver and declares its
+// schemas (schemaNames()) to it, once per process; later calls do nothing. Every connection
+// the driver opens from then on:
 //  - checks USER NAME / PASSWORD against the stored salted hash; a wrong pair refuses the
 //    connection with "ORA-01017: invalid username/password; logon denied";
 //  - gets its own session: the account (what USER returns, upper case), whether the role is

@@ -1,3 +1,5 @@
+#include "TempDatabase.h"
+
 #include "platform/core/Exception.h"
 #include "platform/db/OracleDialect.h"
 
@@ -6,6 +8,9 @@
 using namespace valto::db;
 
 namespace {
+
+const QStringList kSchemaList = moduleSchemas();
+const dialect::SchemaNames kSchemas(kSchemaList.begin(), kSchemaList.end());
 
 struct RewriteCase {
     const char* oracle;
@@ -17,7 +22,7 @@ class RewriteTest : public ::testing::TestWithParam<RewriteCase> {};
 TEST_P(RewriteTest, RewritesToSqlite)
 {
     const RewriteCase& c = GetParam();
-    const dialect::SqliteProgram p = dialect::toSqlite(QString::fromUtf8(c.oracle));
+    const dialect::SqliteProgram p = dialect::toSqlite(QString::fromUtf8(c.oracle), kSchemas);
     ASSERT_EQ(p.statements.size(), 1u);
     EXPECT_FALSE(p.block);
     EXPECT_EQ(p.statements[0].sql.toStdString(), c.sqlite);
@@ -87,18 +92,19 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(Dialect, BlockRunsCallsAsSelectsAndStatementsAsTheyAre)
 {
     const auto p = dialect::toSqlite(QStringLiteral(
-        "BEGIN  VALTO_FIS.PKG_INCONSISTENCIA_CONTABIL.zera_inconsistencia;  DELETE VALTO_FIS.INCONSISTENCIA_CONTABILIZACAO;END;"));
+        "BEGIN  VALTO_FIS.PKG_INCONSISTENCIA_CONTABIL.zera_inconsistencia;  DELETE VALTO_FIS.INCONSISTENCIA_CONTABILIZACAO;END;"),
+        kSchemas);
     ASSERT_TRUE(p.block);
     ASSERT_EQ(p.statements.size(), 2u);
     EXPECT_EQ(p.statements[0].sql, QStringLiteral("SELECT valto_fis__pkg_inconsistencia_contabil__zera_inconsistencia()"));
     EXPECT_EQ(p.statements[1].sql, QStringLiteral("DELETE FROM valto_fis__inconsistencia_contabilizacao"));
 
-    const auto q = dialect::toSqlite(QStringLiteral("BEGIN VALTO.PKG_VALTO.SET_EMPRESA(:empresa); END;"));
+    const auto q = dialect::toSqlite(QStringLiteral("BEGIN VALTO.PKG_VALTO.SET_EMPRESA(:empresa); END;"), kSchemas);
     ASSERT_EQ(q.statements.size(), 1u);
     EXPECT_EQ(q.statements[0].sql, QStringLiteral("SELECT valto__pkg_valto__set_empresa(?1)"));
     EXPECT_EQ(q.paramNames, QStringList{QStringLiteral("empresa")});
 
-    const auto r = dialect::toSqlite(QStringLiteral("BEGIN VALTO.SET_NLS_PARAMETERS; END;"));
+    const auto r = dialect::toSqlite(QStringLiteral("BEGIN VALTO.SET_NLS_PARAMETERS; END;"), kSchemas);
     ASSERT_EQ(r.statements.size(), 1u);
     EXPECT_EQ(r.statements[0].sql, QStringLiteral("SELECT valto__set_nls_parameters()"));
 }
@@ -125,6 +131,20 @@ TEST(Dialect, ParameterNamesInOrderOfFirstUseIgnoringCase)
               (QStringList{QStringLiteral("B"), QStringLiteral("1"), QStringLiteral("A")}));
     const auto p = dialect::toSqlite(QStringLiteral("select :B, :1, :b, :A from t"));
     EXPECT_EQ(p.statements[0].sql, QStringLiteral("select ?1, ?2, ?1, ?3 from t"));
+}
+
+// Which names are schema objects is the server's word, not the dialect's.
+TEST(Dialect, OnlyDeclaredSchemasQualifyObjects)
+{
+    const QString sql = QStringLiteral("select a.b, loja.pkg.f(1) from loja.item a");
+    EXPECT_EQ(dialect::toSqlite(sql, {QStringLiteral("LOJA")}).statements[0].sql,
+              QStringLiteral("select a.b, loja__pkg__f(1) from loja__item a"));
+    EXPECT_EQ(dialect::toSqlite(QStringLiteral("select x from loja.item"), kSchemas).statements[0].sql,
+              QStringLiteral("select x from loja.item"));
+    EXPECT_THROW(dialect::toSqlite(QStringLiteral("select VALTO.PKG.F(1) from dual")), valto::EDatabaseError);
+    EXPECT_THROW(dialect::toSqlite(QStringLiteral("BEGIN loja.p; END;"), kSchemas), valto::EDatabaseError);
+    EXPECT_EQ(dialect::toSqlite(QStringLiteral("BEGIN loja.p; END;"), {QStringLiteral("LOJA")}).statements[0].sql,
+              QStringLiteral("SELECT loja__p()"));
 }
 
 // Result names keep their spelling whether the quoted name stands alone or after an alias.

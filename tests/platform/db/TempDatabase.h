@@ -2,18 +2,28 @@
 
 #include "platform/db/Database.h"
 #include "platform/db/Query.h"
+#include "platform/db/SqliteDriver.h"
 
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <memory>
 
-// A fresh SQLite database file under an alias of its own, opened by the engine.
+// The schemas the module's server declares.
+inline QStringList moduleSchemas()
+{
+    return {QStringLiteral("VALTO"),     QStringLiteral("VALTO_PCP"), QStringLiteral("VALTO_PEC"),
+            QStringLiteral("VALTO_VEN"), QStringLiteral("VALTO_MAT"), QStringLiteral("VALTO_FIS")};
+}
+
+// A fresh SQLite database file under an alias of its own, opened by the engine, with the
+// module's schemas declared as its server would.
 class TempDatabase {
 public:
     explicit TempDatabase(const QString& alias = QStringLiteral("Test_Base"),
                           valto::db::Session& session = valto::db::Session::defaultSession())
         : db(session)
     {
+        valto::db::sqlite::addSchemas(moduleSchemas());
         path = dir.filePath(QStringLiteral("test.db"));
         db.setDatabaseName(alias);
         db.setDriverName(QStringLiteral("ORACLE"));
