@@ -9,6 +9,7 @@ packages=(
   fonts-liberation2 fontconfig
   poppler-utils qpdf python3-reportlab
   binutils zlib1g-dev
+  clang libfuzzer-14-dev
 )
 missing=()
 for p in "${packages[@]}"; do
