@@ -98,6 +98,8 @@ private:
     void executa_imprime(QObject* Sender);
     void runGuarded(const ClickEvent& handler, QObject* Sender);
     void watchFocus(QWidget* now);
+
+    QMetaObject::Connection m_focusWatch;
     void layoutToolbar();
 
     bool BotaoClicado = false;
