@@ -44,7 +44,7 @@ QString hostUsage()
         "  --skip-libexit         unload without calling LibExit\n"
         "  --auto-close MS        close every window the module shows after MS milliseconds\n"
         "  --screenshot DIR       with --auto-close: save each window as a PNG in DIR first\n"
-        "  --clock-offset HOURS   shift the reference server's clock\n");
+        "  --clock-offset HOURS   shift the server clock on the host's own connection\n");
 }
 
 HostOptions parseHostOptions(const QStringList& arguments)

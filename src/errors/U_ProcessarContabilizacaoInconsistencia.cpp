@@ -5,7 +5,7 @@
 #include "platform/report/Element.h"
 #include "platform/report/widgets/PrinterDevice.h"
 #include "platform/ui/Application.h"
-#include "platform/ui/FormatSettings.h"
+#include "platform/core/DisplayFormat.h"
 #include "platform/ui/Guarded.h"
 #include "platform/ui/ModalSeams.h"
 #include "session/SessionLookups.h"
@@ -64,12 +64,13 @@ QStringList inconsistencyStatement()
             QStringLiteral(" ")};
 }
 
-void ProcessarContabilizacaoInconsistencia(const valto::Exception& E)
+bool ProcessarContabilizacaoInconsistencia(const valto::Exception& E)
 {
-    Q_UNUSED(E); // the accounting step's own message is shown nowhere
+    Q_UNUSED(E); // the review replaces the accounting step's own message
 
     runBlock(recordInconsistenciesBlock());
 
+    bool shown = false;
     std::exception_ptr failure;
     try {
         auto* window = valto::framework::createForm<TF_ProcessarContabilizacaoInconsistencia>();
@@ -77,8 +78,10 @@ void ProcessarContabilizacaoInconsistencia(const valto::Exception& E)
             application->adopt(window);
         F_ProcessarContabilizacaoInconsistencia = window;
         window->reopen();
-        if (!window->Q_Inconsistencia.isEmpty())
+        if (!window->Q_Inconsistencia.isEmpty()) {
+            shown = true;
             valto::ui::seams().runModal(*window);
+        }
     } catch (...) {
         failure = std::current_exception();
     }
@@ -92,6 +95,7 @@ void ProcessarContabilizacaoInconsistencia(const valto::Exception& E)
 
     if (failure)
         std::rethrow_exception(failure);
+    return shown;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -251,8 +255,8 @@ void TF_ProcessarContabilizacaoInconsistencia::FormCreate(QObject* Sender)
     TF_Single_Form5::FormCreate(Sender);
     sEmpresaContabil = valto::session::NomeEmpresa(valto::session::EmpresaAtual());
     // Both ends of the period are the server's current date, read once for each.
-    const QString from = valto::ui::formats().formatDate(valto::session::DataHoraServidor());
-    const QString to = valto::ui::formats().formatDate(valto::session::DataHoraServidor());
+    const QString from = valto::formats().formatDate(valto::session::DataHoraServidor());
+    const QString to = valto::formats().formatDate(valto::session::DataHoraServidor());
     sPeriodoContabil = from + QStringLiteral(" a ") + to;
 }
 
@@ -267,7 +271,10 @@ void TF_ProcessarContabilizacaoInconsistencia::B_ImprimeClick(QObject*)
     // The engine's printer path: its print dialog first, as the report asks by default.
     valto::report::PrinterDevice::AskPrinter ask;
     if (Relatorio.output().showPrintDialog)
-        ask = [this](QPrinter& printer) { return valto::ui::seams().askPrinter(printer, this); };
+        ask = [this](QPrinter& printer) {
+            return valto::ui::seams().askPrinter(
+                printer, this, {Relatorio.output().allowPrintToFile, Relatorio.output().fileTarget()});
+        };
     valto::report::PrinterDevice::print(Relatorio, ask);
 }
 
@@ -289,7 +296,7 @@ void TF_ProcessarContabilizacaoInconsistencia::refreshGrid()
 {
     cxGrid1DBTableView1.reload();
     const int rows = Q_Inconsistencia.active() ? Q_Inconsistencia.recordCount() : 0;
-    cxGrid1Footer->setText(QStringLiteral("Total:") + valto::ui::formats().formatFloat(rows, 0, true));
+    cxGrid1Footer->setText(QStringLiteral("Total:") + valto::formats().formatFloat(rows, 0, true));
 }
 
 } // namespace valto::errors

@@ -1,6 +1,6 @@
 #include "framework/NumEdit.h"
 
-#include "platform/ui/FormatSettings.h"
+#include "platform/core/DisplayFormat.h"
 #include "platform/ui/ModalSeams.h"
 
 #include <QFocusEvent>
@@ -178,7 +178,7 @@ void TNumEdit::setShowSeparator(bool show)
 
 double TNumEdit::Value() const
 {
-    return NumEditKeyRules::valueOf(text(), ui::formats().decimalSeparator);
+    return NumEditKeyRules::valueOf(text(), valto::formats().decimalSeparator);
 }
 
 void TNumEdit::setValue(double value)
@@ -190,12 +190,12 @@ void TNumEdit::setValue(double value)
 
 QString TNumEdit::paintedText() const
 {
-    return m_showSeparator ? ui::formats().formatFloat(Value(), m_decimals, true) : fixedText(Value());
+    return m_showSeparator ? valto::formats().formatFloat(Value(), m_decimals, true) : fixedText(Value());
 }
 
 QString TNumEdit::fixedText(double value) const
 {
-    return ui::formats().formatFloat(value, m_decimals, false);
+    return valto::formats().formatFloat(value, m_decimals, false);
 }
 
 bool TNumEdit::inRange(double value) const
@@ -341,7 +341,7 @@ void TNumEdit::keyPressEvent(QKeyEvent* e)
 
 void TNumEdit::typeCharacter(QChar c)
 {
-    const NumEditKeyRules rules{m_decimals, ui::formats().decimalSeparator};
+    const NumEditKeyRules rules{m_decimals, valto::formats().decimalSeparator};
     const NumEditKeyRules::State before{text(), hasSelectedText() ? selectionStart() : cursorPosition(),
                                         int(selectedText().size())};
     const NumEditKeyRules::Outcome out = rules.press(before, c);

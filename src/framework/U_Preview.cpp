@@ -2,11 +2,12 @@
 
 #include "framework/C_Global_Form5.h"
 #include "framework/NumEdit.h"
+#include "platform/core/DisplayFormat.h"
 #include "platform/core/Exception.h"
-#include "platform/ui/FormatSettings.h"
 #include "platform/ui/Guarded.h"
 #include "platform/ui/ModalSeams.h"
 #include "platform/ui/SpeedButton.h"
+#include "platform/report/Report.h"
 #include "platform/report/widgets/ReportViewer.h"
 
 #include <QAction>
@@ -69,7 +70,12 @@ EngineViewer::EngineViewer(QWidget* parent)
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_viewer);
     m_viewer->setErrorHandler([](std::exception_ptr error) { ui::Application::handle(error); });
-    m_viewer->setAskPrinter([this](QPrinter& printer) { return ui::seams().askPrinter(printer, window()); });
+    m_viewer->setAskPrinter([this](QPrinter& printer) {
+        ui::PrintToFile toFile;
+        if (const valto::report::Report* report = m_viewer->report())
+            toFile = {report->output().allowPrintToFile, report->output().fileTarget()};
+        return ui::seams().askPrinter(printer, window(), toFile);
+    });
     connect(m_viewer, &valto::report::ReportViewer::pageChanged, this, &PreviewViewer::pageChange);
     connect(m_viewer, &valto::report::ReportViewer::statusChanged, this, &PreviewViewer::statusChange);
     // The keyboard stays with the preview's page field; the viewer is driven through it.
@@ -414,9 +420,9 @@ void TF_Preview::NumEdit1Enter()
 
 void TF_Preview::NumEdit1Exit()
 {
-    const QString text = ui::formats().formatShortest(NumEdit1->Value());
+    const QString text = valto::formats().formatShortest(NumEdit1->Value());
     bool ok = false;
-    const qint64 page = ui::formats().strToInt(text, &ok);
+    const qint64 page = valto::formats().strToInt(text, &ok);
     if (!ok || page < std::numeric_limits<int>::min() || page > std::numeric_limits<int>::max())
         throw valto::EInvalidArgument(QStringLiteral("'%1' is not a valid integer value").arg(text));
     ppViewer1->gotoPage(int(page));

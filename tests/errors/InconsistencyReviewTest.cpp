@@ -3,7 +3,7 @@
 #include "errors/U_ProcessarContabilizacaoInconsistencia.h"
 #include "platform/report/Generator.h"
 #include "platform/report/PdfDevice.h"
-#include "platform/ui/FormatSettings.h"
+#include "platform/core/DisplayFormat.h"
 #include "session/SessionLookups.h"
 
 #include <QLabel>
@@ -42,10 +42,14 @@ protected:
     }
 };
 
-TEST_F(Review, NoRecordedRowsShowsNothingAndStillClears)
+TEST_F(Review, NoRecordedRowsShowsTheErrorItselfAndStillClears)
 {
+    seams->answerModal(valto::ui::ModalAccepted);
     raise(valto::EDatabaseError(kAccountingError));
-    EXPECT_TRUE(seams->modalRuns().empty());
+    // No review window: the failure reaches the user as any other error.
+    ASSERT_EQ(seams->modalRuns().size(), 1u);
+    EXPECT_EQ(seams->modalRuns()[0].objectName, QStringLiteral("F_Erro"));
+    EXPECT_EQ(dialog->memoText(), QStringLiteral("Lançamento com problemas (CTB_ONLINE) - lote 77"));
     EXPECT_TRUE(seams->messages().empty());
     EXPECT_EQ(recordedInconsistencies(), 0);
     EXPECT_TRUE(F_ProcessarContabilizacaoInconsistencia.isNull());
@@ -106,7 +110,7 @@ TEST_F(Review, RowsAreShownInTheGridAndOnPaperThenCleared)
     ASSERT_EQ(pages->pageCount(), 1);
     const valto::report::Page& page = *pages->page(0);
     const QStringList texts = page.texts();
-    const QString today = valto::ui::formats().formatDate(valto::DateTime::now());
+    const QString today = valto::formats().formatDate(valto::DateTime::now());
     EXPECT_TRUE(texts.contains(QStringLiteral("Relação Inconsistências Contabilização")));
     EXPECT_TRUE(texts.contains(QStringLiteral("<Todas>")));                 // no company for the session
     EXPECT_TRUE(texts.contains(today + QStringLiteral(" a ") + today));

@@ -12,8 +12,8 @@ namespace valto::db {
 class Query;
 
 // One column of an open query, read at the query's current row.
-// Float and date-time display texts use ',' as decimal separator and dd/MM/yyyy dates
-// unless a display format is set (number formats "#,##0.00" style, date formats "dd/mm/yyyy hh:nn").
+// Display texts follow the module-wide format settings (valto::formats()): without a display
+// format, shortest numbers and short dates (with the long time when there is one).
 class Field {
 public:
     Field(Query& query, int column, QString name, FieldType type);

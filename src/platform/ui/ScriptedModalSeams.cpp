@@ -58,9 +58,10 @@ int ScriptedModalSeams::runModal(QWidget& window)
     return result;
 }
 
-bool ScriptedModalSeams::askPrinter(QPrinter&, QWidget*)
+bool ScriptedModalSeams::askPrinter(QPrinter&, QWidget*, const PrintToFile& toFile)
 {
     ++m_printerRequests;
+    m_lastPrintToFile = toFile;
     if (m_printerAnswers.empty())
         return false;
     const bool r = m_printerAnswers.front();

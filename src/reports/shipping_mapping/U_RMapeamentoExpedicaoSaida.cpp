@@ -1,10 +1,12 @@
 #include "reports/shipping_mapping/U_RMapeamentoExpedicaoSaida.h"
 
 #include "framework/U_Preview.h"
+#include "platform/core/Exception.h"
 #include "platform/db/DeploymentSettings.h"
 #include "platform/report/Element.h"
 #include "platform/report/widgets/PrinterDevice.h"
 #include "platform/ui/ModalSeams.h"
+#include "platform/ui/DateEdit.h"
 #include "platform/ui/Guarded.h"
 #include "reports/shipping_mapping/ShippingMappingQueries.h"
 #include "session/SessionLookups.h"
@@ -12,7 +14,6 @@
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QDateEdit>
 #include <QLabel>
 #include <QGuiApplication>
 #include <QScreen>
@@ -46,13 +47,11 @@ QLabel* label(QWidget* parent, const char* name, const QString& text, QRect geom
     return l;
 }
 
-QDateEdit* dateEdit(QWidget* parent, const char* name, QRect geometry)
+valto::ui::DateEdit* dateEdit(QWidget* parent, const char* name, QRect geometry)
 {
-    auto* d = new QDateEdit(parent);
+    auto* d = new valto::ui::DateEdit(parent);
     d->setObjectName(QString::fromLatin1(name));
     d->setGeometry(geometry);
-    d->setDisplayFormat(QStringLiteral("dd/MM/yyyy"));
-    d->setCalendarPopup(true);
     return d;
 }
 
@@ -107,14 +106,15 @@ TF_RMapeamentoExpedicaoSaida::TF_RMapeamentoExpedicaoSaida(QWidget* owner)
     Q_Relatorio.declareField(QStringLiteral("DATA_ABATE"), valto::db::FieldType::DateTime);
 
     ppRelatorio.onBeforePrint([this](valto::report::Report&) { ppRelatorioBeforePrint(nullptr); });
-    layout.ppGroupHeaderBand5->onBeforePrint([this](valto::report::Band&) { ppGroupHeaderBand5BeforePrint(nullptr); });
+    PipelineRelatorio.setOnMove([this] { masterMoved(); });
     layout.ppDetailBand1->onAfterPrint([this](valto::report::Band&) { ppDetailBand1AfterPrint(nullptr); });
 
     logoSource = [] { return valto::session::LogotipoEmpresa(); };
     printRoute = [this](valto::report::Report& report) {
         // The engine's print dialog, which offers printing to a file.
-        valto::report::PrinterDevice::print(report, [this](QPrinter& printer) {
-            return valto::ui::seams().askPrinter(printer, this);
+        valto::report::PrinterDevice::print(report, [this, &report](QPrinter& printer) {
+            return valto::ui::seams().askPrinter(printer, this,
+                                                 {report.output().allowPrintToFile, report.output().fileTarget()});
         });
     };
     previewRoute = [this](valto::report::Report& report) { defaultPreview(report); };
@@ -166,32 +166,65 @@ RunChoice TF_RMapeamentoExpedicaoSaida::choice() const
     RunChoice c;
     c.startDate = valto::DateTime::fromDate(dtDataInicio->date());
     c.endDate = valto::DateTime::fromDate(dtDataFim->date());
-    auto& lines = const_cast<valto::db::Query&>(Q_Linha);
-    c.lineId = lines.active() && !lines.isEmpty()
-                   ? lines.fieldByName(QStringLiteral("ID_LINHA_PRODUCAO")).asFloat()
-                   : 0.0;
+    // The line the selector shows: Q_Linha may have been closed under the window (a second
+    // DBSync closes every dataset), and an empty read would silently mean all lines.
+    const int index = dblLinhaProducao->currentIndex();
+    if (index < 0)
+        throw valto::EInvalidArgument(QStringLiteral("Nenhuma linha de produção selecionada."));
+    c.lineId = dblLinhaProducao->itemData(index).toDouble();
     c.breakByWarehouse = ChkQuebrarPorAlmoxarifado->isChecked();
     return c;
 }
 
-void TF_RMapeamentoExpedicaoSaida::reopenDetail()
+void TF_RMapeamentoExpedicaoSaida::openLists(const MasterRow& row)
 {
+    // The lists of one line and shipping day in one statement, read front to back as the
+    // master advances through them: no statement per group, and the first page waits for
+    // its own day only.
     Q_RelatorioItem.close();
-    bindParameters(Q_RelatorioItem,
-                   detailParameters(MasterRow::current(Q_Relatorio), ChkQuebrarPorAlmoxarifado->isChecked()));
+    bindParameters(Q_RelatorioItem, listParameters(m_run, row.lineId, row.shippingDay, m_bySif));
     Q_RelatorioItem.open();
     ++m_detailOpens;
+    m_listsBlock = std::make_pair(row.lineId, row.shippingDay.truncated().days());
+    ppBDEPipeline2.restart(listKeyFields(m_bySif));
+}
+
+void TF_RMapeamentoExpedicaoSaida::masterMoved()
+{
+    // Decided before any band of the row: the first master row of a list prints all of its
+    // sides, the list's later rows (other companies, or other SIF codes without headings)
+    // print nothing of their own.
+    m_listShown = false;
+    if (Q_Relatorio.active() && !Q_Relatorio.eof()) {
+        const MasterRow row = MasterRow::current(Q_Relatorio);
+        if (m_listsBlock != std::make_pair(row.lineId, row.shippingDay.truncated().days()))
+            openLists(row);
+        ListKey key = ppBDEPipeline2.keyOf(Q_Relatorio);
+        if (!m_listKey || !sameListKey(*m_listKey, key)) {
+            ppBDEPipeline2.seek(key);
+            m_listKey = std::move(key);
+            m_listShown = true;
+        }
+    }
+    layout.setListShown(m_listShown);
 }
 
 void TF_RMapeamentoExpedicaoSaida::B_VisualizaClick(QObject* Sender)
 {
     TF_Print_Form5::B_VisualizaClick(Sender);
 
+    // A date typed but refused stands on screen: the report must not run for another one.
+    if (!dtDataInicio->acceptInput() || !dtDataFim->acceptInput())
+        throw valto::EAbort();
+
     Q_Relatorio.close();
-    bindParameters(Q_Relatorio, masterParameters(choice()));
+    m_run = choice();
+    m_bySif = chkExibirSIFOrigem->isChecked();
+    bindParameters(Q_Relatorio, masterParameters(m_run));
     Q_Relatorio.open();
 
-    reopenDetail();
+    // As the report starts: the lists of the first row's line and day (none without rows).
+    openLists(MasterRow::current(Q_Relatorio));
 
     layout.setWarehouseBandsVisible(ChkQuebrarPorAlmoxarifado->isChecked());
     layout.setOriginSifBandsVisible(chkExibirSIFOrigem->isChecked());
@@ -234,19 +267,17 @@ void TF_RMapeamentoExpedicaoSaida::ppRelatorioBeforePrint(QObject* /*Sender*/)
     layout.ppLabel20->setCaption(lineCaption(dblLinhaProducao->currentText()));
     layout.ppLabel24->setCaption(dateCaption(valto::DateTime::fromDate(dtDataInicio->date()),
                                              valto::DateTime::fromDate(dtDataFim->date())));
-}
-
-void TF_RMapeamentoExpedicaoSaida::ppGroupHeaderBand5BeforePrint(QObject* /*Sender*/)
-{
-    reopenDetail();
+    // Every production reads the lists from the start: the open day again from its first
+    // list, another one anew when the master reaches it.
+    m_listKey.reset();
+    ppBDEPipeline2.restart(listKeyFields(m_bySif));
 }
 
 void TF_RMapeamentoExpedicaoSaida::ppDetailBand1AfterPrint(QObject* /*Sender*/)
 {
-    QString total;
-    if (Q_RelatorioItem.active() && !Q_RelatorioItem.isEmpty())
-        total = Q_RelatorioItem.fieldByName(QStringLiteral("TOTAL")).asString();
-    layout.ppLblTotalClassificacao->setCaption(total);
+    // The classification group's count of sides, the same on each of its lists.
+    if (m_listShown)
+        layout.ppLblTotalClassificacao->setCaption(ppBDEPipeline2.total());
 }
 
 } // namespace valto::shipping_mapping

@@ -3,9 +3,11 @@
 #include "framework/C_Print_Form5.h"
 #include "platform/core/DateTime.h"
 #include "platform/db/Query.h"
+#include "platform/ui/DateEdit.h"
 #include "framework/QueryPipeline.h"
 #include "reports/shipping_mapping/ReportLayout.h"
 #include "reports/shipping_mapping/RunParameters.h"
+#include "reports/shipping_mapping/SideLists.h"
 
 #include <QImage>
 
@@ -14,7 +16,6 @@
 
 class QCheckBox;
 class QComboBox;
-class QDateEdit;
 class QLabel;
 
 namespace valto::shipping_mapping {
@@ -32,9 +33,9 @@ public:
     QLabel* Label1 = nullptr;
     QComboBox* dblLinhaProducao = nullptr;
     QLabel* Label4 = nullptr;
-    QDateEdit* dtDataInicio = nullptr;
+    valto::ui::DateEdit* dtDataInicio = nullptr;
     QLabel* Label2 = nullptr;
-    QDateEdit* dtDataFim = nullptr;
+    valto::ui::DateEdit* dtDataFim = nullptr;
     QCheckBox* ChkQuebrarPorAlmoxarifado = nullptr;
     QCheckBox* chkExibirSIFOrigem = nullptr;
 
@@ -43,7 +44,7 @@ public:
     valto::db::Query Q_Relatorio;
     valto::db::Query Q_RelatorioItem;
     valto::framework::QueryPipeline PipelineRelatorio{Q_Relatorio};
-    valto::framework::QueryPipeline ppBDEPipeline2{Q_RelatorioItem};
+    SideListPipeline ppBDEPipeline2{Q_RelatorioItem};
     ReportLayout layout;
     valto::report::Report& ppRelatorio = layout.ppRelatorio;
 
@@ -51,7 +52,6 @@ public:
     void FormShow(QObject* Sender) override;
     void B_VisualizaClick(QObject* Sender) override;
     void ppRelatorioBeforePrint(QObject* Sender);
-    void ppGroupHeaderBand5BeforePrint(QObject* Sender);
     void ppDetailBand1AfterPrint(QObject* Sender);
 
     // What the user chose, as the run binds it.
@@ -69,15 +69,22 @@ public:
     // created without owner and released afterwards.
     std::function<void(valto::report::Report&)> previewRoute;
 
-    // Times the detail query has been opened since the window was created.
+    // Times the lists statement has been opened since the window was created: once for each
+    // line and shipping day the report reaches.
     int detailOpenCount() const { return m_detailOpens; }
 
 private:
     void reloadLines();
-    void reopenDetail();
+    void openLists(const MasterRow& row);
+    void masterMoved();
     void defaultPreview(valto::report::Report& report);
 
     int m_detailOpens = 0;
+    RunChoice m_run;            // what the run's master was bound with
+    bool m_bySif = false;       // lists split by origin SIF, as the headings of this run show
+    std::optional<std::pair<double, double>> m_listsBlock; // line and day Q_RelatorioItem holds
+    bool m_listShown = false;   // the current master row's detail band prints a list
+    std::optional<ListKey> m_listKey; // the list printed last in this production
 };
 
 } // namespace valto::shipping_mapping

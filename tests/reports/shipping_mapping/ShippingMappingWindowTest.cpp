@@ -9,13 +9,15 @@
 #include "platform/refserver/TestServer.h"
 #include "platform/report/Element.h"
 #include "platform/report/Generator.h"
+#include "platform/report/TextMetrics.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/ScriptedModalSeams.h"
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QDateEdit>
+#include <QAbstractItemView>
+#include <QCalendarWidget>
 #include <QTest>
 #include <QToolButton>
 #include <gtest/gtest.h>
@@ -124,6 +126,22 @@ struct Plant {
         w.slaughter(103, 2, at(kD0), 903, 1);
         w.openingItem(3, 103, 1, QStringLiteral("EX"));
         side(w, 103, 1, 20, 1000, 1, kS1, QStringLiteral("EX"), ++box);
+        // The same group on line 20 from another origin SIF, and from another company's animal
+        // received by traced transfer: three master rows, one classification group.
+        w.slaughter(104, 2, at(kD0), 904, 1);
+        w.openingItem(3, 104, 1, QStringLiteral("EX"));
+        ++lots;
+        w.orderItem(lots, 7000 + int(lots), at(kS1, 8));
+        w.lot(lots, ++box, 1000, 9999, 1, lots, std::nullopt);
+        w.quartering(++quarterings, 104, 1, lots, 20);
+        ++shipped;
+        w.slaughter(105, 1, at(kD0), 905, 1);
+        ++lots;
+        w.orderItem(lots, 7000 + int(lots), at(kS1, 8));
+        w.lot(lots, ++box, 1000, 4321, 1, lots, 8105);
+        w.quartering(++quarterings, 105, 1, lots, 20);
+        w.receivingCheck(1, 8105, 105, 1, QStringLiteral("EX"), 0, 20);
+        ++shipped;
     }
 };
 
@@ -255,6 +273,20 @@ TEST_F(ShippingMappingWindow, ShowPreparesTheControls)
     EXPECT_FALSE(fresh->selectLine(99));
 }
 
+TEST_F(ShippingMappingWindow, ThePrintDialogOffersPrintingToTheReportsFile)
+{
+    auto* fresh = framework::TF_Print_Form5::create<TF_RMapeamentoExpedicaoSaida>();
+    app.adopt(fresh);
+    fresh->show();
+    seams->answerPrinter(false); // the user looks at the dialog and cancels
+    fresh->B_Imprime->click();
+    ASSERT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
+    ASSERT_EQ(seams->printerRequests(), 1);
+    EXPECT_TRUE(seams->lastPrintToFile().allowed);
+    EXPECT_EQ(seams->lastPrintToFile().defaultFileName, report::OutputSettings::defaultFileName());
+    EXPECT_TRUE(seams->lastPrintToFile().defaultFileName.endsWith(QStringLiteral("/Report.pdf")));
+}
+
 TEST_F(ShippingMappingWindow, PreviewProducesTheReportAndClosesTheMaster)
 {
     w->B_Visualiza->click();
@@ -275,10 +307,55 @@ TEST_F(ShippingMappingWindow, PreviewProducesTheReportAndClosesTheMaster)
     EXPECT_TRUE(last.contains(QString::number(plant->shipped))) << last.join('|').toStdString();
     EXPECT_EQ(count(QStringLiteral("Total Geral:")), 1);
 
-    // The detail query runs once for the run and once per classification group.
-    const int groups = count(QStringLiteral("Total por Classificação:"));
-    EXPECT_EQ(groups, 19);
-    EXPECT_EQ(w->detailOpenCount(), 1 + groups);
+    // One lists statement per line and shipping day (line 10 on both days, line 20 on the
+    // first), however many groups they list.
+    EXPECT_EQ(count(QStringLiteral("Total por Classificação:")), 19);
+    EXPECT_EQ(w->detailOpenCount(), 3);
+    w->B_Visualiza->click();
+    EXPECT_EQ(w->detailOpenCount(), 6);
+}
+
+TEST_F(ShippingMappingWindow, EachGroupListsItsSidesOnceUnderTheirOwnSif)
+{
+    ASSERT_TRUE(w->selectLine(20));
+    // Without headings: one list by sequence, whatever the origin SIF or company.
+    w->B_Visualiza->click();
+    ASSERT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
+    ASSERT_EQ(document->pageCount(), 1);
+    const report::Page& plain = *document->page(0);
+    EXPECT_EQ(count(QStringLiteral("Seq.")), 17); // one list: "Seq." over each of its 17 columns
+    const QStringList sides{QStringLiteral("903A"), QStringLiteral("904A"), QStringLiteral("905A")};
+    double x = -1;
+    for (const QString& side : sides) {
+        EXPECT_EQ(count(side), 1) << side.toStdString();
+        const report::TextRun* r = plain.findText(side);
+        ASSERT_NE(r, nullptr);
+        EXPECT_GT(report::Page::rectMm(*r).left(), x) << "in sequence order: " << side.toStdString();
+        x = report::Page::rectMm(*r).left();
+    }
+    EXPECT_EQ(count(QStringLiteral("Total por Classificação:")), 1);
+    EXPECT_TRUE(pageTexts(0).contains(QStringLiteral("3")));
+
+    // With headings: each side under its own SIF, the class total still the group's.
+    w->chkExibirSIFOrigem->setChecked(true);
+    w->B_Visualiza->click();
+    ASSERT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
+    ASSERT_EQ(document->pageCount(), 1);
+    const report::Page& p = *document->page(0);
+    EXPECT_EQ(count(QStringLiteral("SIF Origem:")), 2);
+    EXPECT_EQ(count(QStringLiteral("Seq.")), 2 * 17);
+    const auto y = [&](const char* t) {
+        const report::TextRun* r = p.findText(QString::fromLatin1(t));
+        return r ? report::Page::rectMm(*r).top() : -1.0;
+    };
+    for (const QString& side : sides)
+        EXPECT_EQ(count(side), 1) << side.toStdString();
+    EXPECT_LT(y("4321"), y("903A"));
+    EXPECT_DOUBLE_EQ(y("903A"), y("905A"));
+    EXPECT_LT(y("905A"), y("9999"));
+    EXPECT_LT(y("9999"), y("904A"));
+    EXPECT_EQ(count(QStringLiteral("Total por Classificação:")), 1);
+    EXPECT_TRUE(pageTexts(0).contains(QStringLiteral("3")));
 }
 
 TEST_F(ShippingMappingWindow, PagesBreakPerLineShippingDaySlaughterDateAndReference)
@@ -317,6 +394,128 @@ TEST_F(ShippingMappingWindow, PagesBreakPerLineShippingDaySlaughterDateAndRefere
         ASSERT_LT(at + 1, t.size());
         EXPECT_EQ(t[at + 1], QString::number(i + 1)) << i;
     }
+}
+
+TEST_F(ShippingMappingWindow, PageNumbersUpToFiveDigitsStandClearOfTheirCaption)
+{
+    const report::TextMetrics& metrics = report::TextMetrics::instance();
+    const report::Label* caption = nullptr;
+    const report::SystemVariable* number = nullptr;
+    const report::SystemVariable* printed = nullptr;
+    for (const auto& e : w->ppRelatorio.pageFooter().elements()) {
+        if (auto* l = dynamic_cast<const report::Label*>(e.get()); l && l->caption() == QStringLiteral("Página:"))
+            caption = l;
+        if (auto* v = dynamic_cast<const report::SystemVariable*>(e.get())) {
+            if (v->variable() == report::SystemVar::PageNumber)
+                number = v;
+            if (v->variable() == report::SystemVar::PrintDateTime)
+                printed = v;
+        }
+    }
+    ASSERT_TRUE(caption && number && printed);
+    const double captionEnd = caption->box().left + metrics.width(caption->font(), caption->caption());
+    const double numberRight = number->box().left + number->box().width;
+    EXPECT_NEAR(numberRight, 180.975, 1e-9);
+    EXPECT_EQ(number->alignment(), report::Align::Right);
+    const double fiveDigits = metrics.width(number->font(), QStringLiteral("88888"));
+    EXPECT_GE(number->box().width, fiveDigits);
+    EXPECT_LT(captionEnd, numberRight - fiveDigits);
+    // ... and the caption still starts after the longest date and time of production.
+    const double printedEnd = printed->box().left + metrics.width(printed->font(), QStringLiteral("28/08/2088 08:08"));
+    EXPECT_LT(printedEnd, caption->box().left);
+}
+
+namespace {
+
+// Tab from the line selector into the start date, as the user reaches it.
+void tabIntoStartDate(TF_RMapeamentoExpedicaoSaida& w)
+{
+    w.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+    w.dblLinhaProducao->setFocus();
+    QTest::keyClick(w.dblLinhaProducao, Qt::Key_Tab);
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(w.dtDataInicio->hasFocus());
+}
+
+} // namespace
+
+TEST_F(ShippingMappingWindow, DatesAreTakenAsTheyAreTyped)
+{
+    for (const char* typed : {"06/03/2024", "06032024", "6/3/24"}) {
+        SCOPED_TRACE(typed);
+        w->dtDataInicio->setDate(QDate(2024, 1, 31));
+        tabIntoStartDate(*w);
+        // Entering selects the whole date: typing replaces it.
+        EXPECT_EQ(w->dtDataInicio->selectedText(), w->dtDataInicio->text());
+        QTest::keyClicks(w->dtDataInicio, QString::fromLatin1(typed));
+        QTest::keyClick(w->dtDataInicio, Qt::Key_Tab);
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(w->dtDataFim->hasFocus());
+        EXPECT_EQ(w->dtDataInicio->date(), QDate(2024, 3, 6));
+        EXPECT_EQ(w->dtDataInicio->text(), QStringLiteral("06/03/2024"));
+    }
+    EXPECT_TRUE(seams->messages().empty());
+
+    // The run and the header take exactly the typed period; Enter leaves the end date the same way.
+    QTest::keyClicks(w->dtDataFim, QStringLiteral("7/3/2024"));
+    QTest::keyClick(w->dtDataFim, Qt::Key_Return);
+    QCoreApplication::processEvents();
+    w->B_Visualiza->click();
+    ASSERT_EQ(previews, 1);
+    EXPECT_EQ(w->layout.ppLabel24->caption(), QStringLiteral("Data Expedição: 06/03/2024 a 07/03/2024"));
+}
+
+TEST_F(ShippingMappingWindow, ADateThatIsNoneIsRefusedAndTheFocusStays)
+{
+    const struct {
+        const char* typed;
+        const char* says;
+    } cases[] = {
+        {"31/02/2024", "não existe"},
+        {"05", "não é uma data"},
+        {"06/03", "não é uma data"},
+        {"01/01/1899", "01/01/1900 a 31/12/9999"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        seams->clearRecords();
+        tabIntoStartDate(*w);
+        QTest::keyClicks(w->dtDataInicio, QString::fromLatin1(c.typed));
+        QTest::keyClick(w->dtDataInicio, Qt::Key_Tab);
+        QCoreApplication::processEvents();
+        ASSERT_EQ(seams->messages().size(), 1u);
+        EXPECT_TRUE(seams->messages()[0].text.contains(QString::fromUtf8(c.says)))
+            << seams->messages()[0].text.toStdString();
+        EXPECT_TRUE(w->dtDataInicio->hasFocus());
+        EXPECT_EQ(w->dtDataInicio->text(), QString::fromLatin1(c.typed)); // nothing swapped in
+        EXPECT_EQ(w->dtDataInicio->selectedText(), w->dtDataInicio->text());
+        EXPECT_EQ(w->dtDataInicio->date(), kS1);
+
+        // A run with the refused text on screen does not start.
+        w->B_Visualiza->click();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(previews, 0);
+        EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
+        w->dtDataInicio->setDate(kS1);
+    }
+}
+
+TEST_F(ShippingMappingWindow, TheDropDownCalendarPicksTheDate)
+{
+    tabIntoStartDate(*w);
+    QTest::keyClick(w->dtDataInicio, Qt::Key_F4);
+    QWidget* popup = w->dtDataInicio->calendar()->window();
+    ASSERT_TRUE(popup->isVisible());
+    EXPECT_EQ(w->dtDataInicio->calendar()->selectedDate(), kS1);
+    // The keys reach the calendar's day grid, as they do when it has the focus.
+    auto* days = w->dtDataInicio->calendar()->findChild<QAbstractItemView*>();
+    ASSERT_TRUE(days);
+    QTest::keyClick(days, Qt::Key_Right);
+    QTest::keyClick(days, Qt::Key_Return);
+    EXPECT_FALSE(popup->isVisible());
+    EXPECT_EQ(w->dtDataInicio->date(), kS1.addDays(1));
+    EXPECT_EQ(w->dtDataInicio->text(), kS1.addDays(1).toString(QStringLiteral("dd/MM/yyyy")));
 }
 
 TEST_F(ShippingMappingWindow, FortySequencesPrintIn17_17_6WithTheirTotal)
@@ -396,6 +595,18 @@ TEST_F(ShippingMappingWindow, ChosenLineNarrowsTheReportAndRunsRebindEachTime)
     EXPECT_EQ(pageOf(QStringLiteral("902A")), -1);
     EXPECT_GE(pageOf(QStringLiteral("903A")), 0);
     EXPECT_TRUE(pageTexts(0).contains(QStringLiteral("Data Expedição: 05/03/2024 a 05/03/2024")));
+}
+
+TEST_F(ShippingMappingWindow, TheChosenLineHoldsWhenTheLineListIsClosedUnderTheWindow)
+{
+    ASSERT_TRUE(w->selectLine(20));
+    database.closeDataSets(); // what a second DBSync does to an open window
+    ASSERT_FALSE(w->Q_Linha.active());
+    w->B_Visualiza->click();
+    ASSERT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
+    EXPECT_EQ(pageOf(QStringLiteral("1A")), -1);
+    EXPECT_GE(pageOf(QStringLiteral("903A")), 0);
+    EXPECT_TRUE(pageTexts(0).contains(QStringLiteral("Linha de Produção: 20 - QUARTEIO")));
 }
 
 TEST_F(ShippingMappingWindow, PrintLeavesBothQueriesOpenAndTheNextRunRebinds)
