@@ -163,7 +163,7 @@ TF_Print_Form5::TF_Print_Form5(QWidget* owner)
     layoutToolbar();
 
     // Key preview: the window sees the keys of whichever of its controls has the focus.
-    connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) { watchFocus(now); });
+    m_focusWatch = connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) { watchFocus(now); });
 
     applyLanguage(valto::ui::LanguageDispatcher::currentLanguage());
     if (auto* dispatcher = valto::ui::LanguageDispatcher::current())
@@ -175,7 +175,11 @@ TF_Print_Form5::TF_Print_Form5(QWidget* owner)
         move(screen->availableGeometry().center() - rect().center());
 }
 
-TF_Print_Form5::~TF_Print_Form5() = default;
+TF_Print_Form5::~TF_Print_Form5()
+{
+    // Deleting the child widgets moves the focus; the window is half gone by then.
+    disconnect(m_focusWatch);
+}
 
 void TF_Print_Form5::applyLanguage(int language)
 {

@@ -176,17 +176,16 @@ RunChoice TF_RMapeamentoExpedicaoSaida::choice() const
     return c;
 }
 
-void TF_RMapeamentoExpedicaoSaida::openLists()
+void TF_RMapeamentoExpedicaoSaida::openLists(const MasterRow& row)
 {
-    // Every list of the run in one statement, bound as the master is: the report reads it
-    // front to back as the master advances instead of asking once per group.
+    // The lists of one line and shipping day in one statement, read front to back as the
+    // master advances through them: no statement per group, and the first page waits for
+    // its own day only.
     Q_RelatorioItem.close();
-    m_bySif = chkExibirSIFOrigem->isChecked();
-    ParamValues values = masterParameters(choice());
-    values.push_back({QStringLiteral("exibir_sif"), m_bySif ? 1.0 : 0.0, valto::db::FieldType::Float});
-    bindParameters(Q_RelatorioItem, values);
+    bindParameters(Q_RelatorioItem, listParameters(m_run, row.lineId, row.shippingDay, m_bySif));
     Q_RelatorioItem.open();
     ++m_detailOpens;
+    m_listsBlock = std::make_pair(row.lineId, row.shippingDay.truncated().days());
     ppBDEPipeline2.restart(listKeyFields(m_bySif));
 }
 
@@ -197,6 +196,9 @@ void TF_RMapeamentoExpedicaoSaida::masterMoved()
     // print nothing of their own.
     m_listShown = false;
     if (Q_Relatorio.active() && !Q_Relatorio.eof()) {
+        const MasterRow row = MasterRow::current(Q_Relatorio);
+        if (m_listsBlock != std::make_pair(row.lineId, row.shippingDay.truncated().days()))
+            openLists(row);
         ListKey key = ppBDEPipeline2.keyOf(Q_Relatorio);
         if (!m_listKey || !sameListKey(*m_listKey, key)) {
             ppBDEPipeline2.seek(key);
@@ -216,10 +218,13 @@ void TF_RMapeamentoExpedicaoSaida::B_VisualizaClick(QObject* Sender)
         throw valto::EAbort();
 
     Q_Relatorio.close();
-    bindParameters(Q_Relatorio, masterParameters(choice()));
+    m_run = choice();
+    m_bySif = chkExibirSIFOrigem->isChecked();
+    bindParameters(Q_Relatorio, masterParameters(m_run));
     Q_Relatorio.open();
 
-    openLists();
+    // As the report starts: the lists of the first row's line and day (none without rows).
+    openLists(MasterRow::current(Q_Relatorio));
 
     layout.setWarehouseBandsVisible(ChkQuebrarPorAlmoxarifado->isChecked());
     layout.setOriginSifBandsVisible(chkExibirSIFOrigem->isChecked());
@@ -262,7 +267,8 @@ void TF_RMapeamentoExpedicaoSaida::ppRelatorioBeforePrint(QObject* /*Sender*/)
     layout.ppLabel20->setCaption(lineCaption(dblLinhaProducao->currentText()));
     layout.ppLabel24->setCaption(dateCaption(valto::DateTime::fromDate(dtDataInicio->date()),
                                              valto::DateTime::fromDate(dtDataFim->date())));
-    // Every production reads the lists from the start.
+    // Every production reads the lists from the start: the open day again from its first
+    // list, another one anew when the master reaches it.
     m_listKey.reset();
     ppBDEPipeline2.restart(listKeyFields(m_bySif));
 }

@@ -307,11 +307,12 @@ TEST_F(ShippingMappingWindow, PreviewProducesTheReportAndClosesTheMaster)
     EXPECT_TRUE(last.contains(QString::number(plant->shipped))) << last.join('|').toStdString();
     EXPECT_EQ(count(QStringLiteral("Total Geral:")), 1);
 
-    // One lists statement for the whole run, however many groups it lists.
+    // One lists statement per line and shipping day (line 10 on both days, line 20 on the
+    // first), however many groups they list.
     EXPECT_EQ(count(QStringLiteral("Total por Classificação:")), 19);
-    EXPECT_EQ(w->detailOpenCount(), 1);
+    EXPECT_EQ(w->detailOpenCount(), 3);
     w->B_Visualiza->click();
-    EXPECT_EQ(w->detailOpenCount(), 2);
+    EXPECT_EQ(w->detailOpenCount(), 6);
 }
 
 TEST_F(ShippingMappingWindow, EachGroupListsItsSidesOnceUnderTheirOwnSif)
