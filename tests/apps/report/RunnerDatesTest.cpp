@@ -10,7 +10,7 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
-TEST(ShippingMappingCommand, DatesOutsideTheAcceptedRangeAreRefusedNotClamped)
+TEST(RunnerDates, OutsideTheAcceptedRangeAreRefusedNotClamped)
 {
     QTemporaryDir tmp;
     const QString pdf = QDir(tmp.path()).filePath(QStringLiteral("out.pdf"));
