@@ -171,7 +171,7 @@ void refuseOutputsOverInputs(const Options& o, const QString& settingsPath, cons
     for (const auto& [option, output] : outputs)
         for (const QString& input : inputs)
             if (sameFile(output, input))
-                throw EInvalidArgument(QStringLiteral("%1: %2 is %3, which the run reads; choose another file")
+                throw EInvalidArgument(QStringLiteral("%1: '%2' is an input of this run (%3); choose another file")
                                            .arg(option, output, QDir::cleanPath(input)));
 }
 
