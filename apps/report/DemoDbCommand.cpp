@@ -1,7 +1,7 @@
 #include "apps/report/Commands.h"
 
 #include "platform/core/Exception.h"
-#include "platform/refserver/DemoPlant.h"
+#include "platform/demoplant/DemoPlant.h"
 #include "platform/refserver/ReferenceDatabase.h"
 #include "platform/refserver/Server.h"
 
@@ -22,7 +22,7 @@ const QString kManagerSettingsFile = QStringLiteral("valto-gerencia.ini");
 
 struct Options {
     QString dir;
-    refserver::DemoOptions demo;
+    demoplant::DemoOptions demo;
     bool force = false;
 };
 
@@ -93,10 +93,10 @@ int demoDb(const QStringList& args)
         {QStringLiteral("VALTO_APP"), mainPassword, {1, 2}},
         {QStringLiteral("GERENCIA"), managerPassword, {1, 2, 3}},
     };
-    refserver::DemoSummary summary;
+    demoplant::DemoSummary summary;
     try {
         refserver::createReferenceDatabase(tmpPath, rolePassword, accounts,
-                                           [&](sqlite3* db) { summary = refserver::writeDemoPlant(db, o.demo); });
+                                           [&](sqlite3* db) { summary = demoplant::writeDemoPlant(db, o.demo); });
     } catch (...) {
         QFile::remove(tmpPath);
         throw;

@@ -13,7 +13,7 @@
 #include "platform/refserver/Server.h"
 #include "platform/report/Generator.h"
 #include "platform/report/PdfDevice.h"
-#include "platform/ui/ScriptedModalSeams.h"
+#include "platform/ui/UnattendedModalSeams.h"
 #include "reports/shipping_mapping/U_RMapeamentoExpedicaoSaida.h"
 
 #include <QApplication>
@@ -123,15 +123,15 @@ std::unique_ptr<db::Database> hostConnection(const db::DeploymentSettings& setti
 // Grabs the preview window once its first page is shown.
 void screenshotPreview(shipping_mapping::TF_RMapeamentoExpedicaoSaida& window, const QString& dir)
 {
-    auto previous = ui::setSeams(std::make_unique<ui::ScriptedModalSeams>());
-    auto& scripted = static_cast<ui::ScriptedModalSeams&>(ui::seams());
-    scripted.answerModal([dir](QWidget& preview) {
+    auto unattended = std::make_unique<ui::UnattendedModalSeams>();
+    unattended->queueModalAction([dir](QWidget& preview) {
         preview.resize(1000, 1200);
         for (int i = 0; i < 20; ++i)
             QApplication::processEvents();
         preview.grab().save(QDir(dir).filePath(QStringLiteral("preview-first-page.png")));
         return ui::ModalRejected;
     });
+    auto previous = ui::setSeams(std::move(unattended));
     window.B_Visualiza->click();
     ui::setSeams(std::move(previous));
 }

@@ -6,7 +6,7 @@
 #include "platform/core/DisplayFormat.h"
 #include "platform/ui/ModalSeams.h"
 #include "session/SessionLookups.h"
-#include "session/gridpack/GridPack.h"
+#include "platform/gridpack/GridPack.h"
 
 #include <QApplication>
 

@@ -3,7 +3,7 @@
 #include "FakeViewer.h"
 #include "framework/NumEdit.h"
 #include "platform/ui/Application.h"
-#include "platform/ui/ScriptedModalSeams.h"
+#include "support/ScriptedModalSeams.h"
 
 #include <QComboBox>
 #include <QLabel>

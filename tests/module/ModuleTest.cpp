@@ -2,9 +2,9 @@
 #include "module/Module.h"
 
 #include "platform/ui/Guarded.h"
-#include "platform/ui/ScriptedModalSeams.h"
+#include "support/ScriptedModalSeams.h"
 #include "session/ReferenceFixture.h"
-#include "session/gridpack/GridPack.h"
+#include "platform/gridpack/GridPack.h"
 
 #include <QApplication>
 #include <QDialog>

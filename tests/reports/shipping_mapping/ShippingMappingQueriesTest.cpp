@@ -5,11 +5,11 @@
 #include "platform/core/DateTime.h"
 #include "platform/db/Database.h"
 #include "platform/db/Query.h"
-#include "platform/refserver/DemoPlant.h"
-#include "platform/refserver/FixturePlant.h"
+#include "platform/demoplant/DemoPlant.h"
+#include "support/FixturePlant.h"
 #include "platform/refserver/ReferenceDatabase.h"
 #include "platform/refserver/Server.h"
-#include "platform/refserver/TestServer.h"
+#include "support/TestServer.h"
 #include "reports/shipping_mapping/ShippingMappingQueries.h"
 
 #include <QMap>
@@ -284,9 +284,9 @@ TEST(ShippingMappingDemoPlant, MasterTotalsMatchWhatTheGeneratorWrote)
     refserver::install();
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("demo.db"));
-    refserver::DemoSummary summary;
+    demoplant::DemoSummary summary;
     refserver::createReferenceDatabase(path, QStringLiteral("ROLEPW"), {{QStringLiteral("ALL"), QStringLiteral("PW"), {1, 2, 3}}},
-                                       [&](sqlite3* db) { summary = refserver::writeDemoPlant(db, {7, 1}); });
+                                       [&](sqlite3* db) { summary = demoplant::writeDemoPlant(db, {7, 1}); });
     for (const char* branch : {"EX / Maturados", "EX / Maturados / Transferencia Rastreada", "EX / PRECOCE",
                                   "EX / PRECOCE / Transferencia Rastreada", "EX", "EX / Transferencia Rastreada",
                                   "DEMAIS", "DEMAIS / Transferencia Rastreada"})
