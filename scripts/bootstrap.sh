@@ -8,6 +8,7 @@ packages=(
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   fonts-liberation2 fontconfig
   poppler-utils qpdf python3-reportlab
+  libxlsxwriter-dev python3-openpyxl libreoffice-calc-nogui
   binutils zlib1g-dev
 )
 missing=()

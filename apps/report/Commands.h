@@ -16,5 +16,6 @@ struct Command {
 
 int demoDb(const QStringList& args);
 int shippingMapping(const QStringList& args);
+int lookup(const QStringList& args);
 
 } // namespace valto::app

@@ -1,10 +1,12 @@
-// valto-report shipping-mapping: the outbound shipping mapping report to a PDF file, through
-// the module's own classes: the host's side of the session, DBSync's takeover, the parameter
-// window (offscreen) and its print run.
+// valto-report shipping-mapping: the outbound shipping mapping report to a PDF file and its
+// master rows to a workbook, through the module's own classes: the host's side of the
+// session, DBSync's takeover, the parameter window (offscreen) and its print run. With
+// --export-dialog the export dialog opens on the run's query and report for a person to use.
 
 #include "apps/host/HostSession.h"
 #include "apps/report/Commands.h"
 
+#include "framework/QueryWorkbook.h"
 #include "framework/U_Preview.h"
 #include "module/Module.h"
 #include "platform/core/Exception.h"
@@ -13,6 +15,7 @@
 #include "platform/refserver/Server.h"
 #include "platform/report/Generator.h"
 #include "platform/report/PdfDevice.h"
+#include "platform/ui/ModalSeams.h"
 #include "platform/ui/UnattendedModalSeams.h"
 #include "reports/shipping_mapping/U_RMapeamentoExpedicaoSaida.h"
 
@@ -43,6 +46,8 @@ struct Options {
     int language = 1;
     int company = 1;
     QString pdfPath;
+    QString xlsxPath;
+    bool exportDialog = false;
     QString screenshotDir;
     bool timeFirstPage = false;
 };
@@ -93,6 +98,10 @@ Options parse(QStringList args)
             o.company = parseInt(a, value(a));
         else if (a == QLatin1String("--pdf"))
             o.pdfPath = value(a);
+        else if (a == QLatin1String("--xlsx"))
+            o.xlsxPath = value(a);
+        else if (a == QLatin1String("--export-dialog"))
+            o.exportDialog = true;
         else if (a == QLatin1String("--screenshot"))
             o.screenshotDir = value(a);
         else if (a == QLatin1String("--time-first-page"))
@@ -104,11 +113,26 @@ Options parse(QStringList args)
         throw EInvalidArgument(QStringLiteral("--db-settings FILE is required"));
     if (!haveFrom || !haveTo)
         throw EInvalidArgument(QStringLiteral("--from and --to are required"));
-    if (o.pdfPath.isEmpty())
-        throw EInvalidArgument(QStringLiteral("--pdf OUT.pdf is required"));
+    if (o.pdfPath.isEmpty() && o.xlsxPath.isEmpty() && !o.exportDialog)
+        throw EInvalidArgument(QStringLiteral("--pdf OUT.pdf, --xlsx OUT.xlsx or --export-dialog is required"));
     if (o.language < 1 || o.language > 3)
         throw EInvalidArgument(QStringLiteral("--language: 1 Portuguese, 2 Spanish or 3 English"));
     return o;
+}
+
+// Writing an output over a file the run reads would destroy the input: refused, whichever name
+// or link reaches it.
+void refuseInputAsOutput(const QString& option, const QString& output, const QStringList& inputs)
+{
+    const QFileInfo out(output);
+    for (const QString& input : inputs) {
+        const QFileInfo in(input);
+        const bool same = out.exists() && in.exists()
+            ? out.canonicalFilePath() == in.canonicalFilePath()
+            : out.absoluteFilePath() == in.absoluteFilePath();
+        if (same)
+            throw EInvalidArgument(QStringLiteral("%1: '%2' is an input of this run").arg(option, output));
+    }
 }
 
 // The suite's side before DBSync: its own connection with role, national settings and
@@ -147,6 +171,8 @@ int shippingMapping(const QStringList& args)
     const QString settingsPath = QFileInfo(o.settingsPath).absoluteFilePath();
     qputenv("VALTO_SETTINGS", QFile::encodeName(settingsPath));
     const db::DeploymentSettings settings = db::DeploymentSettings::load(settingsPath);
+    if (!o.xlsxPath.isEmpty())
+        refuseInputAsOutput(QStringLiteral("--xlsx"), o.xlsxPath, {settingsPath, settings.serverName});
 
     refserver::install();
     const std::unique_ptr<db::Database> host = hostConnection(settings, o);
@@ -192,8 +218,12 @@ int shippingMapping(const QStringList& args)
     }
 
     int pages = 0;
-    const QString pdfPath = QFileInfo(o.pdfPath).absoluteFilePath();
-    window->printRoute = [&](report::Report& report) { pages = report::PdfDevice::print(report, pdfPath); };
+    const QString pdfPath = o.pdfPath.isEmpty() ? QString() : QFileInfo(o.pdfPath).absoluteFilePath();
+    // Without --pdf the print run still opens the report's queries, and prints nothing.
+    window->printRoute = [&](report::Report& report) {
+        if (!pdfPath.isEmpty())
+            pages = report::PdfDevice::print(report, pdfPath);
+    };
     QElapsedTimer timer;
     timer.start();
     window->B_Imprime->click();
@@ -207,9 +237,19 @@ int shippingMapping(const QStringList& args)
         window->Q_Relatorio.first();
         total = window->Q_Relatorio.fieldByName(QStringLiteral("TOTAL_GERAL")).asFloat();
     }
-    out << "shipping-mapping: " << pdfPath << ": " << pages << " pages, " << rows << " master rows, total "
-        << total << " sides, " << window->detailOpenCount() << " detail queries, " << ms << " ms\n";
+    out << "shipping-mapping: " << (pdfPath.isEmpty() ? QStringLiteral("no PDF") : pdfPath) << ": " << pages
+        << " pages, " << rows << " master rows, total " << total << " sides, " << window->detailOpenCount()
+        << " detail queries, " << ms << " ms\n";
     out.flush();
+
+    if (!o.xlsxPath.isEmpty()) {
+        const QString xlsxPath = QFileInfo(o.xlsxPath).absoluteFilePath();
+        timer.restart();
+        const int written = framework::writeQueryWorkbook(window->Q_Relatorio, xlsxPath);
+        out << "shipping-mapping: " << xlsxPath << ": " << written << " rows in sheet \""
+            << framework::kExportSheetName << "\", " << timer.elapsed() << " ms\n";
+        out.flush();
+    }
 
     if (o.timeFirstPage) {
         // What a preview user waits for: the run's queries and the first page.
@@ -232,6 +272,15 @@ int shippingMapping(const QStringList& args)
         if (failure)
             throw Exception(*failure);
         out << "shipping-mapping: screenshots in " << QDir(o.screenshotDir).absolutePath() << '\n';
+    }
+
+    if (o.exportDialog) {
+        // A person is at the dialog now: errors are shown to them, as the module's hook would.
+        module.application().setExceptionHook([](const Exception& e) {
+            ui::seams().message(ui::MessageKind::Error, QString(), e.message(), ui::MessageButtons::Ok);
+        });
+        window->hide();
+        window->exportar_relatorio(window->Q_Relatorio, window->ppRelatorio, 0);
     }
     return 0;
 }

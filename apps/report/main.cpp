@@ -6,9 +6,11 @@
 #include <QApplication>
 #include <QTextStream>
 
+#include <algorithm>
 #include <cstdio>
 #include <exception>
 #include <span>
+#include <string_view>
 
 namespace {
 
@@ -19,9 +21,20 @@ const Command kCommands[] = {
      "create a reference database with a demo meat plant, and its settings files, in DIR", valto::app::demoDb},
     {"shipping-mapping",
      "--db-settings FILE --from DD/MM/YYYY --to DD/MM/YYYY [--line ID] [--by-warehouse] [--show-sif] "
-     "[--language N] [--company N] --pdf OUT.pdf [--screenshot DIR] [--time-first-page]",
-     "write the outbound shipping mapping report to a PDF file (optionally PNGs of the window and preview)",
+     "[--language N] [--company N] [--pdf OUT.pdf] [--xlsx OUT.xlsx] [--export-dialog] [--screenshot DIR] "
+     "[--time-first-page]",
+     "write the outbound shipping mapping report to a PDF file and/or its master rows to a workbook "
+     "(optionally PNGs of the window and preview); --export-dialog opens the export dialog on a display",
      valto::app::shippingMapping},
+    {"lookup",
+     "basic|word|word5|multi --db-settings FILE [--sql TEXT] [--result-field N] [--default-field N] "
+     "[--default-operator N] [--order-field NAME] [--single] [--active-field NAME] [--company N] "
+     "[--screenshot DIR] [--answer STEPS]",
+     "open a lookup dialog and print the chosen value(s); exit 1 on cancel, 2 when the lookup failed.\n"
+     "      Without --sql a demo statement per kind. STEPS, separated by ';', play the dialog without a\n"
+     "      display: search=TEXT, field=NAME, op=OPERATOR, row=N, mark=N[,N...], sort=N (column title),\n"
+     "      all, none, invert, active, inactive (situation boxes), then ok or cancel",
+     valto::app::lookup},
 };
 
 int usage(FILE* out)
@@ -37,8 +50,16 @@ int usage(FILE* out)
 
 int main(int argc, char** argv)
 {
-    // A batch tool: no display needed unless the caller asks for one.
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+    // A batch tool: no display needed unless the caller asks for one, or for a window: the
+    // export dialog, or a lookup that plays no script.
+    bool wantsWindow = false;
+    for (int i = 1; i < argc; ++i)
+        wantsWindow = wantsWindow || std::string_view(argv[i]) == "--export-dialog";
+    if (argc > 1 && std::string_view(argv[1]) == "lookup" && !qEnvironmentVariableIsEmpty("DISPLAY"))
+        wantsWindow = std::none_of(argv + 2, argv + argc, [](const char* a) {
+            return std::string_view(a) == "--answer" || std::string_view(a) == "--screenshot";
+        });
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && !wantsWindow)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     QStringList args = QCoreApplication::arguments().mid(1);

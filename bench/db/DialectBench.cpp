@@ -80,6 +80,19 @@ void BM_RewriteShortQuery(benchmark::State& state)
 }
 BENCHMARK(BM_RewriteShortQuery);
 
+// A || chain must cost linear time in its length.
+void BM_RewriteConcatChain(benchmark::State& state)
+{
+    QStringList parts;
+    for (int i = 0; i < state.range(0); ++i)
+        parts << QStringLiteral("c%1").arg(i);
+    const QString sql = QStringLiteral("select ") + parts.join(QStringLiteral(" || ")) + QStringLiteral(" from t");
+    for (auto _ : state)
+        benchmark::DoNotOptimize(dialect::toSqlite(sql));
+    state.SetComplexityN(state.range(0));
+}
+BENCHMARK(BM_RewriteConcatChain)->RangeMultiplier(4)->Range(1000, 16000)->Complexity();
+
 struct BenchDatabase;
 BenchDatabase& benchDatabase();
 

@@ -1,4 +1,4 @@
-// Master and detail query times of the shipping mapping report on demo plants of growing
+// Master and lists statement times of the shipping mapping report on demo plants of growing
 // size. Prints one line per scale; the numbers are medians over --repeat runs.
 
 #include "platform/core/DateTime.h"
@@ -82,18 +82,17 @@ MasterRun runMaster(const QDate& from, const QDate& to, int line)
     return r;
 }
 
-std::pair<double, int> runDetail(const MasterRun& m)
+std::pair<double, int> runLists(const QDate& from, const QDate& to)
 {
     QElapsedTimer t;
     t.start();
     db::Query q(QStringLiteral("Bench"));
     q.sql() = shipping_mapping::qRelatorioItemSql();
-    q.paramByName(QStringLiteral("classificacao")).setAsString(m.classification);
-    q.paramByName(QStringLiteral("referencia")).setAsInteger(m.reference);
-    q.paramByName(QStringLiteral("data_abate")).setAsDateTime(DateTime(m.slaughtered));
-    q.paramByName(QStringLiteral("data_movimentacao")).setAsDateTime(DateTime(m.shipped));
-    q.paramByName(QStringLiteral("CODIGO_ALMOXARIFADO")).setAsInteger(m.warehouse);
-    q.paramByName(QStringLiteral("ID_LINHA_PRODUCAO")).setAsInteger(m.line);
+    q.paramByName(QStringLiteral("data_inicial")).setAsDateTime(DateTime::fromDate(from));
+    q.paramByName(QStringLiteral("data_final")).setAsDateTime(DateTime::fromDate(to));
+    q.paramByName(QStringLiteral("id_linha_producao")).setAsInteger(0);
+    q.paramByName(QStringLiteral("quebrar_almoxarifado")).setAsInteger(1);
+    q.paramByName(QStringLiteral("exibir_sif")).setAsInteger(0);
     q.open();
     return {double(t.nsecsElapsed()) / 1e9, q.recordCount()};
 }
@@ -124,7 +123,7 @@ int main(int argc, char** argv)
     // Wall-clock seconds, with the process's CPU seconds beside them (a shared machine
     // stretches the first, not the second).
     out << "scale | shipped sides | generate s | db MB | master all s (cpu) | rows | sides/s | master 1 week 1 line s"
-           " | rows | detail s (rows)\n";
+           " | rows | lists all s (sides)\n";
     for (int scale : scales) {
         const QString path = QDir(work).filePath(QStringLiteral("demo-%1.db").arg(scale));
         for (const char* suffix : {"", "-wal", "-shm"})
@@ -159,7 +158,7 @@ int main(int argc, char** argv)
             allCpu.push_back(m.cpu);
             w = runMaster(summary.firstShipping.addDays(7), summary.firstShipping.addDays(13), 101);
             week.push_back(w.seconds);
-            const auto [s, n] = runDetail(m);
+            const auto [s, n] = runLists(summary.firstShipping, summary.lastShipping);
             detail.push_back(s);
             detailRows = n;
         }

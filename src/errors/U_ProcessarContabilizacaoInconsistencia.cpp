@@ -1,11 +1,11 @@
 #include "errors/U_ProcessarContabilizacaoInconsistencia.h"
 
+#include "platform/core/DisplayFormat.h"
 #include "platform/db/Field.h"
 #include "platform/report/Band.h"
 #include "platform/report/Element.h"
 #include "platform/report/widgets/PrinterDevice.h"
 #include "platform/ui/Application.h"
-#include "platform/core/DisplayFormat.h"
 #include "platform/ui/Guarded.h"
 #include "platform/ui/ModalSeams.h"
 #include "session/SessionLookups.h"

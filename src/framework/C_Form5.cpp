@@ -44,6 +44,13 @@ int QueryTableModel::addColumn(const QString& fieldName, const QString& caption)
     return index;
 }
 
+void QueryTableModel::clearColumns()
+{
+    beginResetModel();
+    m_columns.clear();
+    endResetModel();
+}
+
 void QueryTableModel::reload()
 {
     beginResetModel();

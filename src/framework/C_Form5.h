@@ -39,6 +39,7 @@ public:
     // Column captions centred in the header.
     void setCentredHeaders(bool on) { m_centredHeaders = on; }
     int addColumn(const QString& fieldName, const QString& caption);
+    void clearColumns();
     const Column& column(int index) const { return m_columns.at(static_cast<size_t>(index)); }
     // Re-reads rows and fields after the query was opened, closed or changed.
     void reload();

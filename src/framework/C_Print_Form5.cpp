@@ -1,7 +1,13 @@
 #include "framework/C_Print_Form5.h"
 
+#include "framework/QueryWorkbook.h"
 #include "framework/U_Preview.h"
+#include "framework/U_RelatorioExportar.h"
+#include "platform/core/DisplayFormat.h"
 #include "platform/core/Exception.h"
+#include "platform/report/Report.h"
+#include "platform/report/widgets/PrinterDevice.h"
+#include "platform/sheet/Opener.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Guarded.h"
 #include "platform/ui/ModalSeams.h"
@@ -9,6 +15,7 @@
 
 #include <QAbstractItemView>
 #include <QApplication>
+#include <QFileInfo>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -342,6 +349,100 @@ void TF_Print_Form5::layoutToolbar()
     Panel_TopToolBar->setGeometry(0, 0, w, kTopSpacerHeight);
     ToolBar1->setGeometry(0, kTopSpacerHeight, w, kButtonBarHeight);
     Bevel_Panel->setGeometry(0, kToolbarHeight - kBevelHeight, w, kBevelHeight);
+}
+
+void TF_Print_Form5::exportar_relatorio(valto::db::Query& Q_Registro, valto::report::Report& ppRelatorio,
+                                        int NumeroTotalColunas)
+{
+    // Released when the modal run ends, on every path; its destroy step frees the auxiliary
+    // print window.
+    std::unique_ptr<TF_RelatorioExportar> dialog(createForm<TF_RelatorioExportar>());
+    if (auto* app = valto::ui::Application::instance())
+        app->adopt(dialog.get());
+    dialog->Q_Registro = &Q_Registro;
+    dialog->ppRelatorio = &ppRelatorio;
+    dialog->NumeroTotalColunas = NumeroTotalColunas;
+    valto::ui::seams().runModal(*dialog);
+}
+
+void TF_Print_Form5::exportar_excel2(valto::db::Query& Q_Registro, const QString& caminho)
+{
+    using valto::ui::MessageButtons;
+    using valto::ui::MessageKind;
+    using valto::ui::MessageResult;
+    try {
+        writeQueryWorkbook(Q_Registro, caminho);
+        const MessageResult answer = valto::ui::seams().message(
+            MessageKind::Question, QStringLiteral(".:: Processo Concluído ::."),
+            QStringLiteral("Exportação concluída! \r\nDeseja visualizar a planilha?"), MessageButtons::YesNo);
+        if (answer == MessageResult::Yes)
+            abrir_planilha(caminho);
+    } catch (const std::exception& e) {
+        // The user sees the one message; the reason goes to the log for whoever supports them.
+        qWarning("exportar_excel2: %s", e.what());
+        valto::ui::seams().message(
+            MessageKind::Information, QString(),
+            QStringLiteral("Erro ao Gerar Arquivo! Por favor verifique se esta instalado o programa: Office ou OpenOffice."),
+            MessageButtons::Ok);
+    }
+}
+
+bool TF_Print_Form5::confirmOverwrite(const QString& caminho)
+{
+    if (!QFileInfo::exists(caminho))
+        return true;
+    return valto::ui::seams().message(
+               valto::ui::MessageKind::Warning, QString(),
+               QStringLiteral("O Arquivo informado já existe. \r\nDeseja sobrescrever o arquivo existente?"),
+               valto::ui::MessageButtons::YesNo)
+        == valto::ui::MessageResult::Yes;
+}
+
+void TF_Print_Form5::exportar_pdf(valto::report::Report& ppRelatorio, const QString& caminho)
+{
+    if (!confirmOverwrite(caminho))
+        return;
+    // The report keeps these settings; a report window sets its device again before a run.
+    ppRelatorio.output().deviceType = valto::report::DeviceType::PdfFile;
+    ppRelatorio.output().textFileName = caminho;
+    ppRelatorio.output().showPrintDialog = false;
+    valto::report::PrinterDevice::printToDevice(ppRelatorio);
+    valto::ui::seams().message(valto::ui::MessageKind::Information, QString(),
+                               QStringLiteral("Relatório exportado com sucesso"), valto::ui::MessageButtons::Ok);
+}
+
+void TF_Print_Form5::exportar_excel(valto::db::Query& Q_Registro, const QString& caminho, int NumeroTotalColunas)
+{
+    if (!confirmOverwrite(caminho))
+        return;
+    {
+        valto::ui::WaitCursor hourglass;
+        writeQueryWorkbookByText(Q_Registro, caminho, NumeroTotalColunas, valto::formats());
+    }
+    valto::ui::seams().message(valto::ui::MessageKind::Information, QString(),
+                               QStringLiteral("Relatório exportado com sucesso"), valto::ui::MessageButtons::Ok);
+}
+
+void TF_Print_Form5::abrir_planilha(const QString& arquivo)
+{
+    if (abrir_excel(arquivo) || abrir_openoffice(arquivo))
+        return;
+    valto::ui::seams().message(valto::ui::MessageKind::Warning, QStringLiteral(".:: Advertência ::."),
+                               QStringLiteral("Não foi possível iniciar o Microsoft Excel ou o OpenOffice.\r\n"
+                                              "Verifique se algum destes softwares estão instalado!"),
+                               valto::ui::MessageButtons::Ok);
+}
+
+bool TF_Print_Form5::abrir_excel(const QString& arquivo)
+{
+    // The spreadsheet program installed with the office suite.
+    return valto::sheet::openInOfficeSuite(arquivo);
+}
+
+bool TF_Print_Form5::abrir_openoffice(const QString& arquivo)
+{
+    // Whatever the desktop opens such files with.
+    return valto::sheet::openWithDesktop(arquivo);
 }
 
 } // namespace valto::framework

@@ -16,6 +16,7 @@ class QPrinter;
 class QToolButton;
 class QWidget;
 
+namespace valto::db { class Query; }
 namespace valto::report { class Report; }
 
 namespace valto::framework {
@@ -76,6 +77,16 @@ public:
     // preview window is released on every path.
     void Preview(QObject* Sender, valto::report::Report& Report);
 
+    // Export. exportar_relatorio shows the export dialog on the query and report; the others
+    // write a file at the path as given. exportar_excel2 reports its own errors with one
+    // message and offers to open the workbook; exportar_pdf and exportar_excel ask before
+    // replacing a file and let errors go on to the error dialog.
+    void exportar_relatorio(valto::db::Query& Q_Registro, valto::report::Report& ppRelatorio,
+                            int NumeroTotalColunas);
+    void exportar_excel2(valto::db::Query& Q_Registro, const QString& caminho);
+    void exportar_pdf(valto::report::Report& ppRelatorio, const QString& caminho);
+    void exportar_excel(valto::db::Query& Q_Registro, const QString& caminho, int NumeroTotalColunas);
+
     // The handler a toolbar button's click runs (the window definition's binding).
     void setOnClick(QAbstractButton* button, ClickEvent handler);
     ClickEvent onClick(QAbstractButton* button) const { return m_onClick.value(button); }
@@ -97,6 +108,13 @@ private:
     void executa_visualiza(QObject* Sender);
     void executa_imprime(QObject* Sender);
     void runGuarded(const ClickEvent& handler, QObject* Sender);
+    // Opens a finished spreadsheet for the user: the office suite's spreadsheet program, else
+    // the desktop's default application for the file, else a warning.
+    void abrir_planilha(const QString& arquivo);
+    bool abrir_excel(const QString& arquivo);
+    bool abrir_openoffice(const QString& arquivo);
+    // False when a file is at the path and the user chose not to replace it.
+    bool confirmOverwrite(const QString& caminho);
     void watchFocus(QWidget* now);
     void layoutToolbar();
 

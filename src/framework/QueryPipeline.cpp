@@ -10,12 +10,16 @@ void QueryPipeline::first()
 {
     if (m_query->active())
         m_query->first();
+    if (m_onMove)
+        m_onMove();
 }
 
 void QueryPipeline::next()
 {
     if (m_query->active())
         m_query->next();
+    if (m_onMove)
+        m_onMove();
 }
 
 bool QueryPipeline::eof() const

@@ -2,6 +2,8 @@
 
 #include "platform/report/Pipeline.h"
 
+#include <functional>
+
 namespace valto::db { class Query; }
 
 namespace valto::framework {
@@ -19,8 +21,12 @@ public:
     QVariant value(const QString& field) const override;
     valto::report::FieldType fieldType(const QString& field) const override;
 
+    // Runs after every move of the report over the rows, before any band of the new row.
+    void setOnMove(std::function<void()> handler) { m_onMove = std::move(handler); }
+
 private:
     valto::db::Query* m_query; // non-owning: the window's query, declared before the pipeline
+    std::function<void()> m_onMove;
 };
 
 } // namespace valto::framework

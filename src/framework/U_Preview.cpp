@@ -4,10 +4,10 @@
 #include "framework/NumEdit.h"
 #include "platform/core/DisplayFormat.h"
 #include "platform/core/Exception.h"
+#include "platform/report/widgets/ReportViewer.h"
 #include "platform/ui/Guarded.h"
 #include "platform/ui/ModalSeams.h"
 #include "platform/ui/SpeedButton.h"
-#include "platform/report/widgets/ReportViewer.h"
 
 #include <QAction>
 #include <QComboBox>

@@ -1,12 +1,16 @@
 #include "module/Module.h"
 
 #include "errors/U_Erro.h"
+#include "lookup/C_PesquisaGlobal.h"
+#include "lookup/C_PesquisaGlobal2.h"
+#include "lookup/C_PesquisaGlobal5.h"
+#include "lookup/C_PesquisaGlobal5Report.h"
 #include "module/ClockCheck.h"
 #include "module/ReportWindow.h"
 #include "platform/core/DisplayFormat.h"
+#include "platform/gridpack/GridPack.h"
 #include "platform/ui/ModalSeams.h"
 #include "session/SessionLookups.h"
-#include "platform/gridpack/GridPack.h"
 
 #include <QApplication>
 
@@ -47,9 +51,16 @@ Module::Module()
 
     m_application = std::make_unique<valto::ui::Application>();
 
-    // 2. The module-wide instances, owned by the application object. The lookup dialogs come
-    //    first (F_PesquisaGlobal, F_PesquisaGlobal2, F_PesquisaGlobal5, F_PesquisaGlobal5Report),
-    //    then the error dialog F_Erro, then the data module; each is adopted as it joins.
+    // 2. The module-wide instances, owned by the application object: the lookup dialogs, the
+    //    error dialog, the data module; each is adopted as it joins. None opens a query.
+    auto adoptAs = [this](QPointer<QWidget>& reference, QWidget* window) {
+        m_application->adopt(window);
+        reference = window;
+    };
+    adoptAs(F_PesquisaGlobal, new valto::lookup::TF_PesquisaGlobal());
+    adoptAs(F_PesquisaGlobal2, new valto::lookup::TF_PesquisaGlobal2());
+    adoptAs(F_PesquisaGlobal5, new valto::lookup::TF_PesquisaGlobal5());
+    adoptAs(F_PesquisaGlobal5Report, new valto::lookup::TF_PesquisaGlobal5Report());
     auto* errorDialog = new valto::errors::TF_Erro();
     m_application->adopt(errorDialog);
     F_Erro = errorDialog;

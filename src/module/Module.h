@@ -39,7 +39,7 @@ public:
     bool tornDown() const { return m_tornDown; }
 
     // Module-wide references, created at load in this order and freed by LibExit in the same
-    // order. The lookup dialogs are declared here as they join the module.
+    // order.
     QPointer<QWidget> F_PesquisaGlobal;
     QPointer<QWidget> F_PesquisaGlobal2;
     QPointer<QWidget> F_PesquisaGlobal5;

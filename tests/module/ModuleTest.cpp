@@ -1,10 +1,10 @@
 #include "module/ClockCheck.h"
 #include "module/Module.h"
 
-#include "platform/ui/Guarded.h"
-#include "support/ScriptedModalSeams.h"
-#include "session/ReferenceFixture.h"
 #include "platform/gridpack/GridPack.h"
+#include "platform/ui/Guarded.h"
+#include "session/ReferenceFixture.h"
+#include "support/ScriptedModalSeams.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -20,6 +20,13 @@ using valto::ui::MessageKind;
 namespace {
 
 constexpr double kMinute = 1.0 / (24 * 60);
+
+// The windows load creates, in the order it creates them.
+QList<QWidget*> moduleWide(Module& module)
+{
+    return {module.F_PesquisaGlobal.data(), module.F_PesquisaGlobal2.data(), module.F_PesquisaGlobal5.data(),
+            module.F_PesquisaGlobal5Report.data(), module.F_Erro.data()};
+}
 
 QStringList messageTexts(const valto::ui::ScriptedModalSeams& seams)
 {
@@ -71,8 +78,17 @@ TEST(Module, LoadAndLibExitTouchNoDatabaseAndASecondLibExitChangesNothing)
         QPointer<QObject> dataModule = module.DataModule_Library;
         QPointer<QWidget> errorDialog = module.F_Erro;
         ASSERT_TRUE(errorDialog);
-        EXPECT_EQ(module.application().windows(), QList<QWidget*>{errorDialog.data()});
+        const QList<QWidget*> created = moduleWide(module);
+        EXPECT_EQ(module.application().windows(), created);
+        QStringList freed;
+        for (QWidget* w : created)
+            QObject::connect(w, &QObject::destroyed, [&freed, name = w->objectName()] { freed << name; });
+        QObject::connect(dataModule, &QObject::destroyed, [&freed] { freed << QStringLiteral("DataModule_Library"); });
         module.LibExit();
+        EXPECT_EQ(freed, (QStringList{"F_PesquisaGlobal", "F_PesquisaGlobal2", "F_PesquisaGlobal5",
+                                      "F_PesquisaGlobal5Report", "F_Erro", "DataModule_Library"}));
+        EXPECT_TRUE(module.F_PesquisaGlobal.isNull() && module.F_PesquisaGlobal2.isNull()
+                    && module.F_PesquisaGlobal5.isNull() && module.F_PesquisaGlobal5Report.isNull());
         EXPECT_EQ(module.DataModule_Library, nullptr);
         EXPECT_TRUE(dataModule.isNull());
         EXPECT_TRUE(errorDialog.isNull());
@@ -207,7 +223,7 @@ TEST(Module, ModalWindowOnlyWhenTheClocksAgree)
         }
         // Destroyed after the modal run or the warning.
         EXPECT_TRUE(module.F_RMapeamentoExpedicaoSaida.isNull());
-        EXPECT_EQ(module.application().windows(), QList<QWidget*>{module.F_Erro.data()});
+        EXPECT_EQ(module.application().windows(), moduleWide(module));
     }
     module.LibExit();
 }
@@ -262,7 +278,7 @@ TEST(Module, ClockErrorLeavesTheWindowUnshownAndOwned)
     ASSERT_TRUE(module.F_RMapeamentoExpedicaoSaida);
     EXPECT_FALSE(module.F_RMapeamentoExpedicaoSaida->isVisible());
     EXPECT_EQ(module.application().windows(),
-              (QList<QWidget*>{module.F_Erro.data(), module.F_RMapeamentoExpedicaoSaida.data()}));
+              moduleWide(module) + QList<QWidget*>{module.F_RMapeamentoExpedicaoSaida.data()});
     EXPECT_TRUE(seams->modalRuns().empty());
     module.LibExit();
 }

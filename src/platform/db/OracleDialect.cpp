@@ -173,6 +173,8 @@ const QSet<QString>& unsupported()
     return s;
 }
 
+constexpr size_t kMaxNesting = 256;
+
 // A token or a bracketed group of tokens.
 struct Node {
     TokenKind kind = TokenKind::Op;
@@ -187,7 +189,7 @@ struct Unit {
     QString text;
     UnitKind kind;
     QString word;                  // upper-cased keyword or operator
-    int concat = 0;                // 1 + index of its arguments when the unit is an ora_concat(...) built here
+    int concat = 0;                // 1 + index of its arguments while the unit is an unwritten ora_concat(...)
 };
 
 bool isOp(const Node& n, QStringView op)
@@ -212,8 +214,8 @@ private:
     std::vector<Unit> sequence(const std::vector<Node>& nodes);
     QString renderGroup(const Node& g);
     void collapseCase(std::vector<Unit>& u);
-    void rewriteDivision(std::vector<Unit>& u);
-    void rewriteConcat(std::vector<Unit>& u);
+    void operators(std::vector<Unit>& u);
+    void finishConcat(Unit& x);
     void addNullOrdering(std::vector<Unit>& u);
     QString bindName(QStringView name);
     SqliteStatement setRole(const std::vector<Node>& nodes);
@@ -234,6 +236,9 @@ std::vector<Node> Rewriter::buildTree(const std::vector<Token>& tokens)
         n.kind = t.kind;
         n.text = QStringView(m_sql).mid(t.pos, t.len);
         if (t.kind == TokenKind::Op && n.text == u"(") {
+            // The rewrite recurses per level; SQLite refuses far shallower statements itself.
+            if (stack.size() > kMaxNesting)
+                fail(QStringLiteral("SQL text nested more than %1 levels deep").arg(kMaxNesting));
             stack.emplace_back();
             continue;
         }
@@ -462,8 +467,7 @@ std::vector<Unit> Rewriter::sequence(const std::vector<Node>& nodes)
         }
     }
     collapseCase(out);
-    rewriteDivision(out);
-    rewriteConcat(out);
+    operators(out);
     addNullOrdering(out);
     return out;
 }
@@ -485,7 +489,13 @@ void Rewriter::collapseCase(std::vector<Unit>& u)
         if (kw && out.back().word == u"END" && !open.empty()) {
             const size_t from = open.back();
             open.pop_back();
-            Unit t{join(out, from, out.size()), UnitKind::Term, {}, {}};
+            // WHEN, THEN and ELSE separate the operands, so the operators are rewritten in place.
+            std::vector<Unit> inner(std::make_move_iterator(out.begin() + long(from) + 1),
+                                    std::make_move_iterator(out.end() - 1));
+            operators(inner);
+            inner.insert(inner.begin(), std::move(out[from]));
+            inner.push_back(std::move(out.back()));
+            Unit t{join(inner, 0, inner.size()), UnitKind::Term, {}, {}};
             out.resize(from);
             out.push_back(std::move(t));
         }
@@ -500,102 +510,111 @@ bool isSign(const Unit& u)
     return u.kind == UnitKind::Op && (u.word == u"-" || u.word == u"+");
 }
 
-bool isOpWord(const Unit& u, QStringView w)
+QString call(const char* function, const QString& a, const QString& b)
 {
-    return u.kind == UnitKind::Op && u.word == w;
+    return QLatin1String(function) + QLatin1Char('(') + a + QStringLiteral(", ") + b + QLatin1Char(')');
 }
 
-// Start of the operand that ends at index `last`: a term with its unary signs.
-size_t operandStart(const std::vector<Unit>& u, size_t last)
+// Unary signs bind tightest. A minus becomes ora_neg so text that is no number is refused;
+// a minus on a number literal stays a negative literal.
+void rewriteUnary(std::vector<Unit>& u)
 {
-    size_t s = last;
-    while (s > 0 && isSign(u[s - 1]) && (s == 1 || u[s - 2].kind != UnitKind::Term))
-        --s;
-    return s;
-}
-
-// Moves the operand that starts at input[i] (unary signs and a term) to the end of out.
-void takeOperand(std::vector<Unit>& in, size_t& i, std::vector<Unit>& out, const char* op)
-{
-    while (i < in.size() && isSign(in[i]))
-        out.push_back(std::move(in[i++]));
-    if (i >= in.size() || in[i].kind != UnitKind::Term)
-        fail(QStringLiteral("Missing operand after '%1' in SQL text").arg(QLatin1String(op)));
-    out.push_back(std::move(in[i++]));
-}
-
-// Binary operator rewrite into a function call, scanning once: the left operand is always at the
-// end of the output, so it is popped from there; the right operand is taken from the input.
-template<typename LeftExtends, typename RightExtends, typename Build>
-void rewriteBinary(std::vector<Unit>& u, QStringView op, const char* opName, LeftExtends leftExtends,
-                   RightExtends rightExtends, Build build)
-{
-    bool any = false;
-    for (const Unit& x : u)
-        if (isOpWord(x, op)) {
-            any = true;
-            break;
+    std::vector<Unit> out;
+    out.reserve(u.size());
+    size_t pending = 0;   // unary signs at the end of out still waiting for their operand
+    for (Unit& x : u) {
+        const bool unary = isSign(x) && (out.empty() || out.back().kind != UnitKind::Term);
+        if (unary) {
+            out.push_back(std::move(x));
+            ++pending;
+            continue;
         }
-    if (!any)
+        if (pending > 0 && x.kind != UnitKind::Term)
+            fail(QStringLiteral("Missing operand after '%1' in SQL text").arg(out.back().word));
+        const bool literal = !x.text.isEmpty() && (x.text[0].isDigit() || x.text[0] == u'.');
+        for (; pending > 0; --pending) {
+            const bool minus = out.back().word == u"-";
+            out.pop_back();
+            if (!minus)
+                x.text = QStringLiteral("+ ") + x.text;
+            else if (literal && !x.text.startsWith(u'-'))
+                x.text = QLatin1Char('-') + x.text;
+            else
+                x.text = QStringLiteral("ora_neg(") + x.text + QLatin1Char(')');
+        }
+        out.push_back(std::move(x));
+    }
+    if (pending > 0)
+        fail(QStringLiteral("Missing operand after '%1' in SQL text").arg(out.back().word));
+    u = std::move(out);
+}
+
+// One precedence level of left-associative binary operators, in one pass: the left operand
+// is always the last unit of the output, the right one the next unit of the input.
+template<typename Build>
+void rewriteLevel(std::vector<Unit>& u, std::initializer_list<QStringView> ops, Build build)
+{
+    const auto isLevelOp = [&](const Unit& x) {
+        return x.kind == UnitKind::Op && std::find(ops.begin(), ops.end(), QStringView(x.word)) != ops.end();
+    };
+    if (std::none_of(u.begin(), u.end(), isLevelOp))
         return;
     std::vector<Unit> out;
     out.reserve(u.size());
-    for (size_t i = 0; i < u.size();) {
-        if (!isOpWord(u[i], op)) {
-            out.push_back(std::move(u[i++]));
+    for (size_t i = 0; i < u.size(); ++i) {
+        if (!isLevelOp(u[i])) {
+            out.push_back(std::move(u[i]));
             continue;
         }
-        if (out.empty() || out.back().kind != UnitKind::Term)
-            fail(QStringLiteral("Missing operand before '%1' in SQL text").arg(QLatin1String(opName)));
-        size_t l = operandStart(out, out.size() - 1);
-        while (l >= 2 && leftExtends(out[l - 1]) && out[l - 2].kind == UnitKind::Term)
-            l = operandStart(out, l - 2);
-        ++i;   // the operator
-        std::vector<Unit> right;
-        takeOperand(u, i, right, opName);
-        while (i + 1 < u.size() && rightExtends(u[i])) {
-            right.push_back(std::move(u[i++]));
-            takeOperand(u, i, right, opName);
+        const QString op = u[i].word;
+        if (out.empty() || out.back().kind != UnitKind::Term) {
+            // SELECT * and count(*): no multiplication.
+            if (op == u"*") {
+                out.push_back(std::move(u[i]));
+                continue;
+            }
+            fail(QStringLiteral("Missing operand before '%1' in SQL text").arg(op));
         }
-        Unit t = build(out, l, right);
-        out.resize(l);
-        out.push_back(std::move(t));
+        if (i + 1 >= u.size() || u[i + 1].kind != UnitKind::Term)
+            fail(QStringLiteral("Missing operand after '%1' in SQL text").arg(op));
+        Unit right = std::move(u[++i]);
+        build(op, out.back(), right);
     }
     u = std::move(out);
 }
 
-// Oracle divides numbers exactly; SQLite would divide integers as integers.
-void Rewriter::rewriteDivision(std::vector<Unit>& u)
+void Rewriter::operators(std::vector<Unit>& u)
 {
-    rewriteBinary(
-        u, u"/", "/", [](const Unit& x) { return isOpWord(x, u"*"); }, [](const Unit&) { return false; },
-        [](const std::vector<Unit>& out, size_t l, const std::vector<Unit>& right) {
-            return Unit{QStringLiteral("ora_div(") + join(out, l, out.size()) + QStringLiteral(", ")
-                            + join(right, 0, right.size()) + QLatin1Char(')'),
-                        UnitKind::Term, {}, {}};
-        });
+    rewriteUnary(u);
+    // Oracle divides numbers exactly; SQLite would divide integers as integers.
+    rewriteLevel(u, {u"*", u"/"}, [](const QString& op, Unit& left, const Unit& right) {
+        left.text = call(op == u"*" ? "ora_mul" : "ora_div", left.text, right.text);
+    });
+    // Oracle's || ignores NULL operands and binds like + and -. A chain of || is one
+    // ora_concat, its text written once at the end so long chains cost linear time.
+    rewriteLevel(u, {u"+", u"-", u"||"}, [this](const QString& op, Unit& left, const Unit& right) {
+        if (op == u"||") {
+            if (left.concat == 0) {
+                m_concatArgs.push_back(QStringList{left.text});
+                left.concat = int(m_concatArgs.size());
+            }
+            m_concatArgs[size_t(left.concat - 1)] << right.text;
+            return;
+        }
+        finishConcat(left);
+        left.text = call(op == u"+" ? "ora_add" : "ora_sub", left.text, right.text);
+    });
+    for (Unit& x : u)
+        finishConcat(x);
 }
 
-// Oracle's || ignores NULL operands; it binds like + and -, below * and /.
-void Rewriter::rewriteConcat(std::vector<Unit>& u)
+void Rewriter::finishConcat(Unit& x)
 {
-    rewriteBinary(
-        u, u"||", "||",
-        [](const Unit& x) { return isOpWord(x, u"*") || isOpWord(x, u"+") || isOpWord(x, u"-"); },
-        [](const Unit& x) { return isOpWord(x, u"*"); },
-        [this](const std::vector<Unit>& out, size_t l, const std::vector<Unit>& right) {
-            int index;
-            if (l == out.size() - 1 && out[l].concat > 0) {
-                index = out[l].concat;
-            } else {
-                m_concatArgs.push_back(QStringList{join(out, l, out.size())});
-                index = int(m_concatArgs.size());
-            }
-            QStringList& args = m_concatArgs[size_t(index - 1)];
-            args << join(right, 0, right.size());
-            return Unit{QStringLiteral("ora_concat(") + args.join(QStringLiteral(", ")) + QLatin1Char(')'),
-                        UnitKind::Term, {}, index};
-        });
+    if (x.concat == 0)
+        return;
+    x.text = QStringLiteral("ora_concat(") + m_concatArgs[size_t(x.concat - 1)].join(QStringLiteral(", "))
+             + QLatin1Char(')');
+    x.concat = 0;
 }
 
 // Oracle sorts NULLs after other values ascending and before them descending.
@@ -785,6 +804,79 @@ SqliteProgram Rewriter::run()
 SqliteProgram toSqlite(const QString& oracleSql)
 {
     return Rewriter(oracleSql).run();
+}
+
+QString typeQuotedComparisons(const QString& sql, const std::function<FieldType(const QString&)>& typeOf)
+{
+    if (!sql.contains(u'"') || !typeOf)
+        return sql;
+    std::vector<Token> all;
+    try {
+        all = scan(sql);
+    } catch (const EDatabaseError&) {
+        return sql;   // the open reports it
+    }
+    std::vector<Token> t;
+    t.reserve(all.size());
+    for (const Token& x : all)
+        if (x.kind != TokenKind::Space && x.kind != TokenKind::Comment)
+            t.push_back(x);
+    auto text = [&sql](const Token& x) { return QStringView(sql).mid(x.pos, x.len); };
+    auto isOpTok = [&](size_t i, QStringView op) {
+        return i < t.size() && t[i].kind == TokenKind::Op && text(t[i]) == op;
+    };
+    auto isWordTok = [&](size_t i, QStringView w) {
+        return i < t.size() && t[i].kind == TokenKind::Ident && text(t[i]).compare(w, Qt::CaseInsensitive) == 0;
+    };
+    const QString dateFormat = QStringLiteral("'DD/MM/YYYY'");
+
+    struct Edit { int pos; int len; QString with; };
+    std::vector<Edit> edits;
+    for (size_t i = 0; i < t.size(); ++i) {
+        if (t[i].kind != TokenKind::QuotedIdent)
+            continue;
+        const FieldType type = typeOf(
+            text(t[i]).mid(1, t[i].len - 2).toString().replace(QStringLiteral("\"\""), QStringLiteral("\"")));
+        const bool number = type == FieldType::Float || type == FieldType::Integer;
+        const bool date = type == FieldType::DateTime;
+        if (!number && !date)
+            continue;
+        // The column with its qualifier (T."X").
+        size_t first = i;
+        if (i >= 2 && isOpTok(i - 1, u".") && (t[i - 2].kind == TokenKind::Ident || t[i - 2].kind == TokenKind::QuotedIdent))
+            first = i - 2;
+        const int colPos = t[first].pos;
+        const int colLen = t[i].pos + t[i].len - colPos;
+        const QString column = sql.mid(colPos, colLen);
+        const QString asText = date ? QStringLiteral("TO_CHAR(%1, %2)").arg(column, dateFormat)
+                                    : QStringLiteral("TO_CHAR(%1)").arg(column);
+
+        const bool inCaseFunction = first >= 2 && isOpTok(first - 1, u"(")
+                                    && (isWordTok(first - 2, u"UPPER") || isWordTok(first - 2, u"LOWER"))
+                                    && isOpTok(i + 1, u")");
+        const bool underLike = isWordTok(i + 1, u"LIKE") || (isWordTok(i + 1, u"NOT") && isWordTok(i + 2, u"LIKE"));
+        if (inCaseFunction || underLike) {
+            edits.push_back({colPos, colLen, asText});
+            continue;
+        }
+        static const QStringView comparisons[] = {u"=", u"<", u"<=", u">", u">=", u"<>", u"!=", u"^="};
+        const bool compared = i + 1 < t.size() && t[i + 1].kind == TokenKind::Op
+                              && std::find(std::begin(comparisons), std::end(comparisons), text(t[i + 1]))
+                                     != std::end(comparisons);
+        if (!compared || i + 2 >= t.size() || t[i + 2].kind != TokenKind::String)
+            continue;
+        const Token& lit = t[i + 2];
+        const QString literal = sql.mid(lit.pos, lit.len);
+        edits.push_back({lit.pos, lit.len,
+                         date ? QStringLiteral("TO_DATE(%1, %2)").arg(literal, dateFormat)
+                              : QStringLiteral("TO_NUMBER(%1)").arg(literal)});
+    }
+    if (edits.empty())
+        return sql;
+    QString out = sql;
+    for (auto it = edits.rbegin(); it != edits.rend(); ++it)
+        out.replace(it->pos, it->len, it->with);
+    return out;
 }
 
 } // namespace valto::db::dialect

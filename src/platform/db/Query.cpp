@@ -127,7 +127,7 @@ void Query::open()
         return;
     Database& db = resolveDatabase();
     driver::Connection& conn = db.connection();
-    driver::ResultSet rs = conn.query(m_sql.join(u'\n'), paramValues());
+    driver::ResultSet rs = conn.query(typedText(), paramValues());
     buildFields(rs);
     m_cells = std::move(rs.cells);
     m_rowCount = rs.rowCount;
@@ -139,6 +139,19 @@ void Query::open()
     db.registerDataSet(this);
     if (m_afterOpen)
         m_afterOpen(*this);
+}
+
+// Comparisons of a column with a quoted text are written with the server's conversions, the
+// column types taken from this query's fields as its last open found them or as declared.
+QString Query::typedText() const
+{
+    return dialect::typeQuotedComparisons(m_sql.join(u'\n'), [this](const QString& name) {
+        for (const auto& f : m_fields)
+            if (f->fieldName() == name)
+                return f->dataType();
+        const FieldSettings* s = findSettings(name);
+        return s ? s->type : FieldType::Unknown;
+    });
 }
 
 void Query::buildFields(const driver::ResultSet& rs)

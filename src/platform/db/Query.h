@@ -94,6 +94,7 @@ private:
     Database& resolveDatabase();
     std::vector<QVariant> paramValues() const;
     void buildFields(const driver::ResultSet& rs);
+    QString typedText() const;
     void postIfEditing();
 
     QString m_databaseName;

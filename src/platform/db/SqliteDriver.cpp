@@ -73,18 +73,34 @@ FieldType typeFromStorage(int storage)
     }
 }
 
-// Finalizes on every path.
+sqlite3_stmt* prepare(sqlite3* db, const QString& sql)
+{
+    const QByteArray utf8 = sql.toUtf8();
+    sqlite3_stmt* stmt = nullptr;
+    if (sqlite3_prepare_v2(db, utf8.constData(), int(utf8.size()), &stmt, nullptr) != SQLITE_OK) {
+        sqlite3_finalize(stmt);
+        throwError(db);
+    }
+    if (!stmt)
+        throw EDatabaseError(QStringLiteral("Empty SQL statement"));
+    return stmt;
+}
+
+// One use of a prepared statement: an own one is finalized on every path, one borrowed from
+// the connection's cache is reset and unbound for its next use.
 class Statement {
 public:
-    Statement(sqlite3* db, const QString& sql) : m_db(db)
+    Statement(sqlite3* db, const QString& sql) : m_db(db), m_stmt(prepare(db, sql)), m_owned(true) {}
+    Statement(sqlite3* db, sqlite3_stmt* cached) : m_db(db), m_stmt(cached), m_owned(false) {}
+    ~Statement()
     {
-        const QByteArray utf8 = sql.toUtf8();
-        if (sqlite3_prepare_v2(db, utf8.constData(), int(utf8.size()), &m_stmt, nullptr) != SQLITE_OK)
-            throwError(db);
-        if (!m_stmt)
-            throw EDatabaseError(QStringLiteral("Empty SQL statement"));
+        if (m_owned) {
+            sqlite3_finalize(m_stmt);
+        } else {
+            sqlite3_reset(m_stmt);
+            sqlite3_clear_bindings(m_stmt);
+        }
     }
-    ~Statement() { sqlite3_finalize(m_stmt); }
     Statement(const Statement&) = delete;
     Statement& operator=(const Statement&) = delete;
 
@@ -160,6 +176,7 @@ private:
 
     sqlite3* m_db;
     sqlite3_stmt* m_stmt = nullptr;
+    bool m_owned;
 };
 
 void copyText(char* dst, size_t size, const QString& s)
@@ -194,6 +211,8 @@ public:
     }
     ~SqliteConnection() override
     {
+        for (sqlite3_stmt* stmt : std::as_const(m_statements))
+            sqlite3_finalize(stmt);
         if (m_owned) {
             m_own->magic = 0;   // a stale copy of the pointer is refused, not used
             sqlite3_close_v2(m_db);
@@ -209,7 +228,7 @@ public:
         if (prog->block || prog->statements.size() != 1)
             throw EDatabaseError(QStringLiteral("Error creating cursor handle"));
         const dialect::SqliteStatement& st = prog->statements.front();
-        Statement stmt(m_db, st.sql);
+        Statement stmt = statement(st.sql);
         sqlite3_stmt* s = stmt.get();
         const int cols = sqlite3_column_count(s);
         if (cols == 0)
@@ -285,7 +304,7 @@ public:
 private:
     void run(const dialect::SqliteStatement& st, const std::vector<QVariant>& params)
     {
-        Statement stmt(m_db, st.sql);
+        Statement stmt = statement(st.sql);
         stmt.bind(st, params);
         while (stmt.step()) {
         }
@@ -309,11 +328,43 @@ private:
         return prog;
     }
 
+    // The connection's prepared statement for this text, prepared on its first use and kept:
+    // a report that runs one text many times is planned once. A statement still stepping
+    // (a use nested in another) gets a private one.
+    Statement statement(const QString& sql)
+    {
+        auto it = m_statements.constFind(sql);
+        if (it != m_statements.constEnd()) {
+            if (!sqlite3_stmt_busy(*it))
+                return Statement(m_db, *it);
+            return Statement(m_db, sql);
+        }
+        if (m_statements.size() >= 64)
+            dropStatements();
+        sqlite3_stmt* stmt = prepare(m_db, sql);
+        m_statements.insert(sql, stmt);
+        return Statement(m_db, stmt);
+    }
+
+    // A statement still stepping stays: its user resets it when done.
+    void dropStatements()
+    {
+        for (auto it = m_statements.begin(); it != m_statements.end();) {
+            if (sqlite3_stmt_busy(*it)) {
+                ++it;
+                continue;
+            }
+            sqlite3_finalize(*it);
+            it = m_statements.erase(it);
+        }
+    }
+
     sqlite3* m_db;
     bool m_owned;
     std::unique_ptr<ConnectionHandle> m_own;
     ConnectionHandle* m_handle = nullptr;
     QHash<QString, std::shared_ptr<const dialect::SqliteProgram>> m_programs;
+    QHash<QString, sqlite3_stmt*> m_statements;
 };
 
 bool isSqliteDriver(const QString& name)

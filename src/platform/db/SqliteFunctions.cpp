@@ -8,6 +8,7 @@
 
 #include <QDateTime>
 #include <cmath>
+#include <limits>
 #include <sqlite3.h>
 
 namespace valto::db::sqlite {
@@ -201,6 +202,82 @@ void fnDiv(sqlite3_context* ctx, int, sqlite3_value** argv)
         }
     }
     sqlite3_result_double(ctx, a / b);
+}
+
+// Oracle converts text operands of arithmetic and refuses text that is no number; SQLite
+// would read 'a' as 0. Integers stay integers while they fit.
+struct Operand {
+    bool integer = false;
+    qint64 i = 0;
+    double d = 0;
+};
+
+bool toOperand(sqlite3_value* v, Operand& out)
+{
+    switch (sqlite3_value_type(v)) {
+    case SQLITE_INTEGER:
+        out.integer = true;
+        out.i = sqlite3_value_int64(v);
+        out.d = double(out.i);
+        return true;
+    case SQLITE_FLOAT:
+        out.d = sqlite3_value_double(v);
+        return true;
+    default: {
+        const QString t = rawText(v).trimmed();
+        bool ok = false;
+        out.i = t.toLongLong(&ok);
+        if (ok) {
+            out.integer = true;
+            out.d = double(out.i);
+            return true;
+        }
+        out.d = t.toDouble(&ok);
+        return ok;
+    }
+    }
+}
+
+template<char Op>
+void fnArithmetic(sqlite3_context* ctx, int, sqlite3_value** argv)
+{
+    if (isNullArg(argv[0]) || isNullArg(argv[1])) {
+        sqlite3_result_null(ctx);
+        return;
+    }
+    Operand a, b;
+    if (!toOperand(argv[0], a) || !toOperand(argv[1], b)) {
+        resultError(ctx, kInvalidNumber);
+        return;
+    }
+    if (a.integer && b.integer) {
+        qint64 r = 0;
+        const bool overflow = Op == '+'   ? __builtin_add_overflow(a.i, b.i, &r)
+                              : Op == '-' ? __builtin_sub_overflow(a.i, b.i, &r)
+                                          : __builtin_mul_overflow(a.i, b.i, &r);
+        if (!overflow) {
+            sqlite3_result_int64(ctx, r);
+            return;
+        }
+    }
+    sqlite3_result_double(ctx, Op == '+' ? a.d + b.d : Op == '-' ? a.d - b.d : a.d * b.d);
+}
+
+void fnNegate(sqlite3_context* ctx, int, sqlite3_value** argv)
+{
+    if (isNullArg(argv[0])) {
+        sqlite3_result_null(ctx);
+        return;
+    }
+    Operand a;
+    if (!toOperand(argv[0], a)) {
+        resultError(ctx, kInvalidNumber);
+        return;
+    }
+    if (a.integer && a.i != std::numeric_limits<qint64>::min())
+        sqlite3_result_int64(ctx, -a.i);
+    else
+        sqlite3_result_double(ctx, -a.d);
 }
 
 // ---- dates ------------------------------------------------------------------------------
@@ -786,6 +863,10 @@ void installDialect(sqlite3* db, const ConnectionInfo& info)
     define(db, "nvl2", 3, fnNvl2);
     define(db, "ora_concat", -1, fnConcat);
     define(db, "ora_div", 2, fnDiv);
+    define(db, "ora_add", 2, fnArithmetic<'+'>);
+    define(db, "ora_sub", 2, fnArithmetic<'-'>);
+    define(db, "ora_mul", 2, fnArithmetic<'*'>);
+    define(db, "ora_neg", 1, fnNegate);
     define(db, "trunc", 1, fnTrunc);
     define(db, "trunc", 2, fnTrunc);
     define(db, "to_char", 1, fnToChar);

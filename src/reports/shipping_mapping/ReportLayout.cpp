@@ -15,6 +15,7 @@ using namespace valto::report;
 namespace {
 
 constexpr double kWidth = 184.6; // printable width of A4 with 12.7 mm margins
+constexpr double kDetailHeight = 5.027;
 const QColor kSilver(192, 192, 192);
 
 FontSpec regular(double pt) { return FontSpec::arial(pt); }
@@ -153,8 +154,8 @@ ReportLayout::ReportLayout(Pipeline& master, Pipeline& detail, const QString& fo
         ppLblTotalClassificacao->setName(QStringLiteral("ppLblTotalClassificacao"));
     }
 
-    // Group 7: origin SIF, read from the detail data; its header shows the master's code.
-    ppGroup7 = &r.addGroup(QStringLiteral("CODIGO_SIF"), &detail).setNewPage(false).setReprintHeader(false);
+    // Group 7: origin SIF of the master row, so that each list stands under its own heading.
+    ppGroup7 = &r.addGroup(QStringLiteral("CODIGO_SIF")).setNewPage(false).setReprintHeader(false);
     {
         ppGroupHeaderBand7 = &ppGroup7->header().setHeight(4.233).setName(QStringLiteral("ppGroupHeaderBand7"));
         ppGroupHeaderBand7->label(QStringLiteral("SIF Origem:"), {2.646, 0.529, 18, 0}, boldItalic(8));
@@ -163,7 +164,7 @@ ReportLayout::ReportLayout(Pipeline& master, Pipeline& detail, const QString& fo
     }
 
     // Detail: the classification group's sequences in 17 columns.
-    ppDetailBand1 = &r.detail().setHeight(5.027).setCanGrow(true).setName(QStringLiteral("ppDetailBand1"));
+    ppDetailBand1 = &r.detail().setHeight(kDetailHeight).setCanGrow(true).setName(QStringLiteral("ppDetailBand1"));
     ppSubReport1 = &ppDetailBand1->subReport({0, 0, kWidth, 5.027});
     ppSubReport1->setName(QStringLiteral("ppSubReport1"));
     ppSubReport1->setColumnPositions({std::begin(kSequenceColumns), std::end(kSequenceColumns)});
@@ -202,6 +203,13 @@ void ReportLayout::setWarehouseBandsVisible(bool on)
 void ReportLayout::setOriginSifBandsVisible(bool on)
 {
     ppGroup7->setBandsVisible(on);
+}
+
+void ReportLayout::setListShown(bool on)
+{
+    // A master row whose sides were listed with an earlier row of its list prints nothing.
+    ppSubReport1->setVisible(on);
+    ppDetailBand1->setHeight(on ? kDetailHeight : 0);
 }
 
 } // namespace valto::shipping_mapping

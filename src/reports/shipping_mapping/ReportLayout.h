@@ -25,8 +25,8 @@ QString defaultFooterBrand();
 QString footerBrandSetting(const QString& iniPath);
 
 // The shipping mapping report built on the engine: page settings, bands, groups and
-// elements. It knows no window and no query: the master pipeline drives it, the detail
-// pipeline feeds the sequence list of each detail band and the origin-SIF group.
+// elements. It knows no window and no query: the master pipeline drives it and its groups,
+// the detail pipeline feeds the sequence list of each detail band.
 // The window binds the events (report start, classification header, after detail).
 class ReportLayout {
 public:
@@ -64,6 +64,8 @@ public:
     // The two optional group band pairs.
     void setWarehouseBandsVisible(bool on);
     void setOriginSifBandsVisible(bool on);
+    // Whether the current master row's detail band prints its list.
+    void setListShown(bool on);
 };
 
 } // namespace valto::shipping_mapping

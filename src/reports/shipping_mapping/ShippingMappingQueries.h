@@ -17,9 +17,12 @@ QStringList qLinhaSql();
 // quebrar_almoxarifado (1 = break by warehouse).
 QStringList qRelatorioSql();
 
-// Q_RelatorioItem: the sides (sequence + side letter) of one classification group.
-// Parameters: classificacao (text), referencia, data_abate, data_movimentacao,
-// CODIGO_ALMOXARIFADO (0 = every warehouse), ID_LINHA_PRODUCAO.
+// Q_RelatorioItem: every side the master counts, once per counted row, with its group keys
+// (ID_LINHA_PRODUCAO, DATA_MOVIMENTACAO, DATA_ABATE, ALMOXARIFADO, REFERENCIA_RASTREABILIDADE,
+// RESULTADO_CLASSIFICACAO), SEQUENCIA, CODIGO_SIF, CODIGO_ALMOXARIFADO, CODIGO_EMPRESA and
+// TOTAL (the sides of its classification group); in the master's order, each classification
+// group (and origin SIF when exibir_sif is 1) by sequence. Both statements share one
+// definition of the shipped sides. Parameters: the master's and exibir_sif.
 QStringList qRelatorioItemSql();
 
 } // namespace valto::shipping_mapping

@@ -107,7 +107,7 @@ TF_RMapeamentoExpedicaoSaida::TF_RMapeamentoExpedicaoSaida(QWidget* owner)
     Q_Relatorio.declareField(QStringLiteral("DATA_ABATE"), valto::db::FieldType::DateTime);
 
     ppRelatorio.onBeforePrint([this](valto::report::Report&) { ppRelatorioBeforePrint(nullptr); });
-    layout.ppGroupHeaderBand5->onBeforePrint([this](valto::report::Band&) { ppGroupHeaderBand5BeforePrint(nullptr); });
+    PipelineRelatorio.setOnMove([this] { masterMoved(); });
     layout.ppDetailBand1->onAfterPrint([this](valto::report::Band&) { ppDetailBand1AfterPrint(nullptr); });
 
     logoSource = [] { return valto::session::LogotipoEmpresa(); };
@@ -174,13 +174,35 @@ RunChoice TF_RMapeamentoExpedicaoSaida::choice() const
     return c;
 }
 
-void TF_RMapeamentoExpedicaoSaida::reopenDetail()
+void TF_RMapeamentoExpedicaoSaida::openLists()
 {
+    // Every list of the run in one statement, bound as the master is: the report reads it
+    // front to back as the master advances instead of asking once per group.
     Q_RelatorioItem.close();
-    bindParameters(Q_RelatorioItem,
-                   detailParameters(MasterRow::current(Q_Relatorio), ChkQuebrarPorAlmoxarifado->isChecked()));
+    m_bySif = chkExibirSIFOrigem->isChecked();
+    ParamValues values = masterParameters(choice());
+    values.push_back({QStringLiteral("exibir_sif"), m_bySif ? 1.0 : 0.0, valto::db::FieldType::Float});
+    bindParameters(Q_RelatorioItem, values);
     Q_RelatorioItem.open();
     ++m_detailOpens;
+    ppBDEPipeline2.restart(listKeyFields(m_bySif));
+}
+
+void TF_RMapeamentoExpedicaoSaida::masterMoved()
+{
+    // Decided before any band of the row: the first master row of a list prints all of its
+    // sides, the list's later rows (other companies, or other SIF codes without headings)
+    // print nothing of their own.
+    m_listShown = false;
+    if (Q_Relatorio.active() && !Q_Relatorio.eof()) {
+        ListKey key = ppBDEPipeline2.keyOf(Q_Relatorio);
+        if (!m_listKey || !sameListKey(*m_listKey, key)) {
+            ppBDEPipeline2.seek(key);
+            m_listKey = std::move(key);
+            m_listShown = true;
+        }
+    }
+    layout.setListShown(m_listShown);
 }
 
 void TF_RMapeamentoExpedicaoSaida::B_VisualizaClick(QObject* Sender)
@@ -191,7 +213,7 @@ void TF_RMapeamentoExpedicaoSaida::B_VisualizaClick(QObject* Sender)
     bindParameters(Q_Relatorio, masterParameters(choice()));
     Q_Relatorio.open();
 
-    reopenDetail();
+    openLists();
 
     layout.setWarehouseBandsVisible(ChkQuebrarPorAlmoxarifado->isChecked());
     layout.setOriginSifBandsVisible(chkExibirSIFOrigem->isChecked());
@@ -234,19 +256,16 @@ void TF_RMapeamentoExpedicaoSaida::ppRelatorioBeforePrint(QObject* /*Sender*/)
     layout.ppLabel20->setCaption(lineCaption(dblLinhaProducao->currentText()));
     layout.ppLabel24->setCaption(dateCaption(valto::DateTime::fromDate(dtDataInicio->date()),
                                              valto::DateTime::fromDate(dtDataFim->date())));
-}
-
-void TF_RMapeamentoExpedicaoSaida::ppGroupHeaderBand5BeforePrint(QObject* /*Sender*/)
-{
-    reopenDetail();
+    // Every production reads the lists from the start.
+    m_listKey.reset();
+    ppBDEPipeline2.restart(listKeyFields(m_bySif));
 }
 
 void TF_RMapeamentoExpedicaoSaida::ppDetailBand1AfterPrint(QObject* /*Sender*/)
 {
-    QString total;
-    if (Q_RelatorioItem.active() && !Q_RelatorioItem.isEmpty())
-        total = Q_RelatorioItem.fieldByName(QStringLiteral("TOTAL")).asString();
-    layout.ppLblTotalClassificacao->setCaption(total);
+    // The classification group's count of sides, the same on each of its lists.
+    if (m_listShown)
+        layout.ppLblTotalClassificacao->setCaption(ppBDEPipeline2.total());
 }
 
 } // namespace valto::shipping_mapping

@@ -6,6 +6,7 @@
 #include "framework/QueryPipeline.h"
 #include "reports/shipping_mapping/ReportLayout.h"
 #include "reports/shipping_mapping/RunParameters.h"
+#include "reports/shipping_mapping/SideLists.h"
 
 #include <QImage>
 
@@ -43,7 +44,7 @@ public:
     valto::db::Query Q_Relatorio;
     valto::db::Query Q_RelatorioItem;
     valto::framework::QueryPipeline PipelineRelatorio{Q_Relatorio};
-    valto::framework::QueryPipeline ppBDEPipeline2{Q_RelatorioItem};
+    SideListPipeline ppBDEPipeline2{Q_RelatorioItem};
     ReportLayout layout;
     valto::report::Report& ppRelatorio = layout.ppRelatorio;
 
@@ -51,7 +52,6 @@ public:
     void FormShow(QObject* Sender) override;
     void B_VisualizaClick(QObject* Sender) override;
     void ppRelatorioBeforePrint(QObject* Sender);
-    void ppGroupHeaderBand5BeforePrint(QObject* Sender);
     void ppDetailBand1AfterPrint(QObject* Sender);
 
     // What the user chose, as the run binds it.
@@ -69,15 +69,19 @@ public:
     // created without owner and released afterwards.
     std::function<void(valto::report::Report&)> previewRoute;
 
-    // Times the detail query has been opened since the window was created.
+    // Times the lists statement has been opened since the window was created: once a run.
     int detailOpenCount() const { return m_detailOpens; }
 
 private:
     void reloadLines();
-    void reopenDetail();
+    void openLists();
+    void masterMoved();
     void defaultPreview(valto::report::Report& report);
 
     int m_detailOpens = 0;
+    bool m_bySif = false;       // lists split by origin SIF, as the headings of this run show
+    bool m_listShown = false;   // the current master row's detail band prints a list
+    std::optional<ListKey> m_listKey; // the list printed last in this production
 };
 
 } // namespace valto::shipping_mapping

@@ -53,19 +53,25 @@ INSTANTIATE_TEST_SUITE_P(
         RewriteCase{"select to_char(LP.id,'00000000') || ' - ' || LP.descricao descricao_linha from t",
                     "select ora_concat(to_char(LP.id, '00000000'), ' - ', LP.descricao) descricao_linha from t"},
         RewriteCase{"select a || b * c, a + b || c, a || b + c, -a || b from t",
-                    "select ora_concat(a, b * c), ora_concat(a + b, c), ora_concat(a, b) + c, ora_concat(- a, b) from t"},
+                    "select ora_concat(a, ora_mul(b, c)), ora_concat(ora_add(a, b), c), ora_add(ora_concat(a, b), c), "
+                    "ora_concat(ora_neg(a), b) from t"},
         RewriteCase{"select case when x = 1 then 'a' else 'b' end || 'c' from t where y = 'p' || :v",
                     "select ora_concat(case when x = 1 then 'a' else 'b' end, 'c') from t where y = ora_concat('p', ?1)"},
-        // '' is NULL; division is exact
+        // '' is NULL; arithmetic goes through functions that refuse text that is no number
+        // and divide exactly; a minus on a number literal stays a literal
         RewriteCase{"select decode(:q, 1, a || ' - ' || b, '') from t",
                     "select decode(?1, 1, ora_concat(a, ' - ', b), NULL) from t"},
         RewriteCase{"select a / b, a * b / c, a / b * c from t",
-                    "select ora_div(a, b), ora_div(a * b, c), ora_div(a, b) * c from t"},
+                    "select ora_div(a, b), ora_div(ora_mul(a, b), c), ora_mul(ora_div(a, b), c) from t"},
+        RewriteCase{"select -1, - 2.5, -(a), x - -y, + z, count(*), t.* from t",
+                    "select -1, -2.5, ora_neg((a)), ora_sub(x, ora_neg(y)), + z, count(*), t.* from t"},
+        RewriteCase{"select case when a - 1 > 0 then -b else c * 2 || 'x' end from t",
+                    "select case when ora_sub(a, 1) > 0 then ora_neg(b) else ora_concat(ora_mul(c, 2), 'x') end from t"},
         // parameters: one number per name, any case; colons in text are no parameters
         RewriteCase{"select ':x', \"a:b\" /* :c */ from t where a = :Data and b = :DATA -- :d\n and c = :e",
                     "select ':x', \"a:b\" from t where a = ?1 and b = ?1 and c = ?2"},
         RewriteCase{"select * from t where IPL.d BETWEEN trunc(:data_inicial) and (trunc(:data_final)+0.99999)",
-                    "select * from t where IPL.d BETWEEN trunc(?1) and (trunc(?2) + 0.99999)"},
+                    "select * from t where IPL.d BETWEEN trunc(?1) and (ora_add(trunc(?2), 0.99999))"},
         // analytics pass through; ORDER BY gets Oracle's NULL placement
         RewriteCase{"select count(*) over () total, sum(t) over (partition by a, b) s from t order by a, b desc",
                     "select count(*) over () total, sum(t) over (partition by a, b) s from t order by a NULLS LAST, "
@@ -139,6 +145,9 @@ TEST(Dialect, UnknownConstructsAreErrorsNamingThem)
         {"select 1 from t; select 2 from t", "More than one statement"},
         {"BEGIN x; ", "END"},
         {"select t.f(1) from t", "t.f"},
+        {"select a + from t", "after '+'"},
+        {"select - from t", "after '-'"},
+        {"select || a from t", "before '||'"},
     };
     for (const auto& c : cases) {
         try {
@@ -148,6 +157,34 @@ TEST(Dialect, UnknownConstructsAreErrorsNamingThem)
             EXPECT_TRUE(e.message().contains(QString::fromUtf8(c.mentions))) << c.sql << " -> " << e.what();
         }
     }
+}
+
+TEST(Dialect, NestingIsRefusedBeyondAFixedDepthWithoutExhaustingTheStack)
+{
+    const auto nested = [](int depth) {
+        return QStringLiteral("select ") + QString(depth, u'(') + QStringLiteral("1") + QString(depth, u')')
+               + QStringLiteral(" from dual");
+    };
+    EXPECT_NO_THROW(dialect::toSqlite(nested(256)));
+    for (const int depth : {257, 30000}) {
+        try {
+            dialect::toSqlite(nested(depth));
+            ADD_FAILURE() << "accepted nesting of " << depth;
+        } catch (const valto::EDatabaseError& e) {
+            EXPECT_TRUE(e.message().contains(QStringLiteral("256 levels"))) << e.what();
+        }
+    }
+}
+
+TEST(Dialect, LongConcatenationChainIsOneCall)
+{
+    constexpr int operands = 16000;
+    QStringList parts;
+    for (int i = 0; i < operands; ++i)
+        parts << QStringLiteral("c%1").arg(i);
+    const auto p = dialect::toSqlite(QStringLiteral("select ") + parts.join(QStringLiteral(" || ")) + QStringLiteral(" from t"));
+    EXPECT_EQ(p.statements[0].sql,
+              QStringLiteral("select ora_concat(") + parts.join(QStringLiteral(", ")) + QStringLiteral(") from t"));
 }
 
 } // namespace

@@ -106,6 +106,33 @@ TEST_F(Functions, DivisionIsExactAndByZeroIsAnError)
     }
 }
 
+TEST_F(Functions, ArithmeticOnTextThatIsNoNumberIsAnError)
+{
+    for (const char* expr : {"'a' + 1", "1 - 'a'", "'a' * 2", "-'a'", "'x' / 2", "2 * (3 + 'b')"}) {
+        try {
+            scalar(QString::fromUtf8(expr));
+            ADD_FAILURE() << "accepted: " << expr;
+        } catch (const valto::EDatabaseError& e) {
+            EXPECT_EQ(e.code(), 1722) << expr << " -> " << e.what();
+        }
+    }
+    const struct {
+        const char* expr;
+        const char* expected;
+    } cases[] = {
+        {"' 5 ' + 1", "6"}, {"'2.5' * 2", "5"}, {"7 - 10", "-3"}, {"-(3)", "-3"}, {"1 + null", "<null>"},
+        {"'' * 2", "<null>"},
+    };
+    for (const auto& c : cases) {
+        const QVariant v = scalar(QString::fromUtf8(c.expr));
+        EXPECT_EQ(v.isNull() ? QStringLiteral("<null>") : v.toString(), QString::fromUtf8(c.expected)) << c.expr;
+    }
+    EXPECT_EQ(scalar(QStringLiteral("2 * 3")).typeId(), QMetaType::LongLong);
+    // Past the integer range the result is approximate, never wrapped around.
+    EXPECT_DOUBLE_EQ(scalar(QStringLiteral("9223372036854775807 + 1")).toDouble(), 9223372036854775808.0);
+    EXPECT_DOUBLE_EQ(scalar(QStringLiteral("-(-9223372036854775807 - 1)")).toDouble(), 9223372036854775808.0);
+}
+
 TEST_F(Functions, SysdateAndUserComeFromTheConnection)
 {
     const double before = valto::DateTime::now().days();

@@ -1,6 +1,9 @@
 #include "TempDatabase.h"
 
 #include "platform/core/Exception.h"
+#include "platform/db/ConnectionHandle.h"
+
+#include <sqlite3.h>
 
 using namespace valto::db;
 
@@ -236,6 +239,39 @@ TEST_F(QueryTest, ServerErrorsComeThroughUnchanged)
     Query noDb(QStringLiteral("No_Such_Alias"));
     noDb.setSql(QStringLiteral("select 1 from dual"));
     EXPECT_THROW(noDb.open(), valto::EDatabaseError);
+}
+
+// A report runs one text many times: the connection plans it once and keeps it, and each run
+// sees only its own values, also after a run that failed half-way.
+TEST_F(QueryTest, ConnectionReusesItsPreparedStatements)
+{
+    auto* native = static_cast<sqlite3*>(t.db.handle()->native);
+    const auto prepared = [&] {
+        int n = 0;
+        for (sqlite3_stmt* s = sqlite3_next_stmt(native, nullptr); s; s = sqlite3_next_stmt(native, s))
+            ++n;
+        return n;
+    };
+    const int before = prepared();
+    Query q(QStringLiteral("Test_Base"));
+    q.setSql(QStringLiteral("select count(*) n from valto_pcp.linha where id >= :a or :b = 1"));
+    const auto run = [&](const QVariant& a, const QVariant& b) {
+        q.close();
+        q.paramByName(QStringLiteral("a")).setValue(a, FieldType::Float);
+        q.paramByName(QStringLiteral("b")).setValue(b, FieldType::Float);
+        q.open();
+        return q.fieldByName(QStringLiteral("N")).asInteger();
+    };
+    EXPECT_EQ(run(2, 0), 2);
+    EXPECT_EQ(run(9, 1), 3);
+    EXPECT_EQ(run(2, QVariant()), 2); // not the earlier run's 1
+    EXPECT_EQ(prepared(), before + 1);
+
+    Query failing(QStringLiteral("Test_Base"));
+    failing.setSql(QStringLiteral("select to_number(descricao) from valto_pcp.linha order by id"));
+    EXPECT_THROW(failing.open(), valto::EDatabaseError);
+    EXPECT_THROW(failing.open(), valto::EDatabaseError);
+    EXPECT_EQ(run(3, 0), 1);
 }
 
 } // namespace

@@ -1,18 +1,24 @@
-// The report's three queries on the reference server's fixture plant (FixturePlant.h).
-// Every expected row below is counted by hand from the fixture's sides and the business
-// rules, not by running the queries' SQL another way.
+// The report's three queries on the reference server's fixture plant (FixturePlant.h), a
+// small plant of traced transfers written here, and a demo plant. Expected rows are counted
+// by hand from the plants' sides and the business rules; beyond that, the master must equal
+// the literal master statement kept in LiteralQueries, and the lists must hold exactly what
+// the master counts.
 
 #include "platform/core/DateTime.h"
 #include "platform/db/Database.h"
 #include "platform/db/Query.h"
 #include "platform/demoplant/DemoPlant.h"
-#include "support/FixturePlant.h"
+#include "platform/demoplant/PlantWriter.h"
 #include "platform/refserver/ReferenceDatabase.h"
 #include "platform/refserver/Server.h"
-#include "support/TestServer.h"
+#include "reports/shipping_mapping/LiteralQueries.h"
 #include "reports/shipping_mapping/ShippingMappingQueries.h"
+#include "support/FixturePlant.h"
+#include "support/TestServer.h"
 
 #include <QMap>
+#include <QSet>
+#include <QTime>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -30,6 +36,163 @@ QString day(const QDate& d)
 QString dayOf(db::Field& f)
 {
     return day(DateTime(f.asFloat()).date());
+}
+
+
+// ---- the production statements against the literal ones and against each other ----------
+
+struct RunSpec {
+    QDate from, to;
+    int line = 0;
+    int byWarehouse = 0;
+};
+
+void bindRun(db::Query& q, const RunSpec& run)
+{
+    q.paramByName(QStringLiteral("data_inicial")).setAsDateTime(DateTime::fromDate(run.from));
+    q.paramByName(QStringLiteral("data_final")).setAsDateTime(DateTime::fromDate(run.to));
+    q.paramByName(QStringLiteral("id_linha_producao")).setAsInteger(run.line);
+    q.paramByName(QStringLiteral("quebrar_almoxarifado")).setAsInteger(run.byWarehouse);
+}
+
+QString text(const db::Query& q, int row, int column)
+{
+    const QVariant v = q.valueAt(row, column);
+    return v.isNull() ? QStringLiteral("<null>") : v.toString();
+}
+
+QString text(db::Query& q, int row, const char* field)
+{
+    for (int c = 0; c < q.fieldCount(); ++c)
+        if (q.field(c).fieldName().compare(QLatin1String(field), Qt::CaseInsensitive) == 0)
+            return text(q, row, c);
+    ADD_FAILURE() << "no field " << field;
+    return {};
+}
+
+// Every column of every row, in order.
+QStringList masterRows(const QString& alias, const QStringList& sql, const RunSpec& run)
+{
+    db::Query q(alias);
+    q.sql() = sql;
+    bindRun(q, run);
+    q.open();
+    QStringList out;
+    for (int r = 0; r < q.recordCount(); ++r) {
+        QStringList cells;
+        for (int c = 0; c < q.fieldCount(); ++c)
+            cells << q.field(c).fieldName().toUpper() + QLatin1Char('=') + text(q, r, c);
+        out << cells.join(QLatin1Char('|'));
+    }
+    return out;
+}
+
+const char* const kGroupFields[] = {"ID_LINHA_PRODUCAO", "DATA_MOVIMENTACAO", "DATA_ABATE", "ALMOXARIFADO",
+                                    "REFERENCIA_RASTREABILIDADE", "RESULTADO_CLASSIFICACAO"};
+
+QString groupKey(db::Query& q, int row)
+{
+    QStringList k;
+    for (const char* f : kGroupFields)
+        k << text(q, row, f);
+    return k.join(QLatin1Char('/'));
+}
+
+struct ListsCheck {
+    QMap<QString, QStringList> byGroup;   // group key -> "SEQUENCIA|CODIGO_SIF|CODIGO_ALMOXARIFADO", as listed
+    int groups = 0;
+    int completeInLiteral = 0;            // groups the literal detail listed completely (and equally)
+    int partialInLiteral = 0;             // groups where it left sides out
+};
+
+// Reads the master and the lists of a run and checks that the lists hold exactly what the
+// master counts, in its order; then holds each group's list against the literal detail.
+ListsCheck checkLists(const QString& alias, const RunSpec& run, bool bySif)
+{
+    ListsCheck out;
+    db::Query m(alias);
+    m.sql() = qRelatorioSql();
+    bindRun(m, run);
+    m.open();
+    db::Query l(alias);
+    l.sql() = qRelatorioItemSql();
+    bindRun(l, run);
+    l.paramByName(QStringLiteral("exibir_sif")).setAsInteger(bySif ? 1 : 0);
+    l.open();
+
+    // What the master counts per row, per group, and the order of its lists.
+    QMap<QString, qint64> perRow, perGroup;
+    QStringList listOrder;
+    QMap<QString, int> firstRowOfGroup;
+    for (int r = 0; r < m.recordCount(); ++r) {
+        const QString g = groupKey(m, r);
+        const QString sif = text(m, r, "CODIGO_SIF");
+        const qint64 n = text(m, r, "TOTAL_CLASSIFICACAO").toLongLong();
+        perRow[g + QLatin1Char('#') + sif + QLatin1Char('#') + text(m, r, "CODIGO_EMPRESA")] += n;
+        perGroup[g] += n;
+        const QString list = bySif ? g + QLatin1Char('#') + sif : g;
+        if (listOrder.isEmpty() || listOrder.last() != list)
+            listOrder << list;
+        if (!firstRowOfGroup.contains(g))
+            firstRowOfGroup[g] = r;
+    }
+    EXPECT_EQ(QSet<QString>(listOrder.begin(), listOrder.end()).size(), listOrder.size())
+        << "each list is one run of master rows";
+
+    QMap<QString, qint64> listedPerRow;
+    QStringList seenLists;
+    int lastSequence = -1;
+    for (int r = 0; r < l.recordCount(); ++r) {
+        const QString g = groupKey(l, r);
+        const QString sif = text(l, r, "CODIGO_SIF");
+        const QString list = bySif ? g + QLatin1Char('#') + sif : g;
+        const QString sequence = text(l, r, "SEQUENCIA");
+        const int number = sequence.left(sequence.size() - 1).toInt();
+        if (seenLists.isEmpty() || seenLists.last() != list) {
+            seenLists << list;
+            lastSequence = -1;
+        }
+        EXPECT_GE(number, lastSequence) << "sides by sequence within a list: " << qPrintable(sequence);
+        lastSequence = number;
+        ++listedPerRow[g + QLatin1Char('#') + sif + QLatin1Char('#') + text(l, r, "CODIGO_EMPRESA")];
+        EXPECT_EQ(text(l, r, "TOTAL").toLongLong(), perGroup.value(g)) << qPrintable(g);
+        out.byGroup[g] << sequence + QLatin1Char('|') + sif + QLatin1Char('|') + text(l, r, "CODIGO_ALMOXARIFADO");
+    }
+    EXPECT_EQ(seenLists, listOrder) << "the lists come in the master's order, each once";
+    EXPECT_EQ(listedPerRow, perRow) << "every master row's count is what its lists hold";
+    out.groups = int(perGroup.size());
+
+    // The literal detail, once per group, bound as the window bound it.
+    for (auto it = firstRowOfGroup.cbegin(); it != firstRowOfGroup.cend(); ++it) {
+        const int r = it.value();
+        db::Query d(alias);
+        d.sql() = reference::literalRelatorioItemSql();
+        d.paramByName(QStringLiteral("classificacao")).setAsString(text(m, r, "RESULTADO_CLASSIFICACAO"));
+        d.paramByName(QStringLiteral("referencia")).setAsInteger(text(m, r, "REFERENCIA_RASTREABILIDADE").toInt());
+        d.paramByName(QStringLiteral("data_abate")).setAsDateTime(DateTime(text(m, r, "DATA_ABATE").toDouble()));
+        d.paramByName(QStringLiteral("data_movimentacao"))
+            .setAsDateTime(DateTime(text(m, r, "DATA_MOVIMENTACAO").toDouble()));
+        d.paramByName(QStringLiteral("ID_LINHA_PRODUCAO")).setAsInteger(text(m, r, "ID_LINHA_PRODUCAO").toInt());
+        d.paramByName(QStringLiteral("CODIGO_ALMOXARIFADO"))
+            .setAsInteger(run.byWarehouse ? text(m, r, "CODIGO_ALMOXARIFADO").toInt() : 0);
+        d.open();
+        QStringList literal;
+        for (int i = 0; i < d.recordCount(); ++i)
+            literal << text(d, i, "SEQUENCIA") + QLatin1Char('|') + text(d, i, "CODIGO_SIF") + QLatin1Char('|')
+                           + text(d, i, "CODIGO_ALMOXARIFADO");
+        QStringList listed = out.byGroup.value(it.key());
+        literal.sort();
+        listed.sort();
+        if (literal.size() == perGroup.value(it.key())) {
+            EXPECT_EQ(listed, literal) << qPrintable(it.key());
+            ++out.completeInLiteral;
+        } else {
+            for (const QString& side : std::as_const(literal))
+                EXPECT_TRUE(listed.contains(side)) << qPrintable(side) << " of the literal list is listed";
+            ++out.partialInLiteral;
+        }
+    }
+    return out;
 }
 
 class ShippingMappingQueries : public ::testing::Test {
@@ -120,11 +283,11 @@ protected:
     }
 
     // "sequence|sif|warehouse" lines, and the TOTAL column (the same on every row).
-    QStringList items(const QString& classification, int reference, const QDate& slaughtered, const QDate& shipped,
+    QStringList literalItems(const QString& classification, int reference, const QDate& slaughtered, const QDate& shipped,
                       int warehouse, int line, int* total = nullptr)
     {
         db::Query q(QStringLiteral("Data_Base"));
-        q.sql() = qRelatorioItemSql();
+        q.sql() = reference::literalRelatorioItemSql();
         q.paramByName(QStringLiteral("classificacao")).setAsString(classification);
         q.paramByName(QStringLiteral("referencia")).setAsInteger(reference);
         q.paramByName(QStringLiteral("data_abate")).setAsDateTime(DateTime::fromDate(slaughtered));
@@ -155,9 +318,8 @@ protected:
 TEST_F(ShippingMappingQueries, QueriesCarryTheMarkerComment)
 {
     EXPECT_TRUE(qLinhaSql().first().startsWith(QStringLiteral("select /*PRG #8183*/")));
-    EXPECT_TRUE(qRelatorioItemSql().first().startsWith(QStringLiteral("SELECT /*PRG #8183*/")));
-    EXPECT_EQ(qRelatorioSql().join(QLatin1Char('\n')).count(QStringLiteral("/*PRG #8183*/")), 1);
-    EXPECT_EQ(qRelatorioSql().join(QLatin1Char('\n')).count(QStringLiteral("UNION ALL")), 7);
+    EXPECT_EQ(qRelatorioItemSql().join(QLatin1Char('\n')).count(QStringLiteral("SELECT /*PRG #8183*/")), 1);
+    EXPECT_EQ(qRelatorioSql().join(QLatin1Char('\n')).count(QStringLiteral("SELECT /*PRG #8183*/")), 1);
 }
 
 TEST_F(ShippingMappingQueries, LineSelectorListsActiveLinesOfPermittedCompanies)
@@ -239,7 +401,9 @@ TEST_F(ShippingMappingQueries, MasterFiltersLinesCompaniesAndShippingDays)
     }
 }
 
-TEST_F(ShippingMappingQueries, DetailListsTheSidesOfOneGroup)
+// The literal detail, the reference the lists are held against: what it leaves out shows
+// where a group's list used to be partial.
+TEST_F(ShippingMappingQueries, LiteralDetailListsTheSidesOfOneGroup)
 {
     struct Case {
         const char* what;
@@ -271,10 +435,49 @@ TEST_F(ShippingMappingQueries, DetailListsTheSidesOfOneGroup)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         int total = -1;
-        EXPECT_EQ(items(c.classification, c.reference, c.slaughtered, c.shipped, c.warehouse, c.line, &total),
+        EXPECT_EQ(literalItems(c.classification, c.reference, c.slaughtered, c.shipped, c.warehouse, c.line, &total),
                   c.expected);
         EXPECT_EQ(total, c.expected.size());
     }
+}
+
+TEST_F(ShippingMappingQueries, MasterEqualsTheLiteralMaster)
+{
+    const QDate s1 = fixture::firstShippingDay(), s2 = fixture::lastShippingDay(), d0 = fixture::slaughterDay();
+    const RunSpec runs[] = {{d0, s2.addDays(2), 0, 0}, {d0, s2.addDays(2), 0, 1}, {s1, s1, 10, 1},
+                        {s1, s2, 20, 0},         {s2, s2, 0, 1},            {s2.addDays(3), s2.addDays(9), 0, 0}};
+    for (const bool restricted : {false, true}) {
+        connect(restricted);
+        for (const RunSpec& run : runs) {
+            SCOPED_TRACE(QStringLiteral("line %1, by warehouse %2, restricted %3, %4")
+                             .arg(run.line).arg(run.byWarehouse).arg(restricted).arg(day(run.from)).toStdString());
+            EXPECT_EQ(masterRows(QStringLiteral("Data_Base"), qRelatorioSql(), run),
+                      masterRows(QStringLiteral("Data_Base"), reference::literalRelatorioSql(), run));
+        }
+    }
+}
+
+TEST_F(ShippingMappingQueries, ListsHoldEverySideTheMasterCounts)
+{
+    const RunSpec run{fixture::slaughterDay(), fixture::lastShippingDay(), 0, 0};
+    for (const bool bySif : {false, true}) {
+        SCOPED_TRACE(bySif ? "by origin SIF" : "one list per group");
+        const ListsCheck lists = checkLists(QStringLiteral("Data_Base"), run, bySif);
+        EXPECT_EQ(lists.groups, 13);
+        // "EX / MATURADO" and "B" on line 10 lost their sides without age class, "EX / MATURADO"
+        // on line 20 its transfer of another company's animal.
+        EXPECT_EQ(lists.partialInLiteral, 3);
+        const QString g = "10/" + QString::number(DateTime::fromDate(fixture::firstShippingDay()).days()) + "/"
+                          + QString::number(DateTime::fromDate(fixture::slaughterDay()).days()) + "/<null>/1/";
+        EXPECT_EQ(lists.byGroup.value(g + "EX / MATURADO"), (QStringList{"102B|1234|1", "104A|1234|1"}));
+        EXPECT_EQ(lists.byGroup.value(g + "B"), (QStringList{"103B|1234|1"}));
+        const QString g20 = QString(g).replace(0, 2, QStringLiteral("20"));
+        EXPECT_EQ(lists.byGroup.value(g20 + "EX / MATURADO"), (QStringList{"111A|4321|1", "202A|4321|1"}));
+        // A side in two warehouses is listed once per warehouse, as it is counted.
+        EXPECT_EQ(lists.byGroup.value(g + "C"), (QStringList{"106A|1234|1", "106A|1234|2", "106B|1234|1"}));
+    }
+    const ListsCheck byWarehouse = checkLists(QStringLiteral("Data_Base"), {run.from, run.to, 0, 1}, false);
+    EXPECT_EQ(byWarehouse.groups, 14);
 }
 
 // The demo generator counts, as it writes, what the report will count; the master query over

@@ -6,11 +6,11 @@
 #include "platform/db/Database.h"
 #include "platform/demoplant/PlantWriter.h"
 #include "platform/refserver/Server.h"
-#include "support/TestServer.h"
 #include "platform/report/Element.h"
 #include "platform/report/Generator.h"
 #include "platform/ui/Application.h"
 #include "support/ScriptedModalSeams.h"
+#include "support/TestServer.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -124,6 +124,22 @@ struct Plant {
         w.slaughter(103, 2, at(kD0), 903, 1);
         w.openingItem(3, 103, 1, QStringLiteral("EX"));
         side(w, 103, 1, 20, 1000, 1, kS1, QStringLiteral("EX"), ++box);
+        // The same group on line 20 from another origin SIF, and from another company's animal
+        // received by traced transfer: three master rows, one classification group.
+        w.slaughter(104, 2, at(kD0), 904, 1);
+        w.openingItem(3, 104, 1, QStringLiteral("EX"));
+        ++lots;
+        w.orderItem(lots, 7000 + int(lots), at(kS1, 8));
+        w.lot(lots, ++box, 1000, 9999, 1, lots, std::nullopt);
+        w.quartering(++quarterings, 104, 1, lots, 20);
+        ++shipped;
+        w.slaughter(105, 1, at(kD0), 905, 1);
+        ++lots;
+        w.orderItem(lots, 7000 + int(lots), at(kS1, 8));
+        w.lot(lots, ++box, 1000, 4321, 1, lots, 8105);
+        w.quartering(++quarterings, 105, 1, lots, 20);
+        w.receivingCheck(1, 8105, 105, 1, QStringLiteral("EX"), 0, 20);
+        ++shipped;
     }
 };
 
@@ -275,10 +291,54 @@ TEST_F(ShippingMappingWindow, PreviewProducesTheReportAndClosesTheMaster)
     EXPECT_TRUE(last.contains(QString::number(plant->shipped))) << last.join('|').toStdString();
     EXPECT_EQ(count(QStringLiteral("Total Geral:")), 1);
 
-    // The detail query runs once for the run and once per classification group.
-    const int groups = count(QStringLiteral("Total por Classificação:"));
-    EXPECT_EQ(groups, 19);
-    EXPECT_EQ(w->detailOpenCount(), 1 + groups);
+    // One lists statement for the whole run, however many groups it lists.
+    EXPECT_EQ(count(QStringLiteral("Total por Classificação:")), 19);
+    EXPECT_EQ(w->detailOpenCount(), 1);
+    w->B_Visualiza->click();
+    EXPECT_EQ(w->detailOpenCount(), 2);
+}
+
+TEST_F(ShippingMappingWindow, EachGroupListsItsSidesOnceUnderTheirOwnSif)
+{
+    ASSERT_TRUE(w->selectLine(20));
+    // Without headings: one list by sequence, whatever the origin SIF or company.
+    w->B_Visualiza->click();
+    ASSERT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
+    ASSERT_EQ(document->pageCount(), 1);
+    const report::Page& plain = *document->page(0);
+    EXPECT_EQ(count(QStringLiteral("Seq.")), 17); // one list: "Seq." over each of its 17 columns
+    const QStringList sides{QStringLiteral("903A"), QStringLiteral("904A"), QStringLiteral("905A")};
+    double x = -1;
+    for (const QString& side : sides) {
+        EXPECT_EQ(count(side), 1) << side.toStdString();
+        const report::TextRun* r = plain.findText(side);
+        ASSERT_NE(r, nullptr);
+        EXPECT_GT(report::Page::rectMm(*r).left(), x) << "in sequence order: " << side.toStdString();
+        x = report::Page::rectMm(*r).left();
+    }
+    EXPECT_EQ(count(QStringLiteral("Total por Classificação:")), 1);
+    EXPECT_TRUE(pageTexts(0).contains(QStringLiteral("3")));
+
+    // With headings: each side under its own SIF, the class total still the group's.
+    w->chkExibirSIFOrigem->setChecked(true);
+    w->B_Visualiza->click();
+    ASSERT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
+    ASSERT_EQ(document->pageCount(), 1);
+    const report::Page& p = *document->page(0);
+    EXPECT_EQ(count(QStringLiteral("SIF Origem:")), 2);
+    EXPECT_EQ(count(QStringLiteral("Seq.")), 2 * 17);
+    const auto y = [&](const char* t) {
+        const report::TextRun* r = p.findText(QString::fromLatin1(t));
+        return r ? report::Page::rectMm(*r).top() : -1.0;
+    };
+    for (const QString& side : sides)
+        EXPECT_EQ(count(side), 1) << side.toStdString();
+    EXPECT_LT(y("4321"), y("903A"));
+    EXPECT_DOUBLE_EQ(y("903A"), y("905A"));
+    EXPECT_LT(y("905A"), y("9999"));
+    EXPECT_LT(y("9999"), y("904A"));
+    EXPECT_EQ(count(QStringLiteral("Total por Classificação:")), 1);
+    EXPECT_TRUE(pageTexts(0).contains(QStringLiteral("3")));
 }
 
 TEST_F(ShippingMappingWindow, PagesBreakPerLineShippingDaySlaughterDateAndReference)

@@ -1,0 +1,373 @@
+// valto-report lookup: opens one of the module's four lookup dialogs on a database, as a screen
+// of the suite would, and prints what the user chose.
+
+#include "apps/host/HostSession.h"
+#include "apps/report/Commands.h"
+
+#include "lookup/C_PesquisaGlobal.h"
+#include "lookup/C_PesquisaGlobal2.h"
+#include "lookup/C_PesquisaGlobal5.h"
+#include "lookup/C_PesquisaGlobal5Report.h"
+#include "module/Module.h"
+#include "platform/core/Exception.h"
+#include "platform/db/DeploymentSettings.h"
+#include "platform/refserver/Server.h"
+#include "platform/ui/Guarded.h"
+#include "platform/ui/UnattendedModalSeams.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QFileInfo>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QTableView>
+#include <QTest>
+#include <QTextStream>
+#include <QToolButton>
+
+#include <optional>
+
+namespace valto::app {
+
+namespace {
+
+struct Options {
+    QString kind;
+    QString settingsPath;
+    QString sql;
+    int resultField = 0;      // 0: the kind's default
+    int defaultField = 0;
+    int defaultOperator = 0;
+    QString orderField;
+    bool orderFieldGiven = false;
+    bool single = false;
+    QString activeField;
+    QString screenshotDir;
+    std::optional<QString> answer;
+    int company = 1;
+};
+
+int number(const QString& option, const QString& text)
+{
+    bool ok = false;
+    const int n = text.toInt(&ok);
+    if (!ok)
+        throw EInvalidArgument(QStringLiteral("%1: '%2' is not a whole number").arg(option, text));
+    return n;
+}
+
+Options parse(QStringList args)
+{
+    Options o;
+    if (args.isEmpty() || args.first().startsWith(QLatin1String("--")))
+        throw EInvalidArgument(QStringLiteral("which lookup: basic, word, word5 or multi"));
+    o.kind = args.takeFirst();
+    if (!QStringList{"basic", "word", "word5", "multi"}.contains(o.kind))
+        throw EInvalidArgument(QStringLiteral("unknown lookup '%1': basic, word, word5 or multi").arg(o.kind));
+    auto value = [&](const QString& option) {
+        if (args.isEmpty())
+            throw EInvalidArgument(QStringLiteral("%1 needs a value").arg(option));
+        return args.takeFirst();
+    };
+    while (!args.isEmpty()) {
+        const QString a = args.takeFirst();
+        if (a == u"--db-settings")
+            o.settingsPath = value(a);
+        else if (a == u"--sql")
+            o.sql = value(a);
+        else if (a == u"--result-field")
+            o.resultField = number(a, value(a));
+        else if (a == u"--default-field")
+            o.defaultField = number(a, value(a));
+        else if (a == u"--default-operator")
+            o.defaultOperator = number(a, value(a));
+        else if (a == u"--order-field")
+            o.orderField = value(a), o.orderFieldGiven = true;
+        else if (a == u"--single")
+            o.single = true;
+        else if (a == u"--active-field")
+            o.activeField = value(a);
+        else if (a == u"--screenshot")
+            o.screenshotDir = value(a);
+        else if (a == u"--answer")
+            o.answer = value(a);
+        else if (a == u"--company")
+            o.company = number(a, value(a));
+        else
+            throw EInvalidArgument(QStringLiteral("unknown option '%1'").arg(a));
+    }
+    if (o.settingsPath.isEmpty())
+        throw EInvalidArgument(QStringLiteral("--db-settings FILE is required"));
+    if (!o.screenshotDir.isEmpty() && !o.answer)
+        o.answer = QStringLiteral("cancel");
+    return o;
+}
+
+// What a screen of the suite would ask for when no statement is given.
+void applyDemoDefaults(Options& o)
+{
+    auto set = [](int& v, int d) {
+        if (v == 0)
+            v = d;
+    };
+    if (o.kind == u"basic") {
+        if (o.sql.isEmpty())
+            o.sql = QStringLiteral("select SEQUENCIAL_PRODUTO, DESCRICAO, CODIGO_MATERIAL from valto_ven.produto\n"
+                                   "where upper(descricao) like :WordSearch order by descricao");
+        set(o.resultField, 1);
+    } else if (o.kind == u"word") {
+        if (o.sql.isEmpty())
+            o.sql = QStringLiteral("select CODIGO_EMPRESA, RAZAO_SOCIAL, CIDADE, UF, SIF from valto_fis.empresa");
+        set(o.resultField, 1);
+        set(o.defaultField, 2);
+        set(o.defaultOperator, 1);
+    } else if (o.kind == u"word5") {
+        if (o.sql.isEmpty()) {
+            o.sql = QStringLiteral("select rowid, SEQUENCIAL_PRODUTO, DESCRICAO, CODIGO_MATERIAL from valto_ven.produto");
+            if (!o.orderFieldGiven)
+                o.orderField = QStringLiteral("DESCRICAO");
+        }
+        set(o.resultField, 2);
+        set(o.defaultField, 3);
+        set(o.defaultOperator, 3);
+    } else {
+        if (o.sql.isEmpty()) {
+            o.sql = QStringLiteral("select 0 as SEL, ID_LINHA_PRODUCAO, DESCRICAO, CODIGO_EMPRESA, ATIVA\n"
+                                   "from valto_pcp.linha_producao order by id_linha_producao");
+            if (o.activeField.isEmpty())
+                o.activeField = QStringLiteral("ATIVA");
+        }
+        set(o.resultField, 1);
+        set(o.defaultField, 2);
+        set(o.defaultOperator, 3);
+    }
+}
+
+// Plays the --answer steps on the shown dialog, a screenshot after each when asked.
+class Player {
+public:
+    Player(QWidget& dialog, const Options& o) : m_dialog(dialog), m_o(o) {}
+
+    int play()
+    {
+        shot(QStringLiteral("shown"));
+        for (QString step : m_o.answer->split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
+            step = step.trimmed();
+            const QString name = step.section(QLatin1Char('='), 0, 0).trimmed();
+            const QString arg = step.section(QLatin1Char('='), 1);
+            if (name == u"ok" || name == u"cancel") {
+                if (m_dialog.isVisible())
+                    QTest::mouseClick(button(name == u"ok" ? "B_OK" : "B_Cancela"), Qt::LeftButton);
+                return valto::ui::ModalRejected;
+            }
+            if (!m_dialog.isVisible())
+                break;   // a single hit confirmed the dialog
+            run(name, arg);
+            shot(name);
+        }
+        return valto::ui::ModalRejected;
+    }
+
+private:
+    template <class T>
+    T* child(const char* name) const
+    {
+        return m_dialog.findChild<T*>(QString::fromLatin1(name));
+    }
+    QToolButton* button(const char* name) const
+    {
+        auto* b = child<QToolButton>(name);
+        if (!b)
+            throw EInvalidArgument(QStringLiteral("--answer: this lookup has no %1").arg(QLatin1String(name)));
+        return b;
+    }
+    QTableView* grid() const
+    {
+        auto* g = m_dialog.findChild<QTableView*>();
+        if (!g)
+            throw EInvalidArgument(QStringLiteral("--answer: no grid"));
+        return g;
+    }
+    void select(const char* box, const QString& text)
+    {
+        auto* c = child<QComboBox>(box);
+        if (!c || c->findText(text) < 0)
+            throw EInvalidArgument(QStringLiteral("--answer: '%1' is not in the list").arg(text));
+        c->setCurrentIndex(c->findText(text));
+    }
+
+    void run(const QString& name, const QString& arg)
+    {
+        if (name == u"search") {
+            auto* box = child<QLineEdit>("Word_Search");
+            if (!box)
+                throw EInvalidArgument(QStringLiteral("--answer: no search box"));
+            box->setFocus();
+            box->selectAll();
+            QTest::keyClick(box, Qt::Key_Backspace);
+            QTest::keyClicks(box, arg);
+            QTest::keyClick(box, Qt::Key_Return);
+        } else if (name == u"field") {
+            select("ComboBox1", arg);
+        } else if (name == u"op") {
+            select("ComboBox2", arg);
+        } else if (name == u"row" || name == u"mark") {
+            QTableView* g = grid();
+            g->setFocus();
+            for (const QString& r : arg.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+                const int row = number(QStringLiteral("--answer ") + name, r.trimmed()) - 1;
+                const int column = name == u"mark" ? 0 : g->currentIndex().isValid() ? g->currentIndex().column() : 1;
+                g->setCurrentIndex(g->model()->index(row, column));
+                if (name == u"mark")
+                    QTest::keyClick(g, Qt::Key_Space);
+            }
+        } else if (name == u"sort") {
+            QTableView* g = grid();
+            const int column = number(QStringLiteral("--answer sort"), arg) - 1;
+            QHeaderView* h = g->horizontalHeader();
+            QTest::mouseClick(h->viewport(), Qt::LeftButton, {},
+                              QPoint(h->sectionViewportPosition(column) + h->sectionSize(column) / 2, h->height() / 2));
+        } else if (name == u"all") {
+            button("b_SelecionarTodos")->click();
+        } else if (name == u"none") {
+            button("b_DesmarcarTodos")->click();
+        } else if (name == u"invert") {
+            button("b_InverterSelecao")->click();
+        } else if (name == u"active" || name == u"inactive") {
+            auto* box = child<QCheckBox>(name == u"active" ? "chkAtivos" : "chkInativos");
+            if (!box)
+                throw EInvalidArgument(QStringLiteral("--answer: this lookup has no situation filter"));
+            QTest::mouseClick(box, Qt::LeftButton);
+        } else {
+            throw EInvalidArgument(QStringLiteral("--answer: unknown step '%1'").arg(name));
+        }
+    }
+
+    void shot(const QString& step)
+    {
+        if (m_o.screenshotDir.isEmpty())
+            return;
+        QApplication::processEvents();
+        const QString file = QStringLiteral("lookup-%1-%2-%3.png").arg(m_o.kind).arg(++m_count, 2, 10, QLatin1Char('0')).arg(step);
+        m_dialog.grab().save(QDir(m_o.screenshotDir).filePath(file));
+    }
+
+    QWidget& m_dialog;
+    const Options& m_o;
+    int m_count = 0;
+};
+
+} // namespace
+
+int lookup(const QStringList& args)
+{
+    Options o = parse(args);
+    applyDemoDefaults(o);
+    QTextStream out(stdout);
+    QTextStream err(stderr);
+
+    const QString settingsPath = QFileInfo(o.settingsPath).absoluteFilePath();
+    qputenv("VALTO_SETTINGS", QFile::encodeName(settingsPath));
+    const db::DeploymentSettings settings = db::DeploymentSettings::load(settingsPath);
+    refserver::install();
+    auto host = host::openHostConnection(settings, QStringLiteral("VALTO_HOST"), o.company);
+    host::writeSessionRows(*host, host::moduleSessionRows(settings, 1, o.company));
+
+    module::Module module;
+    const struct Shutdown {
+        module::Module& module;
+        ~Shutdown()
+        {
+            if (!module.tornDown())
+                module.LibExit();
+        }
+    } shutdown{module};
+    module.DBSync(host->handle());
+    // What the error dialog would show goes to stderr; the lookup's own outcome decides the status.
+    bool failed = false;
+    module.application().setExceptionHook([&](const Exception& e) {
+        failed = true;
+        err << "valto-report lookup: " << e.message() << '\n';
+        err.flush();
+    });
+
+    std::unique_ptr<ui::ModalSeams> previous;
+    if (o.answer) {
+        if (!o.screenshotDir.isEmpty())
+            QDir().mkpath(o.screenshotDir);
+        auto unattended = std::make_unique<ui::UnattendedModalSeams>();
+        unattended->queueModalAction([&o](QWidget& dialog) {
+            dialog.resize(dialog.size());
+            Player player(dialog, o);
+            int result = valto::ui::ModalRejected;
+            ui::guarded([&] { result = player.play(); });
+            return result;
+        });
+        previous = ui::setSeams(std::move(unattended));
+    }
+    const struct RestoreSeams {
+        std::unique_ptr<ui::ModalSeams>& previous;
+        ~RestoreSeams()
+        {
+            if (previous)
+                ui::setSeams(std::move(previous));
+        }
+    } restoreSeams{previous};
+
+    QStringList chosen;
+    bool cancelled = false;
+    try {
+        if (o.kind == u"basic") {
+            auto* dlg = qobject_cast<lookup::TF_PesquisaGlobal*>(module.F_PesquisaGlobal.data());
+            dlg->Query.setSql(o.sql);
+            dlg->ResultField = o.resultField;
+            dlg->WordSearch = !o.single && dlg->Query.findParam(QStringLiteral("WordSearch"));
+            const QVariant v = dlg->Open();
+            cancelled = v.isNull();
+            if (!cancelled)
+                chosen << v.toString();
+        } else if (o.kind == u"word" || o.kind == u"word5") {
+            const auto style = o.single ? lookup::WordSearchLookup::pgStyle::pgSingle
+                                        : lookup::WordSearchLookup::pgStyle::pgWordSearch;
+            QVariant v;
+            if (o.kind == u"word")
+                v = qobject_cast<lookup::TF_PesquisaGlobal2*>(module.F_PesquisaGlobal2.data())
+                        ->Open(o.sql, o.resultField, o.defaultField, o.defaultOperator, style);
+            else
+                v = qobject_cast<lookup::TF_PesquisaGlobal5*>(module.F_PesquisaGlobal5.data())
+                        ->Open(o.sql, o.resultField, o.defaultField, o.defaultOperator, style, o.orderField);
+            cancelled = v.isNull();
+            if (!cancelled)
+                chosen << v.toString();
+        } else {
+            auto* dlg = qobject_cast<lookup::TF_PesquisaGlobal5Report*>(module.F_PesquisaGlobal5Report.data());
+            lookup::TParametrosPesquisa& p = dlg->parametrosPesquisa;
+            p.Sql = o.sql;
+            p.ResultField = o.resultField;
+            p.DefaultField = o.defaultField;
+            p.DefaultOperator = o.defaultOperator;
+            p.nomeCampoAtivo = o.activeField;
+            p.utilizaMultiplasSelecao = !o.single;
+            std::unique_ptr<QStringList> list = dlg->Open();
+            if (dlg->lastOpenFailed())
+                return 2;
+            cancelled = !list;
+            if (list)
+                chosen = *list;
+        }
+    } catch (const Exception& e) {
+        err << "valto-report lookup: " << e.message() << '\n';
+        return 2;
+    }
+    if (!o.screenshotDir.isEmpty())
+        out << "lookup: screenshots in " << QDir(o.screenshotDir).absolutePath() << '\n';
+    if (cancelled)
+        return failed ? 2 : 1;
+    for (const QString& value : chosen)
+        out << value << '\n';
+    return 0;
+}
+
+} // namespace valto::app

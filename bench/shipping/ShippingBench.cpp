@@ -1,0 +1,140 @@
+// Statement times of one run of the shipping report on a demo plant: the master and the run's
+// lists as the report sends them, or the literal road (the literal master, then the literal
+// detail once at the start and once per classification group, as the window used to).
+// Usage: bench_shipping INI FROM TO new|literal   (dates dd/mm/yyyy; INI from `valto-report demo-db`)
+
+#include "platform/core/DateTime.h"
+#include "platform/db/Database.h"
+#include "platform/db/DeploymentSettings.h"
+#include "platform/db/Query.h"
+#include "platform/refserver/Server.h"
+#include "reports/shipping_mapping/LiteralQueries.h"
+#include "reports/shipping_mapping/ShippingMappingQueries.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QTextStream>
+
+#include <sys/resource.h>
+
+using namespace valto;
+
+namespace {
+
+double cpuSeconds()
+{
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) + double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+}
+
+void bindRun(db::Query& q, const QDate& from, const QDate& to)
+{
+    q.paramByName(QStringLiteral("data_inicial")).setAsDateTime(DateTime::fromDate(from));
+    q.paramByName(QStringLiteral("data_final")).setAsDateTime(DateTime::fromDate(to));
+    q.paramByName(QStringLiteral("id_linha_producao")).setAsInteger(0);
+    q.paramByName(QStringLiteral("quebrar_almoxarifado")).setAsInteger(0);
+}
+
+QString secs(double s)
+{
+    return QString::number(s, 'f', 2);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    const QStringList a = app.arguments();
+    QTextStream out(stdout);
+    if (a.size() != 5) {
+        out << "usage: bench_shipping INI FROM TO new|literal\n";
+        return 2;
+    }
+    const QString ini = QFileInfo(a[1]).absoluteFilePath();
+    const QDate from = QDate::fromString(a[2], QStringLiteral("dd/MM/yyyy"));
+    const QDate to = QDate::fromString(a[3], QStringLiteral("dd/MM/yyyy"));
+    const bool literal = a[4] == QLatin1String("literal");
+    refserver::install();
+    const db::DeploymentSettings s = db::DeploymentSettings::load(ini);
+    QString server = s.serverName;
+    if (QFileInfo(server).isRelative())
+        server = QFileInfo(ini).dir().filePath(server);
+    db::Database database;
+    database.setDatabaseName(QStringLiteral("Bench"));
+    database.setDriverName(s.driver);
+    database.setParams({QStringLiteral("SERVER NAME=") + server, QStringLiteral("USER NAME=") + s.userName,
+                        QStringLiteral("PASSWORD=") + s.password});
+    database.open();
+    {
+        db::Query role(QStringLiteral("Bench"));
+        role.setSql(QStringLiteral("SET ROLE VALTO_USER IDENTIFIED BY ") + s.rolePassword);
+        role.execSql();
+    }
+
+    QElapsedTimer t;
+    t.start();
+    const double cpu0 = cpuSeconds();
+    db::Query master(QStringLiteral("Bench"));
+    master.sql() = literal ? shipping_mapping::reference::literalRelatorioSql() : shipping_mapping::qRelatorioSql();
+    bindRun(master, from, to);
+    master.open();
+    const double masterWall = double(t.nsecsElapsed()) / 1e9;
+    const double masterCpu = cpuSeconds() - cpu0;
+
+    qint64 listed = 0;
+    int statements = 0;
+    if (!literal) {
+        db::Query lists(QStringLiteral("Bench"));
+        lists.sql() = shipping_mapping::qRelatorioItemSql();
+        bindRun(lists, from, to);
+        lists.paramByName(QStringLiteral("exibir_sif")).setAsInteger(0);
+        lists.open();
+        listed = lists.recordCount();
+        statements = 1;
+    } else {
+        db::Query detail(QStringLiteral("Bench"));
+        detail.sql() = shipping_mapping::reference::literalRelatorioItemSql();
+        QString group;
+        // Once at the run's start, then once per classification group, as the window did.
+        for (int row = -1; row < master.recordCount(); ++row) {
+            const int r = row < 0 ? 0 : row;
+            if (master.isEmpty())
+                break;
+            master.setRecNo(r);
+            const auto f = [&](const char* n) -> db::Field& { return master.fieldByName(QString::fromLatin1(n)); };
+            const QString key = f("DESCRICAO_LINHA").asString() + f("DATA_MOVIMENTACAO").asString()
+                                + f("DATA_ABATE").asString() + f("DESCRICAO").asString()
+                                + f("RESULTADO_CLASSIFICACAO").asString();
+            if (row >= 0 && key == group)
+                continue;
+            group = key;
+            detail.close();
+            detail.paramByName(QStringLiteral("classificacao")).setAsString(f("RESULTADO_CLASSIFICACAO").asString());
+            detail.paramByName(QStringLiteral("referencia")).setAsFloat(f("REFERENCIA_RASTREABILIDADE").asFloat());
+            detail.paramByName(QStringLiteral("data_abate")).setAsDateTime(DateTime(f("DATA_ABATE").asFloat()).truncated());
+            detail.paramByName(QStringLiteral("data_movimentacao"))
+                .setAsDateTime(DateTime(f("DATA_MOVIMENTACAO").asFloat()).truncated());
+            detail.paramByName(QStringLiteral("ID_LINHA_PRODUCAO")).setAsFloat(f("ID_LINHA_PRODUCAO").asFloat());
+            detail.paramByName(QStringLiteral("CODIGO_ALMOXARIFADO")).setAsFloat(0);
+            detail.open();
+            if (row >= 0)
+                listed += detail.recordCount();
+            ++statements;
+        }
+    }
+    const double wall = double(t.nsecsElapsed()) / 1e9;
+    const double cpu = cpuSeconds() - cpu0;
+    qint64 total = 0;
+    if (!master.isEmpty()) {
+        master.first();
+        total = master.fieldByName(QStringLiteral("TOTAL_GERAL")).asInteger();
+    }
+    out << (literal ? "literal" : "new") << ": master " << secs(masterWall) << " s (cpu " << secs(masterCpu)
+        << "), " << master.recordCount() << " rows, " << total << " sides counted; lists " << statements
+        << " statements, " << listed << " sides listed; all " << secs(wall) << " s (cpu " << secs(cpu) << ")\n";
+    return 0;
+}

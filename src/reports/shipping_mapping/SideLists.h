@@ -1,0 +1,59 @@
+#pragma once
+
+#include "platform/report/Pipeline.h"
+
+#include <QStringList>
+#include <QVariant>
+
+#include <vector>
+
+namespace valto::db { class Query; }
+
+namespace valto::shipping_mapping {
+
+// Values that name one printed list: a classification group, and its origin SIF when the SIF
+// headings are shown.
+using ListKey = std::vector<QVariant>;
+
+// Fields that name a list, in both the master and the lists statement.
+QStringList listKeyFields(bool bySif);
+// Null equals null only; otherwise equal values or equal texts (a number may come back as an
+// integer in one statement and a float in the other).
+bool sameListKey(const ListKey& a, const ListKey& b);
+
+// The sides of one list at a time, out of the run's lists statement (every list of the run,
+// in the master's order). The report moves it from list to list as the master advances, so
+// the statement is read once, front to back.
+class SideListPipeline : public valto::report::Pipeline {
+public:
+    explicit SideListPipeline(valto::db::Query& lists) : m_lists(&lists) {}
+
+    // Starts over at the run's first list, naming lists by these fields.
+    void restart(const QStringList& keyFields);
+    // Moves on to the list named by `key`, which must be the next list of the statement: a
+    // list that is not where the master expects it means the two statements disagree, and
+    // is an error rather than a silently shorter report.
+    void seek(const ListKey& key);
+    // The key of the current master row, read by the same fields.
+    ListKey keyOf(valto::db::Query& master) const;
+    // Sides of the classification group of the current list (TOTAL of the statement).
+    QString total() const;
+
+    void first() override;
+    void next() override;
+    bool eof() const override;
+    QVariant value(const QString& field) const override;
+
+private:
+    int column(const QString& field) const;
+    ListKey keyAt(int row) const;
+
+    valto::db::Query* m_lists; // non-owning: the window's query, declared before the pipeline
+    QStringList m_keyFields;
+    std::vector<int> m_keyColumns;
+    int m_begin = 0;   // first row of the current list
+    int m_end = 0;     // one past its last row
+    int m_pos = 0;
+};
+
+} // namespace valto::shipping_mapping

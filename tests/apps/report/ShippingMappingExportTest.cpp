@@ -1,0 +1,101 @@
+// valto-report shipping-mapping --xlsx, run as the user runs it, the workbook read back by an
+// independent reader.
+
+#include "support/SheetReader.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+struct Outcome {
+    int exitCode;
+    QString out, err;
+};
+
+Outcome runner(const QStringList& args)
+{
+    QProcess p;
+    p.start(qEnvironmentVariable("VALTO_BIN_DIR") + QStringLiteral("/valto-report"), args);
+    EXPECT_TRUE(p.waitForFinished(300000));
+    return {p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()), QString::fromUtf8(p.readAllStandardError())};
+}
+
+QByteArray digest(const QString& path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    return QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha256);
+}
+
+class ShippingMappingExport : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        dir = new QTemporaryDir;
+        const Outcome made = runner({QStringLiteral("demo-db"), dir->filePath(QStringLiteral("demo")),
+                                     QStringLiteral("--seed"), QStringLiteral("3")});
+        ASSERT_EQ(made.exitCode, 0) << made.err.toStdString();
+    }
+    static void TearDownTestSuite() { delete dir; }
+
+    static QString demo(const char* name) { return dir->filePath(QStringLiteral("demo/") + QLatin1String(name)); }
+    static QStringList run(const QStringList& extra)
+    {
+        return QStringList{QStringLiteral("shipping-mapping"), QStringLiteral("--db-settings"), demo("valto.ini"),
+                           QStringLiteral("--from"), QStringLiteral("01/03/2024"), QStringLiteral("--to"),
+                           QStringLiteral("31/03/2024")}
+            + extra;
+    }
+
+    static inline QTemporaryDir* dir = nullptr;
+};
+
+TEST_F(ShippingMappingExport, WritesTheMasterRowsWithTheirTypes)
+{
+    const QString xlsx = dir->filePath(QStringLiteral("mapa.xlsx"));
+    const QString pdf = dir->filePath(QStringLiteral("mapa.pdf"));
+    const Outcome r = runner(run({QStringLiteral("--xlsx"), xlsx, QStringLiteral("--pdf"), pdf}));
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_TRUE(QFile::exists(pdf));
+
+    const auto sheet = valto::test::readSheet(xlsx);
+    EXPECT_EQ(sheet.sheets, QStringList{QStringLiteral("Relatório")});
+    ASSERT_GT(sheet.rows.size(), 1);
+    const QStringList header = sheet.rows.front();
+    const int rows = int(sheet.rows.size()) - 1;
+    EXPECT_TRUE(r.out.contains(QStringLiteral("%1 master rows").arg(rows))) << r.out.toStdString();
+    EXPECT_TRUE(r.out.contains(QStringLiteral("%1 rows in sheet").arg(rows))) << r.out.toStdString();
+    const QStringList first = sheet.rows.at(1);
+    const auto cell = [&](const char* column) { return first.value(int(header.indexOf(QStringLiteral("str:") + column))); };
+    EXPECT_TRUE(cell("DATA_MOVIMENTACAO").startsWith(QStringLiteral("date:2024-03-"))) << cell("DATA_MOVIMENTACAO").toStdString();
+    EXPECT_TRUE(cell("DATA_ABATE").endsWith(QStringLiteral("T00:00:00 dd/mm/yyyy")));
+    EXPECT_TRUE(cell("TOTAL_GERAL").startsWith(QStringLiteral("int:")));
+    EXPECT_TRUE(cell("DESCRICAO").startsWith(QStringLiteral("str:")));
+}
+
+TEST_F(ShippingMappingExport, RefusesToWriteOverAnInput)
+{
+    QFile::link(demo("valto-demo.db"), dir->filePath(QStringLiteral("link.xlsx")));
+    const QStringList targets = {
+        dir->filePath(QStringLiteral("demo/../demo/valto-demo.db")),
+        demo("valto.ini"),
+        dir->filePath(QStringLiteral("link.xlsx")),
+    };
+    const QByteArray db = digest(demo("valto-demo.db"));
+    const QByteArray ini = digest(demo("valto.ini"));
+    for (const QString& target : targets) {
+        const Outcome r = runner(run({QStringLiteral("--xlsx"), target}));
+        EXPECT_EQ(r.exitCode, 1) << target.toStdString();
+        EXPECT_TRUE(r.err.contains(QStringLiteral("is an input of this run"))) << r.err.toStdString();
+    }
+    EXPECT_EQ(digest(demo("valto-demo.db")), db);
+    EXPECT_EQ(digest(demo("valto.ini")), ini);
+}
+
+} // namespace

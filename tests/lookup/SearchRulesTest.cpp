@@ -1,0 +1,210 @@
+#include "lookup/SearchRules.h"
+
+#include "platform/core/Exception.h"
+
+#include <gtest/gtest.h>
+
+using namespace valto::lookup;
+
+namespace {
+
+const QString W = kWhereMarker;
+const QString O = kOrderByMarker;
+
+TEST(Predicado, WritesTheFourOperatorKindsAgainstAQuotedText)
+{
+    struct Case {
+        const char* op;
+        QString value;
+        QString expected;
+    };
+    const std::vector<Case> cases = {
+        {"Contendo", "  abc ", "LIKE '%abc%' "},
+        {"Iniciado", "abc", "LIKE 'abc%' "},
+        {"Finalizado", "abc", "LIKE '%abc' "},
+        {"=", "12", "= '12' "},
+        {"<>", "x", "<> 'x' "},
+        {">=", "01/03/2024", ">= '01/03/2024' "},
+        // Blanks and control characters go; quotes double; wildcards keep their meaning.
+        {"Contendo", QStringLiteral("\t d'Ávila\r\n"), "LIKE '%d''Ávila%' "},
+        {"=", "'; drop table x; --", "= '''; drop table x; --' "},
+        {"Iniciado", "10%_a", "LIKE '10%_a%' "},
+        {"Contendo", "", "LIKE '%%' "},
+        // Names compare exactly: another spelling is taken as an operator.
+        {"contendo", "a", "contendo 'a' "},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(Predicado(QString::fromUtf8(c.op), c.value), c.expected) << c.op << " " << c.value.toStdString();
+}
+
+TEST(SearchRules, CaseModesTouchOnlyAsciiLetters)
+{
+    EXPECT_EQ(conditionLine("NOME", CaseMode::Upper, "Iniciado", QStringLiteral("ação")),
+              QStringLiteral("WHERE Upper(\"NOME\") LIKE 'AçãO%' "));
+    EXPECT_EQ(conditionLine("NOME", CaseMode::Lower, "=", QStringLiteral("ÇA")),
+              QStringLiteral("WHERE Lower(\"NOME\") = 'Ça' "));
+    EXPECT_EQ(conditionLine("A\"B", CaseMode::Identical, "Contendo", "Xy"),
+              QStringLiteral("WHERE \"A\"\"B\" LIKE '%Xy%' "));
+}
+
+TEST(SearchRules, OperatorListsInTheirTwoOrders)
+{
+    EXPECT_EQ(operatorsContendoFirst().first(), "Contendo");
+    EXPECT_EQ(operatorsIniciadoFirst().at(2), "Contendo");
+    EXPECT_EQ(operatorsContendoFirst().mid(3), operatorsIniciadoFirst().mid(3));
+    EXPECT_EQ(operatorsIniciadoFirst().size(), 9);
+}
+
+TEST(SearchRules, WrappedStatementAndTheSearchStepsRewrite)
+{
+    const QString sql = QStringLiteral("select A, B\nfrom T");
+    EXPECT_EQ(wrappedStatement(sql, WrapKind::Plain), (QStringList{"SELECT * FROM (", sql, ")", W, O}));
+    EXPECT_EQ(wrappedStatement(sql, WrapKind::Plain, "  NOME "),
+              (QStringList{"SELECT * FROM (", sql, ")", W, O, "ORDER BY \"NOME\""}));
+    EXPECT_EQ(wrappedStatement(sql, WrapKind::Report, "NOME"), (QStringList{"SELECT T.*  FROM (", sql, ") T ", W, O}));
+
+    // Every search replaces exactly the one condition line, the order line stays.
+    const QStringList base = wrappedStatement(sql, WrapKind::Plain, "NOME");
+    const QStringList once = searchStatement(base, "WHERE c1");
+    EXPECT_EQ(once, (QStringList{"SELECT * FROM (", sql, ")", W, "WHERE c1", O, "ORDER BY \"NOME\""}));
+    EXPECT_EQ(searchStatement(once, "WHERE c2"),
+              (QStringList{"SELECT * FROM (", sql, ")", W, "WHERE c2", O, "ORDER BY \"NOME\""}));
+    // The situation line appended after the order marker is dropped by the next base statement,
+    // not by this step; a statement without markers gets both lines at the top.
+    EXPECT_EQ(searchStatement({"select 1"}, "WHERE c"), (QStringList{W, "WHERE c", "select 1"}));
+
+    // Re-ordering replaces the order line and keeps the condition.
+    EXPECT_EQ(reorderedStatement(once, "A\"B"),
+              (QStringList{"SELECT * FROM (", sql, ")", W, "WHERE c1", O, "ORDER BY \"A\"\"B\""}));
+}
+
+TEST(OrdenaGridPorColuna, SplitsAtWhereAndOrderByAndTogglesTheDirection)
+{
+    auto click = [](const QString& statement, const QString& field) {
+        return orderedByColumn(joinedStatement({statement}), field);
+    };
+    const QString asc = QStringLiteral(" ASC /* ORDER ASC */");
+    const QString desc = QStringLiteral(" DESC /* ORDER DESC */");
+
+    // Neither: all of the statement, then the order.
+    EXPECT_EQ(click("select A from T", "A"), "select A from T\r\n order by \"A\"" + asc);
+    // Where only: the condition is kept, trimmed.
+    EXPECT_EQ(click("select A from T where A like :WordSearch", "A"),
+              "select A from T  where A like :WordSearch order by \"A\"" + asc);
+    // Both, upper case: the old order goes.
+    EXPECT_EQ(click("select A from T WHERE A > 1 ORDER BY B", "A"), "select A from T  where A > 1 order by \"A\"" + asc);
+
+    // Three clicks on one title: ascending, descending, ascending.
+    const QString first = click("select A from T", "A");
+    const QString second = click(first, "A");
+    // The blank before the old "order by" stays with the base text.
+    EXPECT_EQ(second, "select A from T\r\n  order by \"A\"" + desc);
+    EXPECT_EQ(click(second, "A"), "select A from T\r\n   order by \"A\"" + asc);
+    // Another column starts ascending.
+    EXPECT_EQ(click(first, "B"), "select A from T\r\n  order by \"B\"" + asc);
+
+    // "where" inside a longer name splits there: the server rejects the result.
+    EXPECT_EQ(click("select NOWHERE_X from T", "A"), "select NO where X from T order by \"A\"" + asc);
+    // An order text that is exactly the quoted column: no ordering is appended.
+    EXPECT_EQ(click("select A from T order by \"A\"", "A"), "select A from T ");
+}
+
+TEST(SearchRules, BasicDialogPatternPerMatchMode)
+{
+    EXPECT_EQ(wordSearchPattern("  boi ", MatchMode::Contains), "%BOI%");
+    EXPECT_EQ(wordSearchPattern(QStringLiteral("ção"), MatchMode::StartsWith), QStringLiteral("çãO%"));
+    EXPECT_EQ(wordSearchPattern("x'y", MatchMode::EndsWith), "%X'Y");
+    EXPECT_EQ(wordSearchPattern("", MatchMode::Contains), "%%");
+}
+
+TEST(SearchRules, SituationLineAndActiveField)
+{
+    EXPECT_EQ(situationLine("ATIVO", true, false), std::optional<QString>(" AND ATIVO = 1 "));
+    EXPECT_EQ(situationLine("ATIVO", false, true), std::optional<QString>(" AND ATIVO = 0 "));
+    EXPECT_EQ(situationLine("ATIVO", true, true), std::optional<QString>(QString()));
+    EXPECT_EQ(situationLine("ATIVO", false, false), std::nullopt);
+
+    EXPECT_EQ(activeFieldFor("select inativos_total from T", ""), "ATIVO");
+    EXPECT_EQ(activeFieldFor("select A from T", ""), "");
+    EXPECT_EQ(activeFieldFor("select A from T", "FL_ON"), "FL_ON");
+}
+
+TEST(SlotPlan, BindsFieldsToSlotsAndBuildsTheFieldList)
+{
+    // Multi-select: SEL on slot 0, the flag last goes to the hidden slot and leaves the list.
+    {
+        const SlotPlan p = planSlots({"SEL", "ID", "NOME", "ATIVO"}, true, "ATIVO", 2, 3, 9);
+        EXPECT_EQ(p.fieldList, (QStringList{"ID", "NOME"}));
+        EXPECT_EQ(p.slotField[0], 0);
+        EXPECT_EQ(p.slotField[3], 3);   // the flag's own slot, hidden below
+        EXPECT_EQ(p.slotField[kHiddenSlot], 3);
+        EXPECT_TRUE(p.slotVisible[0]);
+        EXPECT_TRUE(p.slotVisible[1] && p.slotVisible[2]);
+        EXPECT_FALSE(p.slotVisible[3]);
+        EXPECT_FALSE(p.sizeToContent);
+        EXPECT_EQ(p.selectedField, 1);
+        EXPECT_EQ(p.selectedOperator, 2);
+    }
+    // Single mode: fields move one slot right; a flag before the last field keeps its slot
+    // visible and the last field's slot is hidden.
+    {
+        const SlotPlan p = planSlots({"ID", "ATIVO", "NOME", "CIDADE", "UF"}, false, "ATIVO", 1, 1, 9);
+        EXPECT_EQ(p.fieldList, (QStringList{"ID", "NOME", "CIDADE", "UF"}));
+        EXPECT_EQ(p.slotField[1], 0);
+        EXPECT_EQ(p.slotField[5], 4);
+        EXPECT_TRUE(p.slotVisible[2]);
+        EXPECT_FALSE(p.slotVisible[5]);
+        EXPECT_FALSE(p.slotVisible[0]);
+        EXPECT_TRUE(p.sizeToContent);
+    }
+    // A lower-case flag name stays in the list (the list is compared upper-cased) but binds.
+    {
+        const SlotPlan p = planSlots({"ID", "ATIVO"}, false, "ativo", 1, 1, 9);
+        EXPECT_EQ(p.fieldList, (QStringList{"ID", "ATIVO"}));
+        EXPECT_EQ(p.slotField[kHiddenSlot], 1);
+    }
+    // The mark comes out of the list even after an earlier flag was removed.
+    {
+        const SlotPlan p = planSlots({"ATIVO", "SEL", "NOME"}, true, "ATIVO", 1, 1, 9);
+        EXPECT_EQ(p.fieldList, (QStringList{"NOME"}));
+    }
+    // Default positions outside the lists select nothing.
+    {
+        const SlotPlan p = planSlots({"SEL", "ID"}, true, "", 5, 10, 9);
+        EXPECT_EQ(p.selectedField, -1);
+        EXPECT_EQ(p.selectedOperator, -1);
+    }
+}
+
+TEST(SlotPlan, ElevenFieldsInMultiSelectFillTheHiddenSlotAndTwelveFail)
+{
+    QStringList eleven{"SEL"};
+    for (int i = 1; i <= 10; ++i)
+        eleven << QStringLiteral("F%1").arg(i);
+    const SlotPlan p = planSlots(eleven, true, "", 2, 3, 9);
+    EXPECT_EQ(p.slotField[kHiddenSlot], 10);
+    EXPECT_FALSE(p.slotVisible[kHiddenSlot]);
+    for (int s = 1; s <= 9; ++s)
+        EXPECT_TRUE(p.slotVisible[size_t(s)]) << s;
+
+    EXPECT_THROW(planSlots(eleven << "F11", true, "", 2, 3, 9), valto::EDatabaseError);
+    EXPECT_THROW(planSlots(eleven.mid(0, 11), false, "", 2, 3, 9), valto::EDatabaseError);
+    EXPECT_NO_THROW(planSlots(eleven.mid(0, 10), false, "", 2, 3, 9));
+}
+
+TEST(ResultList, SingleRowMarkedRowsEmptyListAndCurrentRow)
+{
+    const QVariant null;
+    // One row comes back marked or not.
+    EXPECT_EQ(resultList(true, {QVariant("7")}, {QVariant(0)}, 0), QStringList{"7"});
+    // Marked rows only; none marked is an empty list.
+    EXPECT_EQ(resultList(true, {QVariant("1"), null, QVariant("3")}, {QVariant(1), QVariant(1.0), QVariant(2)}, 0),
+              (QStringList{"1", ""}));
+    EXPECT_EQ(resultList(true, {QVariant("1"), QVariant("2")}, {QVariant(0), null}, 1), QStringList{});
+    EXPECT_EQ(resultList(true, {}, {}, -1), QStringList{});
+    // Single mode: the current row.
+    EXPECT_EQ(resultList(false, {QVariant("a"), QVariant("b")}, {}, 1), QStringList{"b"});
+    EXPECT_EQ(resultList(false, {}, {}, -1), QStringList{});
+}
+
+} // namespace
