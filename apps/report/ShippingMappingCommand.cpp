@@ -10,6 +10,7 @@
 #include "framework/U_Preview.h"
 #include "module/Module.h"
 #include "platform/core/Exception.h"
+#include "platform/core/ScopeGuard.h"
 #include "platform/db/Database.h"
 #include "platform/db/DeploymentSettings.h"
 #include "platform/refserver/Server.h"
@@ -156,8 +157,8 @@ void screenshotPreview(shipping_mapping::TF_RMapeamentoExpedicaoSaida& window, c
         return ui::ModalRejected;
     });
     auto previous = ui::setSeams(std::move(unattended));
+    const ScopeGuard restore([&previous] { ui::setSeams(std::move(previous)); });
     window.B_Visualiza->click();
-    ui::setSeams(std::move(previous));
 }
 
 } // namespace

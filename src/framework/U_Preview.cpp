@@ -1,6 +1,5 @@
 #include "framework/U_Preview.h"
 
-#include "framework/C_Global_Form5.h"
 #include "framework/NumEdit.h"
 #include "platform/core/DisplayFormat.h"
 #include "platform/core/Exception.h"
@@ -8,6 +7,7 @@
 #include "platform/ui/Guarded.h"
 #include "platform/ui/ModalSeams.h"
 #include "platform/ui/SpeedButton.h"
+#include "platform/ui/Style.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -186,7 +186,7 @@ void TF_Preview::build(std::unique_ptr<PreviewViewer> viewer)
 
     setObjectName(QStringLiteral("F_Preview"));
     setWindowTitle(QStringLiteral("Visualização"));
-    setFont(windowFont());
+    setFont(ui::windowFont());
     // Restored size and place; the window opens maximised.
     const QRect screen = QGuiApplication::primaryScreen() ? QGuiApplication::primaryScreen()->availableGeometry()
                                                           : QRect(0, 0, 1024, 768);
@@ -251,7 +251,7 @@ void TF_Preview::build(std::unique_ptr<PreviewViewer> viewer)
     NumEdit1->setAlignment(Qt::AlignHCenter);
     NumEdit1->setDecimals(0);
     NumEdit1->setShowSeparator(true);
-    QFont numFont = windowFont();
+    QFont numFont = ui::windowFont();
     numFont.setBold(true);
     numFont.setPointSize(10);
     NumEdit1->setFont(numFont);
