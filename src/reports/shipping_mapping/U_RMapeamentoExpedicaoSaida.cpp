@@ -150,9 +150,8 @@ RunChoice TF_RMapeamentoExpedicaoSaida::choice() const
     RunChoice c;
     c.startDate = valto::DateTime::fromDate(dtDataInicio->date());
     c.endDate = valto::DateTime::fromDate(dtDataFim->date());
-    auto& lines = const_cast<valto::db::Query&>(Q_Linha);
-    c.lineId = lines.active() && !lines.isEmpty()
-                   ? lines.fieldByName(QStringLiteral("ID_LINHA_PRODUCAO")).asFloat()
+    c.lineId = Q_Linha.active() && !Q_Linha.isEmpty()
+                   ? Q_Linha.fieldByName(QStringLiteral("ID_LINHA_PRODUCAO")).asFloat()
                    : 0.0;
     c.breakByWarehouse = ChkQuebrarPorAlmoxarifado->isChecked();
     return c;
