@@ -44,7 +44,7 @@ QString hostUsage()
         "  --skip-libexit         unload without calling LibExit\n"
         "  --auto-close MS        close every window the module shows after MS milliseconds\n"
         "  --screenshot DIR       with --auto-close: save each window as a PNG in DIR first\n"
-        "  --clock-offset HOURS   shift the reference server's clock\n");
+        "  --clock-offset HOURS   shift the server clock on the host's own connection\n");
 }
 
 HostOptions parseHostOptions(const QStringList& arguments)
@@ -104,6 +104,9 @@ HostOptions parseHostOptions(const QStringList& arguments)
     }
     if (o.calls < 0)
         throw valto::EInvalidArgument(QStringLiteral("--calls cannot be negative"));
+    // A negative delay never fires: the run would wait forever.
+    if (o.autoCloseMs && *o.autoCloseMs < 0)
+        throw valto::EInvalidArgument(QStringLiteral("--auto-close cannot be negative"));
     if (!o.screenshotDir.isEmpty() && !o.autoCloseMs)
         throw valto::EInvalidArgument(QStringLiteral("--screenshot needs --auto-close"));
     return o;

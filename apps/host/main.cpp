@@ -22,6 +22,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 
 #if defined(__i386__)
@@ -130,6 +131,13 @@ bool anyWindowVisible()
 
 int main(int argc, char** argv)
 {
+    // The usage needs no display: answered before the application connects to one.
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
+            std::fputs(qUtf8Printable(valto::host::hostUsage()), stdout);
+            return 0;
+        }
+    }
     QApplication app(argc, argv);
     app.setApplicationName(QStringLiteral("valto-host"));
 
@@ -137,10 +145,6 @@ int main(int argc, char** argv)
     try {
         QStringList arguments = app.arguments();
         arguments.removeFirst();
-        if (arguments.contains(QStringLiteral("--help")) || arguments.contains(QStringLiteral("-h"))) {
-            std::fputs(qUtf8Printable(valto::host::hostUsage()), stdout);
-            return 0;
-        }
         options = valto::host::parseHostOptions(arguments);
     } catch (const valto::Exception& e) {
         std::fprintf(stderr, "valto-host: %s\n%s", e.what(), qUtf8Printable(valto::host::hostUsage()));
@@ -162,8 +166,9 @@ int main(int argc, char** argv)
         try {
             settings = valto::db::DeploymentSettings::load();
             database = valto::host::openHostConnection(settings, kHostAlias, options.company);
+            // On this connection only: a run that is killed leaves no other user's clock shifted.
             if (options.clockOffsetHours != 0.0)
-                valto::refserver::setClockOffset(static_cast<sqlite3*>(database->handle()->native),
+                valto::refserver::setSessionClockOffset(static_cast<sqlite3*>(database->handle()->native),
                                                  options.clockOffsetHours / 24.0);
             if (options.sync)
                 valto::host::writeSessionRows(
@@ -213,11 +218,5 @@ int main(int argc, char** argv)
         fail(QStringLiteral("cannot unload the module: %1").arg(QString::fromLocal8Bit(dlerror())));
     say(QStringLiteral("unloaded"));
 
-    if (database && options.clockOffsetHours != 0.0) {
-        try {
-            valto::refserver::setClockOffset(static_cast<sqlite3*>(database->handle()->native), 0.0);
-        } catch (const valto::Exception&) {
-        }
-    }
     return 0;
 }

@@ -362,7 +362,7 @@ int lookup(const QStringList& args)
         return 2;
     }
     if (!o.screenshotDir.isEmpty())
-        out << "lookup: screenshots in " << QDir(o.screenshotDir).absolutePath() << '\n';
+        err << "lookup: screenshots in " << QDir(o.screenshotDir).absolutePath() << '\n';   // stdout: the choice only
     if (cancelled)
         return failed ? 2 : 1;
     for (const QString& value : chosen)

@@ -36,6 +36,8 @@ void bindRun(db::Query& q, const QDate& from, const QDate& to)
     q.paramByName(QStringLiteral("data_final")).setAsDateTime(DateTime::fromDate(to));
     q.paramByName(QStringLiteral("id_linha_producao")).setAsInteger(0);
     q.paramByName(QStringLiteral("quebrar_almoxarifado")).setAsInteger(0);
+    if (db::Param* day = q.findParam(QStringLiteral("dia")))
+        day->setAsInteger(0); // the whole range in one statement
 }
 
 QString secs(double s)

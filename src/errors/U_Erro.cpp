@@ -219,19 +219,19 @@ void TF_Erro::Translate(QObject* Sender, const valto::Exception& E)
 {
     Q_UNUSED(Sender);
     const QString& raw = E.message();
-    if (isAccountingError(raw)) {
-        ProcessarContabilizacaoInconsistencia(E);
+    // With nothing to review, the failure is shown like any other error.
+    if (isAccountingError(raw) && ProcessarContabilizacaoInconsistencia(E))
+        return;
+
+    // An error raised while this dialog is already up (by a window behind it, say) cannot
+    // run it a second time: it gets the default error box, and the dialog keeps the
+    // technical text of the error it shows.
+    if (isVisible()) {
+        valto::ui::Application::showDefaultErrorBox(valto::Exception(maskSecrets(raw)));
         return;
     }
 
     sMensagemTecnica = maskSecrets(raw);
-
-    // An error raised while this dialog is already up (by a window behind it, say) cannot
-    // run it a second time: it gets the default error box.
-    if (isVisible()) {
-        valto::ui::Application::showDefaultErrorBox(valto::Exception(sMensagemTecnica));
-        return;
-    }
 
     Memo1->clear();
     try {

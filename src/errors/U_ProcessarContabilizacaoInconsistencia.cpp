@@ -65,12 +65,13 @@ QStringList inconsistencyStatement()
             QStringLiteral(" ")};
 }
 
-void ProcessarContabilizacaoInconsistencia(const valto::Exception& E)
+bool ProcessarContabilizacaoInconsistencia(const valto::Exception& E)
 {
-    Q_UNUSED(E); // the accounting step's own message is shown nowhere
+    Q_UNUSED(E); // the review replaces the accounting step's own message
 
     runBlock(recordInconsistenciesBlock());
 
+    bool shown = false;
     std::exception_ptr failure;
     try {
         auto* window = valto::framework::createForm<TF_ProcessarContabilizacaoInconsistencia>();
@@ -78,8 +79,10 @@ void ProcessarContabilizacaoInconsistencia(const valto::Exception& E)
             application->adopt(window);
         F_ProcessarContabilizacaoInconsistencia = window;
         window->reopen();
-        if (!window->Q_Inconsistencia.isEmpty())
+        if (!window->Q_Inconsistencia.isEmpty()) {
+            shown = true;
             valto::ui::seams().runModal(*window);
+        }
     } catch (...) {
         failure = std::current_exception();
     }
@@ -93,6 +96,7 @@ void ProcessarContabilizacaoInconsistencia(const valto::Exception& E)
 
     if (failure)
         std::rethrow_exception(failure);
+    return shown;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -268,7 +272,10 @@ void TF_ProcessarContabilizacaoInconsistencia::B_ImprimeClick(QObject*)
     // The engine's printer path: its print dialog first, as the report asks by default.
     valto::report::PrinterDevice::AskPrinter ask;
     if (Relatorio.output().showPrintDialog)
-        ask = [this](QPrinter& printer) { return valto::ui::seams().askPrinter(printer, this); };
+        ask = [this](QPrinter& printer) {
+            return valto::ui::seams().askPrinter(
+                printer, this, {Relatorio.output().allowPrintToFile, Relatorio.output().fileTarget()});
+        };
     valto::report::PrinterDevice::print(Relatorio, ask);
 }
 

@@ -28,10 +28,11 @@ QStringList inconsistencyStatement();
 
 // The accounting inconsistency review for an error of the online accounting posting: the
 // server records what the failed step found, the review window shows it when there is
-// anything, and the records are cleared again on every path. The error's own message is
-// shown nowhere. An error while recording ends the flow at once; an error while showing
-// still clears and then leaves here.
-void ProcessarContabilizacaoInconsistencia(const valto::Exception& E);
+// anything, and the records are cleared again on every path. Returns whether the review was
+// shown: when there was nothing to review the caller must show the error itself, or the user
+// would never learn that the action failed. An error while recording ends the flow at once;
+// an error while showing still clears and then leaves here.
+bool ProcessarContabilizacaoInconsistencia(const valto::Exception& E);
 
 // The review window: the inconsistencies in a grid, and their printed list.
 class TF_ProcessarContabilizacaoInconsistencia : public valto::framework::TF_Single_Form5 {

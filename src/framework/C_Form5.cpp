@@ -133,6 +133,9 @@ TDBGrid::TDBGrid(QWidget* parent)
 
 TDBGrid::~TDBGrid()
 {
+    // A window's query member is gone before its child widgets are: the headers relayout below
+    // must not read it.
+    m_model.forgetQuery();
     setModel(nullptr);
 }
 

@@ -10,6 +10,7 @@
 #include "platform/report/widgets/PrinterDevice.h"
 #include "platform/sheet/Opener.h"
 #include "platform/ui/Application.h"
+#include "platform/core/DisplayFormat.h"
 #include "platform/ui/Guarded.h"
 #include "platform/ui/ModalSeams.h"
 #include "platform/ui/SpeedButton.h"
@@ -144,7 +145,7 @@ TF_Print_Form5::TF_Print_Form5(QWidget* owner)
     layoutToolbar();
 
     // Key preview: the window sees the keys of whichever of its controls has the focus.
-    connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) { watchFocus(now); });
+    m_focusWatch = connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) { watchFocus(now); });
 
     applyLanguage(valto::ui::LanguageDispatcher::currentLanguage());
     if (auto* dispatcher = valto::ui::LanguageDispatcher::current())
@@ -152,7 +153,11 @@ TF_Print_Form5::TF_Print_Form5(QWidget* owner)
                 [this](int language) { applyLanguage(language); });
 }
 
-TF_Print_Form5::~TF_Print_Form5() = default;
+TF_Print_Form5::~TF_Print_Form5()
+{
+    // Deleting the child widgets moves the focus; the window is half gone by then.
+    disconnect(m_focusWatch);
+}
 
 void TF_Print_Form5::applyLanguage(int language)
 {

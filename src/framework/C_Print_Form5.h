@@ -116,6 +116,8 @@ private:
     // False when a file is at the path and the user chose not to replace it.
     bool confirmOverwrite(const QString& caminho);
     void watchFocus(QWidget* now);
+
+    QMetaObject::Connection m_focusWatch;
     void layoutToolbar();
 
     bool BotaoClicado = false;

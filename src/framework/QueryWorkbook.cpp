@@ -4,6 +4,7 @@
 #include "platform/core/Exception.h"
 #include "platform/db/Query.h"
 #include "platform/sheet/Workbook.h"
+#include "platform/core/DisplayFormat.h"
 
 #include <QDateTime>
 
@@ -52,8 +53,9 @@ int writeQueryWorkbook(valto::db::Query& query, const QString& path)
                 break;
             case FieldType::DateTime:
                 if (!f.isNull()) {
-                    sheet.writeDateTime(row, i, f.asDateTime());
-                    seen(i, f.asString().size());
+                    const valto::DateTime value = f.asDateTime();
+                    sheet.writeDateTime(row, i, value);
+                    seen(i, value.days() == std::floor(value.days()) ? 10 : 19); // dd/mm/yyyy[ hh:mm:ss]
                 }
                 break;
             default: {

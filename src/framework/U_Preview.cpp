@@ -8,6 +8,8 @@
 #include "platform/ui/ModalSeams.h"
 #include "platform/ui/SpeedButton.h"
 #include "platform/ui/Style.h"
+#include "platform/report/Report.h"
+#include "platform/report/widgets/ReportViewer.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -73,7 +75,12 @@ EngineViewer::EngineViewer(QWidget* parent)
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_viewer);
     m_viewer->setErrorHandler([](std::exception_ptr error) { ui::Application::handle(error); });
-    m_viewer->setAskPrinter([this](QPrinter& printer) { return ui::seams().askPrinter(printer, window()); });
+    m_viewer->setAskPrinter([this](QPrinter& printer) {
+        ui::PrintToFile toFile;
+        if (const valto::report::Report* report = m_viewer->report())
+            toFile = {report->output().allowPrintToFile, report->output().fileTarget()};
+        return ui::seams().askPrinter(printer, window(), toFile);
+    });
     connect(m_viewer, &valto::report::ReportViewer::pageChanged, this, &PreviewViewer::pageChange);
     connect(m_viewer, &valto::report::ReportViewer::statusChanged, this, &PreviewViewer::statusChange);
     // The keyboard stays with the preview's page field; the viewer is driven through it.

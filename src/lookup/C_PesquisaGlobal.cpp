@@ -102,7 +102,7 @@ TF_PesquisaGlobal::TF_PesquisaGlobal(QWidget* parent)
     Word_Search->setObjectName(QStringLiteral("Word_Search"));
     Word_Search->setFixedWidth(311);
     B_Pesquisa = valto::ui::createSpeedButton(Panel1, QStringLiteral("B_Pesquisa"), QStringLiteral("&Pesquisar"),
-                                              QString(), valto::ui::Glyph::Search, QSize(80, 22));
+                                              QString(), valto::ui::Glyph::Search, QSize(80, 26));
     box->addWidget(Word_Search);
     box->addWidget(B_Pesquisa);
     box->addStretch(1);

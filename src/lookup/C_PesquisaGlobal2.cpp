@@ -46,7 +46,7 @@ TF_PesquisaGlobal2::TF_PesquisaGlobal2(QWidget* parent)
 
     radios.create(Panel1);
     B_Pesquisa = valto::ui::createSpeedButton(Panel1, QStringLiteral("B_Pesquisa"), QStringLiteral("&Pesquisar"),
-                                              QString(), valto::ui::Glyph::Search, QSize(80, 22));
+                                              QString(), valto::ui::Glyph::Search, QSize(80, 26));
     auto* bottom = new QHBoxLayout;
     bottom->addWidget(radios.RadioMaiuscula);
     bottom->addWidget(radios.RadioMinuscula);

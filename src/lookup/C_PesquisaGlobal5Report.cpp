@@ -258,10 +258,7 @@ TF_PesquisaGlobal5Report::TF_PesquisaGlobal5Report(QWidget* parent)
     guardedConnect(Word_Search, &QLineEdit::textChanged, this, [this] { Word_SearchChange(); });
     guardedConnect(chkAtivos, &QCheckBox::clicked, this, [this] { B_LocalizaClick(); });
     guardedConnect(chkInativos, &QCheckBox::clicked, this, [this] { B_LocalizaClick(); });
-    guardedConnect(cxGrid1, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex& at) {
-        if (at.column() != 0)   // a double click on the check box only toggles it
-            cxGrid1DBTableView1DblClick();
-    });
+    guardedConnect(cxGrid1, &QAbstractItemView::doubleClicked, this, [this] { cxGrid1DBTableView1DblClick(); });
     guardedConnect(b_SelecionarTodos, &QToolButton::clicked, this, [this] { b_SelecionarTodosClick(); });
     guardedConnect(b_DesmarcarTodos, &QToolButton::clicked, this, [this] { b_DesmarcarTodosClick(); });
     guardedConnect(b_InverterSelecao, &QToolButton::clicked, this, [this] { b_InverterSelecaoClick(); });

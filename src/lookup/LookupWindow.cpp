@@ -165,6 +165,8 @@ void bindAllFields(TDBGrid& grid)
             model.addColumn(n, n);
     }
     model.reload();
+    if (names != current && !names.isEmpty())
+        grid.resizeColumnsToContents();
     if (q && q->recNo() >= 0)
         grid.setCurrentIndex(model.index(q->recNo(), 0));
 }

@@ -78,6 +78,7 @@ TDataModule_Library::TDataModule_Library(QObject* owner)
     Database1.setDriverName(QStringLiteral("ORACLE"));
     Database1.setParams(m_builtInParameters);
     Database1.setAfterConnect([this](valto::db::Database& sender) { Database1AfterConnect(sender); });
+    Database1.setBeforeConnect([this](valto::db::Database& sender) { checkOwnConnectionParameters(sender); });
 
     try {
         DataModuleCreate(this);
@@ -117,6 +118,27 @@ void TDataModule_Library::connectionFailedWithoutSettings()
 {
     throw valto::EInvalidArgument(
         QStringLiteral("The module cannot connect to the database by itself: %1").arg(m_settingsError));
+}
+
+void TDataModule_Library::checkOwnConnectionParameters(const valto::db::Database& database) const
+{
+    if (!database.paramValue(QStringLiteral("SERVER NAME")).trimmed().isEmpty())
+        return;
+    // Without a server name the driver could only say that the parameter is missing; say why.
+    if (m_syncedWithoutHandle)
+        throw valto::EInvalidArgument(QStringLiteral(
+            "The module cannot connect to the database by itself: DBSync gave it no connection handle, and "
+            "the session rows it read on a connection of its own named no SERVER NAME (the host's rows are "
+            "visible only on the host's connection). Call DBSync with the host's connection handle."));
+    if (!m_settingsError.isEmpty())
+        throw valto::EInvalidArgument(
+            QStringLiteral("The module cannot connect to the database by itself: %1. Point the environment "
+                           "variable VALTO_SETTINGS at the settings file, or put valto.ini beside the program.")
+                .arg(m_settingsError));
+    throw valto::EInvalidArgument(
+        QStringLiteral("The module cannot connect to the database by itself: the settings file %1 names no "
+                       "server_name in its [database] section.")
+            .arg(valto::db::DeploymentSettings::defaultPath()));
 }
 
 void TDataModule_Library::Database1AfterConnect(valto::db::Database& Sender)
@@ -167,6 +189,7 @@ void TDataModule_Library::takeOverHostConnection(ConnectionHandle* handle)
 {
     Database1.closeDataSets();
     Database1.close();
+    m_syncedWithoutHandle = false;
     Database1.attachHandle(handle);
     const QString text = LeParametrosSessao();
     Database1.detachHandle();
@@ -174,6 +197,7 @@ void TDataModule_Library::takeOverHostConnection(ConnectionHandle* handle)
         Database1.setParams({});
     else
         Database1.setParamsText(text);
+    m_syncedWithoutHandle = handle == nullptr;
     Database1.attachHandle(handle);
 }
 

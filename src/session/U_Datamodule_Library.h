@@ -90,10 +90,12 @@ public:
 
 private:
     void connectionFailedWithoutSettings();
+    void checkOwnConnectionParameters(const valto::db::Database& database) const;
 
     QString m_rolePassword;       // secret: never logged or shown
     QString m_settingsError;      // why the deployment settings could not be read, if so
     QStringList m_builtInParameters;
+    bool m_syncedWithoutHandle = false; // the parameters came from a DBSync without a handle
 };
 
 } // namespace valto::session

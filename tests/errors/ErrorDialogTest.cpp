@@ -87,15 +87,47 @@ TEST_F(ErrorRoad, WordingLineBreaksAreShownAsCrLf)
 
 TEST_F(ErrorRoad, TheAccountingTagIsMatchedCaseSensitively)
 {
+    server->stageInconsistency({1, valto::DateTime(45356.0), 7, QStringLiteral("NF"), QStringLiteral("DOC-7"),
+                                QStringLiteral("Conta sem contrapartida")});
+    seams->answerModal(valto::ui::ModalAccepted);
     raise(valto::EDatabaseError(QStringLiteral("ORA-20100: falha na contabilização (CTB_ONLINE) do lote 12")));
-    EXPECT_TRUE(seams->modalRuns().empty()); // nothing recorded: no review, and no error dialog
-    EXPECT_TRUE(seams->messages().empty());
+    ASSERT_EQ(seams->modalRuns().size(), 1u);
+    EXPECT_EQ(seams->modalRuns()[0].objectName, QStringLiteral("F_ProcessarContabilizacaoInconsistencia"));
 
     seams->answerModal(valto::ui::ModalAccepted);
     raise(valto::EDatabaseError(QStringLiteral("ORA-20100: falha ctb_online do lote 12")));
+    ASSERT_EQ(seams->modalRuns().size(), 2u);
+    EXPECT_EQ(seams->modalRuns()[1].objectName, QStringLiteral("F_Erro"));
+    EXPECT_EQ(dialog->memoText(), QStringLiteral("falha ctb_online do lote 12"));
+}
+
+TEST_F(ErrorRoad, AnAccountingErrorWithNothingToReviewIsShownAsItIs)
+{
+    seams->answerModal(valto::ui::ModalAccepted);
+    raise(valto::EDatabaseError(QStringLiteral("ORA-20100: falha na contabilização (CTB_ONLINE) do lote 12")));
     ASSERT_EQ(seams->modalRuns().size(), 1u);
     EXPECT_EQ(seams->modalRuns()[0].objectName, QStringLiteral("F_Erro"));
-    EXPECT_EQ(dialog->memoText(), QStringLiteral("falha ctb_online do lote 12"));
+    EXPECT_EQ(dialog->memoText(), QStringLiteral("falha na contabilização (CTB_ONLINE) do lote 12"));
+    EXPECT_EQ(dialog->sMensagemTecnica, QStringLiteral("ORA-20100: falha na contabilização (CTB_ONLINE) do lote 12"));
+}
+
+TEST_F(ErrorRoad, AnErrorArrivingWhileTheDialogIsUpLeavesThePairOnScreenIntact)
+{
+    seams->answerModal([this](QWidget& w) {
+        raise(valto::EDatabaseError(QStringLiteral("ORA-01017: invalid username/password; logon denied")));
+        static_cast<TF_Erro&>(w).Copiarinformaestcnicas1->trigger();
+        return valto::ui::ModalAccepted;
+    });
+    raise(valto::EDatabaseError(QStringLiteral("ORA-00942: table or view does not exist")));
+
+    // The second error got a box of its own; the copy still pairs the first error's wording
+    // with its own technical text.
+    ASSERT_EQ(seams->messages().size(), 1u);
+    EXPECT_EQ(seams->messages()[0].text, QStringLiteral("ORA-01017: invalid username/password; logon denied"));
+    ASSERT_EQ(seams->clipboardWrites().size(), 1);
+    EXPECT_EQ(seams->clipboardWrites()[0],
+              technicalInformation(QStringLiteral("Tabela ou visão inexistente."),
+                                   QStringLiteral("ORA-00942: table or view does not exist")));
 }
 
 TEST_F(ErrorRoad, SilentAbortShowsNothing)

@@ -42,10 +42,14 @@ protected:
     }
 };
 
-TEST_F(Review, NoRecordedRowsShowsNothingAndStillClears)
+TEST_F(Review, NoRecordedRowsShowsTheErrorItselfAndStillClears)
 {
+    seams->answerModal(valto::ui::ModalAccepted);
     raise(valto::EDatabaseError(kAccountingError));
-    EXPECT_TRUE(seams->modalRuns().empty());
+    // No review window: the failure reaches the user as any other error.
+    ASSERT_EQ(seams->modalRuns().size(), 1u);
+    EXPECT_EQ(seams->modalRuns()[0].objectName, QStringLiteral("F_Erro"));
+    EXPECT_EQ(dialog->memoText(), QStringLiteral("Lançamento com problemas (CTB_ONLINE) - lote 77"));
     EXPECT_TRUE(seams->messages().empty());
     EXPECT_EQ(recordedInconsistencies(), 0);
     EXPECT_TRUE(F_ProcessarContabilizacaoInconsistencia.isNull());

@@ -9,6 +9,7 @@
 #include "platform/report/Report.h"
 #include "platform/sheet/Opener.h"
 #include "support/ScriptedModalSeams.h"
+#include "platform/core/DisplayFormat.h"
 #include "support/SheetReader.h"
 
 #include <QComboBox>
@@ -265,10 +266,11 @@ TEST(ClassifyText, NumbersThenDatesThenText)
     for (const Case& c : cases) {
         const auto cell = valto::framework::classifyText(QString::fromUtf8(c.text), f);
         EXPECT_EQ(cell.kind, c.kind) << c.text;
-        if (c.kind == K::Number)
+        if (c.kind == K::Number) {
             EXPECT_DOUBLE_EQ(cell.number, c.value) << c.text;
-        if (c.kind == K::Date)
+        } else if (c.kind == K::Date) {
             EXPECT_DOUBLE_EQ(cell.date.days(), c.value) << c.text;
+        }
     }
 }
 

@@ -117,8 +117,20 @@ TEST(DataModule, EmptyHandleReadsThroughAnOwnConnectionAndLeavesItClosed)
     // The rows are the session's own: a fresh connection of the module sees none.
     EXPECT_TRUE(dm.Database1.params().isEmpty());
     EXPECT_FALSE(dm.Database1.connected());
-    // The next dataset connects anew with those (empty) parameters and fails clearly.
-    EXPECT_THROW(session::DataHoraServidor(), valto::Exception);
+    // The next dataset connects anew with those (empty) parameters and fails saying why.
+    try {
+        session::DataHoraServidor();
+        FAIL() << "connected without a server name";
+    } catch (const valto::Exception& e) {
+        EXPECT_TRUE(e.message().contains(QStringLiteral("DBSync gave it no connection handle"))) << e.what();
+        EXPECT_TRUE(e.message().contains(QStringLiteral("SERVER NAME"))) << e.what();
+    }
+
+    // With the host's handle again, the connection is the host's and no complaint stands.
+    auto host = server.openHost();
+    ReferenceFixture::insertSessionRow(*host, QStringLiteral("*BDE*LANGUAGE"), QStringLiteral("1"), 1);
+    dm.takeOverHostConnection(host->handle());
+    EXPECT_NO_THROW(session::DataHoraServidor());
 }
 
 TEST(DataModule, HandshakeErrorsNeverCarryTheRolePassword)
@@ -143,7 +155,15 @@ TEST(DataModule, MissingSettingsLoadFineAndFailClearlyOnFirstOwnConnection)
     qputenv("VALTO_SETTINGS", server.dir.filePath("absent.ini").toLocal8Bit());
     TDataModule_Library dm;
     EXPECT_FALSE(dm.Database1.connected());
-    EXPECT_THROW(session::DataHoraServidor(), valto::Exception);
+    // The message names the file looked for and how to point at another.
+    try {
+        session::DataHoraServidor();
+        FAIL() << "connected without settings";
+    } catch (const valto::Exception& e) {
+        EXPECT_TRUE(e.message().contains(server.dir.filePath("absent.ini"))) << e.what();
+        EXPECT_TRUE(e.message().contains(QStringLiteral("VALTO_SETTINGS"))) << e.what();
+        EXPECT_FALSE(e.message().contains(QStringLiteral("parameter SERVER NAME is missing"))) << e.what();
+    }
 }
 
 TEST(SessionLookups, CompanyNames)

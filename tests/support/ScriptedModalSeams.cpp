@@ -32,11 +32,12 @@ int ScriptedModalSeams::runModal(QWidget& window)
     return UnattendedModalSeams::runModal(window);
 }
 
-bool ScriptedModalSeams::askPrinter(QPrinter& printer, QWidget* parent)
+bool ScriptedModalSeams::askPrinter(QPrinter& printer, QWidget* parent, const PrintToFile& toFile)
 {
     ++m_printerRequests;
+    m_lastPrintToFile = toFile;
     if (m_printerAnswers.empty())
-        return UnattendedModalSeams::askPrinter(printer, parent);
+        return UnattendedModalSeams::askPrinter(printer, parent, toFile);
     const bool r = m_printerAnswers.front();
     m_printerAnswers.pop_front();
     return r;

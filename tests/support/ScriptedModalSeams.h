@@ -46,7 +46,9 @@ public:
     MessageResult message(MessageKind kind, const QString& title, const QString& text,
                           MessageButtons buttons) override;
     int runModal(QWidget& window) override;
-    bool askPrinter(QPrinter& printer, QWidget* parent) override;
+    bool askPrinter(QPrinter& printer, QWidget* parent, const PrintToFile& toFile) override;
+    // What the last print dialog was asked to offer for printing to a file.
+    const PrintToFile& lastPrintToFile() const { return m_lastPrintToFile; }
     QString askSaveFileName(QWidget* parent, const QString& caption, const QString& dir,
                             const QString& filter) override;
     void setClipboardText(const QString& text) override;
@@ -62,6 +64,7 @@ private:
     QStringList m_clipboardWrites;
     int m_beeps = 0;
     int m_printerRequests = 0;
+    PrintToFile m_lastPrintToFile;
     int m_waitDepth = 0;
     int m_waitShown = 0;
 };

@@ -109,6 +109,8 @@ void Database::open()
 {
     if (connected())
         return;
+    if (m_beforeConnect)
+        m_beforeConnect(*this);
     m_connection = driver::open(m_driverName, m_params, m_session->name());
     // An error of the event leaves the connection open, as the server left it.
     if (m_afterConnect)

@@ -58,6 +58,8 @@ public:
     int dataSetCount() const { return int(m_dataSets.size()); }
 
     void setAfterConnect(std::function<void(Database&)> handler) { m_afterConnect = std::move(handler); }
+    // Runs before an own connection is opened; an error it raises stops the opening.
+    void setBeforeConnect(std::function<void(Database&)> handler) { m_beforeConnect = std::move(handler); }
 
     // Engine internals for Query: the live connection (opening the database if closed).
     driver::Connection& connection();
@@ -73,6 +75,7 @@ private:
     QStringList m_params;
     std::unique_ptr<driver::Connection> m_connection;
     std::function<void(Database&)> m_afterConnect;
+    std::function<void(Database&)> m_beforeConnect;
     std::vector<Query*> m_dataSets;           // non-owning; each unregisters itself on close
 };
 

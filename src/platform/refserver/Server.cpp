@@ -149,7 +149,9 @@ void fnUser(sqlite3_context* ctx, int, sqlite3_value**)
 double clockOffset(sqlite3* db, SessionState& s)
 {
     InternalScope scope(s);
-    sql::Statement st(db, QStringLiteral("SELECT offset_days FROM main.valto__server_clock"));
+    // The server-wide shift plus the one this connection set for itself.
+    sql::Statement st(db, QStringLiteral("SELECT coalesce((SELECT offset_days FROM main.valto__server_clock), 0)"
+                                         " + coalesce((SELECT sum(offset_days) FROM temp.valto__session_clock), 0)"));
     return st.step() ? st.real(0) : 0.0;
 }
 
@@ -302,6 +304,9 @@ CREATE TEMP TABLE IF NOT EXISTS valto__valto_session (
   c_value  VARCHAR2(4000),
   n_value  NUMBER
 );
+CREATE TEMP TABLE IF NOT EXISTS valto__session_clock (
+  offset_days REAL
+);
 CREATE TEMP TABLE IF NOT EXISTS valto_fis__inconsistencia_contabilizacao (
   codigo_empresa INTEGER,
   data           DATE,
@@ -340,7 +345,9 @@ void initializeConnection(sqlite3* db, const QString& userName, const QString& p
                                                                          QRegularExpression::CaseInsensitiveOption),
                                                       QStringLiteral("CREATE TEMP VIEW"));
     }
-    sql::exec(db, QStringLiteral("PRAGMA cache_size = -65536; PRAGMA mmap_size = 1073741824; PRAGMA temp_store = MEMORY;"));
+    // No memory mapping: a database file truncated or replaced under a running query would
+    // kill the process with SIGBUS where plain reads return an error.
+    sql::exec(db, QStringLiteral("PRAGMA cache_size = -65536; PRAGMA mmap_size = 0; PRAGMA temp_store = MEMORY;"));
     for (const QString& view : temporaryViews)
         sql::exec(db, view);
     sql::exec(db, QString::fromUtf8(kSessionTables));
@@ -416,6 +423,14 @@ void grantCompanies(sqlite3* db, const QString& userName, const QList<int>& comp
 void setClockOffset(sqlite3* db, double offsetDays)
 {
     sql::Statement st(db, QStringLiteral("UPDATE valto__server_clock SET offset_days = ?"));
+    st.bind(1, offsetDays);
+    st.run();
+}
+
+void setSessionClockOffset(sqlite3* db, double offsetDays)
+{
+    sql::exec(db, QStringLiteral("DELETE FROM temp.valto__session_clock"));
+    sql::Statement st(db, QStringLiteral("INSERT INTO temp.valto__session_clock (offset_days) VALUES (?)"));
     st.bind(1, offsetDays);
     st.run();
 }

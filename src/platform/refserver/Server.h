@@ -48,6 +48,8 @@ void setRolePassword(sqlite3* db, const QString& role, const QString& password);
 void grantCompanies(sqlite3* db, const QString& userName, const QList<int>& companyCodes);
 // Shift of SYSDATE against the local clock, in days (0.125 = three hours).
 void setClockOffset(sqlite3* db, double offsetDays);
+// The same shift for one connection only; it ends with the connection, however that ends.
+void setSessionClockOffset(sqlite3* db, double offsetDays);
 
 // A fresh random secret of upper-case letters and digits, starting with a letter (an
 // unquoted identifier, as SET ROLE ... IDENTIFIED BY takes it); the role password has 29.

@@ -189,6 +189,9 @@ public:
     std::vector<FieldRef> snapFields;
     QHash<QString, QVariant> snapshot; // key: pipeline address + field
     bool haveSnapshot = false;
+    // Headers reprinted on a page that a group footer spilled onto: the master already stands
+    // on the next group's row, but the page belongs to the group the footer closes.
+    bool reprintingForClosedRow = false;
 
     std::unique_ptr<PageBuilder> page;
     int pageNo = 0;
@@ -211,7 +214,7 @@ public:
         if (!p)
             return {};
         const bool afterRows = band.kind() == BandKind::GroupFooter || band.kind() == BandKind::Summary
-            || band.kind() == BandKind::PageFooter || masterEof();
+            || band.kind() == BandKind::PageFooter || masterEof() || reprintingForClosedRow;
         if (afterRows && haveSnapshot && &band.report() == &r) {
             auto it = snapshot.constFind(key(p, field));
             if (it != snapshot.constEnd())
@@ -515,6 +518,12 @@ public:
             sinkStarted = true;
         }
         printPageTopBand(r.pageHeader());
+        reprintingForClosedRow = !jobs.empty() && jobs.front().kind == Job::PrintBand
+            && jobs.front().band->kind() == BandKind::GroupFooter;
+        struct Reset {
+            bool& flag;
+            ~Reset() { flag = false; }
+        } reset{reprintingForClosedRow};
         for (size_t g = 0; g < active.size(); ++g) {
             Band& h = r.group(static_cast<int>(g)).header();
             if (active[g] && r.group(static_cast<int>(g)).reprintHeader() && h.isVisible())

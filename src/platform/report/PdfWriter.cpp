@@ -7,6 +7,7 @@
 #include <QBuffer>
 #include <QCryptographicHash>
 #include <QDateTime>
+#include <QFileDevice>
 #include <QImage>
 #include <cmath>
 #include <set>
@@ -255,8 +256,11 @@ int PdfWriter::newObject()
 
 void PdfWriter::write(const QByteArray& b)
 {
-    if (m_out->write(b) != b.size())
-        throw Exception(QStringLiteral("Cannot write the PDF file: %1").arg(m_out->errorString()));
+    if (m_out->write(b) != b.size()) {
+        const auto* file = qobject_cast<const QFileDevice*>(m_out);
+        throw Exception(QStringLiteral("Cannot write the PDF file %1: %2")
+                            .arg(file ? file->fileName() : QString(), m_out->errorString()));
+    }
     m_pos += b.size();
 }
 

@@ -27,6 +27,7 @@ public:
     void endDocument() override;
 
     int pageCount() const { return static_cast<int>(m_pageObjects.size()); }
+    qint64 bytesWritten() const { return m_pos; }
 
 private:
     struct Font;

@@ -50,6 +50,8 @@ struct OutputSettings {
     // "Report.pdf" / "ReportArchive.raf" in the user's documents folder.
     static QString defaultFileName();
     static QString defaultArchiveName();
+    // Where file output goes: textFileName, else defaultFileName().
+    QString fileTarget() const { return textFileName.isEmpty() ? defaultFileName() : textFileName; }
 };
 
 struct PdfOptions {

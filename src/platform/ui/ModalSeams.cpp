@@ -8,6 +8,7 @@
 #include <QEventLoop>
 #include <QFileDialog>
 #include <QGuiApplication>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPointer>
 #include <QPrintDialog>
@@ -149,10 +150,17 @@ int QtModalSeams::runModal(QWidget& window)
     return modalResult(window);
 }
 
-bool QtModalSeams::askPrinter(QPrinter& printer, QWidget* parent)
+bool QtModalSeams::askPrinter(QPrinter& printer, QWidget* parent, const PrintToFile& toFile)
 {
     QPrintDialog dialog(&printer, parent ? parent : QApplication::activeWindow());
     dialog.setOption(QAbstractPrintDialog::PrintPageRange, true);
+    dialog.setOption(QAbstractPrintDialog::PrintToFile, toFile.allowed);
+    // The file target starts from the report's file name; a printer stays the first choice
+    // (naming the file on the printer itself would preselect printing to the file).
+    if (toFile.allowed && !toFile.defaultFileName.isEmpty() && printer.outputFileName().isEmpty()) {
+        if (auto* target = dialog.findChild<QLineEdit*>(QStringLiteral("filename")))
+            target->setText(toFile.defaultFileName);
+    }
     return dialog.exec() == QDialog::Accepted;
 }
 

@@ -13,6 +13,13 @@ enum class MessageKind { Information, Warning, Error, Question };
 enum class MessageButtons { Ok, YesNo };
 enum class MessageResult { Ok, Yes, No, Cancel };
 
+// What the print dialog offers besides the printers: printing to a file, and the file the
+// target starts from when the user picks that.
+struct PrintToFile {
+    bool allowed = true;
+    QString defaultFileName; // empty: the dialog's own suggestion
+};
+
 // Results of a modal run, as QDialog has them.
 inline constexpr int ModalRejected = 0;
 inline constexpr int ModalAccepted = 1;
@@ -29,7 +36,7 @@ public:
     // Runs the window modally and returns its modal result (a QDialog's result, or the value
     // given to endModal for other windows; ModalRejected when closed otherwise).
     virtual int runModal(QWidget& window) = 0;
-    virtual bool askPrinter(QPrinter& printer, QWidget* parent = nullptr) = 0;
+    virtual bool askPrinter(QPrinter& printer, QWidget* parent = nullptr, const PrintToFile& toFile = {}) = 0;
     virtual QString askSaveFileName(QWidget* parent, const QString& caption, const QString& dir,
                                     const QString& filter) = 0;
     virtual void setClipboardText(const QString& text) = 0;
@@ -59,7 +66,7 @@ public:
     MessageResult message(MessageKind kind, const QString& title, const QString& text,
                           MessageButtons buttons) override;
     int runModal(QWidget& window) override;
-    bool askPrinter(QPrinter& printer, QWidget* parent) override;
+    bool askPrinter(QPrinter& printer, QWidget* parent, const PrintToFile& toFile) override;
     QString askSaveFileName(QWidget* parent, const QString& caption, const QString& dir,
                             const QString& filter) override;
     void setClipboardText(const QString& text) override;

@@ -40,7 +40,7 @@ int UnattendedModalSeams::runModal(QWidget& window)
     return result;
 }
 
-bool UnattendedModalSeams::askPrinter(QPrinter&, QWidget*)
+bool UnattendedModalSeams::askPrinter(QPrinter&, QWidget*, const PrintToFile&)
 {
     return false;
 }

@@ -25,7 +25,7 @@ public:
     // Shows the window (not modally), runs the next queued action, hides it again.
     // Without an action the window is not shown and the run is rejected.
     int runModal(QWidget& window) override;
-    bool askPrinter(QPrinter& printer, QWidget* parent) override;
+    bool askPrinter(QPrinter& printer, QWidget* parent, const PrintToFile& toFile) override;
     QString askSaveFileName(QWidget* parent, const QString& caption, const QString& dir,
                             const QString& filter) override;
     void setClipboardText(const QString& text) override { m_clipboard = text; }

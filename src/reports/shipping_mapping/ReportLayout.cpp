@@ -190,8 +190,10 @@ ReportLayout::ReportLayout(Pipeline& master, Pipeline& detail, const QString& fo
     footer.label(QStringLiteral("Emissão:"), {121.444, 1.588, 13.5, 0}, regular(9));
     footer.systemVariable(SystemVar::PrintDateTime, {135.202, 1.588, 30, 0}, regular(9))
         .setDisplayFormat(QStringLiteral("dd/mm/yyyy hh:mm"));
-    footer.label(QStringLiteral("Página:"), {166.019, 1.256, 12, 0}, regular(9));
-    footer.systemVariable(SystemVar::PageNumber, {172.975, 1.256, 8, 0}, regular(9), Align::Right);
+    // The caption ends just before a five-digit number, so page numbers from 100 up do not
+    // run into it; the number keeps its right edge.
+    footer.label(QStringLiteral("Página:"), {160.8, 1.256, 11, 0}, regular(9));
+    footer.systemVariable(SystemVar::PageNumber, {171.775, 1.256, 9.2, 0}, regular(9), Align::Right);
 }
 
 void ReportLayout::setWarehouseBandsVisible(bool on)

@@ -43,18 +43,22 @@ ParamValues masterParameters(const RunChoice& choice)
         {QStringLiteral("data_final"), day(choice.endDate), FieldType::DateTime},
         {QStringLiteral("id_linha_producao"), choice.lineId, FieldType::Float},
         {QStringLiteral("quebrar_almoxarifado"), choice.breakByWarehouse ? 1.0 : 0.0, FieldType::Float},
+        {QStringLiteral("dia"), 0.0, FieldType::Float},
     };
 }
 
-ParamValues detailParameters(const MasterRow& row, bool breakByWarehouse)
+ParamValues listParameters(const RunChoice& choice, double lineId, valto::DateTime shippingDay, bool bySif)
 {
+    const valto::DateTime dayOnly = shippingDay.truncated();
+    const double next = dayOnly.days() + 1;
+    const double end = choice.endDate.truncated().days();
     return {
-        {QStringLiteral("classificacao"), row.classification, FieldType::Text},
-        {QStringLiteral("referencia"), row.reference, FieldType::Float},
-        {QStringLiteral("data_abate"), day(row.slaughterDate), FieldType::DateTime},
-        {QStringLiteral("data_movimentacao"), day(row.shippingDay), FieldType::DateTime},
-        {QStringLiteral("ID_LINHA_PRODUCAO"), row.lineId, FieldType::Float},
-        {QStringLiteral("CODIGO_ALMOXARIFADO"), breakByWarehouse ? row.warehouseCode : 0.0, FieldType::Float},
+        {QStringLiteral("data_inicial"), dayOnly.days(), FieldType::DateTime},
+        {QStringLiteral("data_final"), next < end ? next : end, FieldType::DateTime},
+        {QStringLiteral("id_linha_producao"), lineId, FieldType::Float},
+        {QStringLiteral("quebrar_almoxarifado"), choice.breakByWarehouse ? 1.0 : 0.0, FieldType::Float},
+        {QStringLiteral("dia"), dayOnly.days(), FieldType::DateTime},
+        {QStringLiteral("exibir_sif"), bySif ? 1.0 : 0.0, FieldType::Float},
     };
 }
 

@@ -28,7 +28,8 @@ order by ID_LINHA_PRODUCAO)SQL";
 // reads the receiving check of the shipped box, reached through the box number only, so a box
 // number quartered from two animals brings each of them. Within a family the rules exclude
 // one another, so one pass per family with the group chosen per row yields the same rows as
-// one pass per rule. The age class matters only for "EX" without maturation.
+// one pass per rule. The age class matters only for "EX" without maturation. A day other than
+// 0 keeps the sides shipped on that day only (the lists of one line and day).
 const char* const kLados = R"SQL(WITH lados AS (
 SELECT DISTINCT
        data_movimentacao,
@@ -81,6 +82,7 @@ SELECT DISTINCT
                valto_fis.empresa EMP,
                valto_mat.almoxarifado A
          WHERE IPL.data_movimentacao BETWEEN trunc(:data_inicial) and (trunc(:data_final)+0.99999)
+           AND (:dia = 0 OR trunc(IPL.data_movimentacao) = :dia)
            AND L.id_item_pedido_lote = IPL.id_item_pedido_lote
            AND L.sequencial_produto = PR.sequencial_produto
            AND M.codigo_material = NVL(C.codigo_material, PR.codigo_material)
@@ -142,6 +144,7 @@ SELECT DISTINCT
                valto_fis.empresa EMP,
                valto_mat.almoxarifado A
          WHERE IPL.data_movimentacao BETWEEN trunc(:data_inicial) and (trunc(:data_final)+0.99999)
+           AND (:dia = 0 OR trunc(IPL.data_movimentacao) = :dia)
            AND L.id_item_pedido_lote = IPL.id_item_pedido_lote
            AND L.sequencial_produto = PR.sequencial_produto
            AND M.codigo_material = NVL(C.codigo_material, PR.codigo_material)
@@ -244,8 +247,8 @@ const char* const kRelatorio = R"SQL(SELECT SIF,
           codigo_sif,
           codigo_empresa)SQL";
 
-// Lists of a run: every side the master counts, once per counted row, in the master's group
-// order (the same texts sorted the same way); within a classification group (and its origin
+// Lists of one line and shipping day: every side the master counts there, once per counted
+// row, in the master's group order (the same texts sorted the same way); within a classification group (and its origin
 // SIF when the SIF headings are shown) by slaughter sequence and side. TOTAL is the
 // classification group's count.
 const char* const kRelatorioItem = R"SQL(SELECT /*PRG #8183*/

@@ -2,10 +2,12 @@
 
 #include "framework/U_Preview.h"
 #include "platform/core/ScopeGuard.h"
+#include "platform/core/Exception.h"
 #include "platform/db/DeploymentSettings.h"
 #include "platform/report/Element.h"
 #include "platform/report/widgets/PrinterDevice.h"
 #include "platform/ui/ModalSeams.h"
+#include "platform/ui/DateEdit.h"
 #include "platform/ui/Guarded.h"
 #include "reports/shipping_mapping/ShippingMappingQueries.h"
 #include "session/SessionLookups.h"
@@ -13,7 +15,6 @@
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QDateEdit>
 #include <QLabel>
 #include <QToolButton>
 
@@ -32,13 +33,11 @@ QLabel* label(QWidget* parent, const char* name, const QString& text, QRect geom
     return l;
 }
 
-QDateEdit* dateEdit(QWidget* parent, const char* name, QRect geometry)
+valto::ui::DateEdit* dateEdit(QWidget* parent, const char* name, QRect geometry)
 {
-    auto* d = new QDateEdit(parent);
+    auto* d = new valto::ui::DateEdit(parent);
     d->setObjectName(QString::fromLatin1(name));
     d->setGeometry(geometry);
-    d->setDisplayFormat(QStringLiteral("dd/MM/yyyy"));
-    d->setCalendarPopup(true);
     return d;
 }
 
@@ -97,8 +96,9 @@ TF_RMapeamentoExpedicaoSaida::TF_RMapeamentoExpedicaoSaida(QWidget* owner)
     logoSource = [] { return valto::session::LogotipoEmpresa(); };
     printRoute = [this](valto::report::Report& report) {
         // The engine's print dialog, which offers printing to a file.
-        valto::report::PrinterDevice::print(report, [this](QPrinter& printer) {
-            return valto::ui::seams().askPrinter(printer, this);
+        valto::report::PrinterDevice::print(report, [this, &report](QPrinter& printer) {
+            return valto::ui::seams().askPrinter(printer, this,
+                                                 {report.output().allowPrintToFile, report.output().fileTarget()});
         });
     };
     previewRoute = [this](valto::report::Report& report) { defaultPreview(report); };
@@ -150,24 +150,26 @@ RunChoice TF_RMapeamentoExpedicaoSaida::choice() const
     RunChoice c;
     c.startDate = valto::DateTime::fromDate(dtDataInicio->date());
     c.endDate = valto::DateTime::fromDate(dtDataFim->date());
-    c.lineId = Q_Linha.active() && !Q_Linha.isEmpty()
-                   ? Q_Linha.fieldByName(QStringLiteral("ID_LINHA_PRODUCAO")).asFloat()
-                   : 0.0;
+    // The line the selector shows: Q_Linha may have been closed under the window (a second
+    // DBSync closes every dataset), and an empty read would silently mean all lines.
+    const int index = dblLinhaProducao->currentIndex();
+    if (index < 0)
+        throw valto::EInvalidArgument(QStringLiteral("Nenhuma linha de produção selecionada."));
+    c.lineId = dblLinhaProducao->itemData(index).toDouble();
     c.breakByWarehouse = ChkQuebrarPorAlmoxarifado->isChecked();
     return c;
 }
 
-void TF_RMapeamentoExpedicaoSaida::openLists()
+void TF_RMapeamentoExpedicaoSaida::openLists(const MasterRow& row)
 {
-    // Every list of the run in one statement, bound as the master is: the report reads it
-    // front to back as the master advances instead of asking once per group.
+    // The lists of one line and shipping day in one statement, read front to back as the
+    // master advances through them: no statement per group, and the first page waits for
+    // its own day only.
     Q_RelatorioItem.close();
-    m_bySif = chkExibirSIFOrigem->isChecked();
-    ParamValues values = masterParameters(choice());
-    values.push_back({QStringLiteral("exibir_sif"), m_bySif ? 1.0 : 0.0, valto::db::FieldType::Float});
-    bindParameters(Q_RelatorioItem, values);
+    bindParameters(Q_RelatorioItem, listParameters(m_run, row.lineId, row.shippingDay, m_bySif));
     Q_RelatorioItem.open();
     ++m_detailOpens;
+    m_listsBlock = std::make_pair(row.lineId, row.shippingDay.truncated().days());
     ppBDEPipeline2.restart(listKeyFields(m_bySif));
 }
 
@@ -178,6 +180,9 @@ void TF_RMapeamentoExpedicaoSaida::masterMoved()
     // print nothing of their own.
     m_listShown = false;
     if (Q_Relatorio.active() && !Q_Relatorio.eof()) {
+        const MasterRow row = MasterRow::current(Q_Relatorio);
+        if (m_listsBlock != std::make_pair(row.lineId, row.shippingDay.truncated().days()))
+            openLists(row);
         ListKey key = ppBDEPipeline2.keyOf(Q_Relatorio);
         if (!m_listKey || !sameListKey(*m_listKey, key)) {
             ppBDEPipeline2.seek(key);
@@ -192,11 +197,18 @@ void TF_RMapeamentoExpedicaoSaida::B_VisualizaClick(QObject* Sender)
 {
     TF_Print_Form5::B_VisualizaClick(Sender);
 
+    // A date typed but refused stands on screen: the report must not run for another one.
+    if (!dtDataInicio->acceptInput() || !dtDataFim->acceptInput())
+        throw valto::EAbort();
+
     Q_Relatorio.close();
-    bindParameters(Q_Relatorio, masterParameters(choice()));
+    m_run = choice();
+    m_bySif = chkExibirSIFOrigem->isChecked();
+    bindParameters(Q_Relatorio, masterParameters(m_run));
     Q_Relatorio.open();
 
-    openLists();
+    // As the report starts: the lists of the first row's line and day (none without rows).
+    openLists(MasterRow::current(Q_Relatorio));
 
     layout.setWarehouseBandsVisible(ChkQuebrarPorAlmoxarifado->isChecked());
     layout.setOriginSifBandsVisible(chkExibirSIFOrigem->isChecked());
@@ -239,7 +251,8 @@ void TF_RMapeamentoExpedicaoSaida::ppRelatorioBeforePrint(QObject* /*Sender*/)
     layout.ppLabel20->setCaption(lineCaption(dblLinhaProducao->currentText()));
     layout.ppLabel24->setCaption(dateCaption(valto::DateTime::fromDate(dtDataInicio->date()),
                                              valto::DateTime::fromDate(dtDataFim->date())));
-    // Every production reads the lists from the start.
+    // Every production reads the lists from the start: the open day again from its first
+    // list, another one anew when the master reaches it.
     m_listKey.reset();
     ppBDEPipeline2.restart(listKeyFields(m_bySif));
 }

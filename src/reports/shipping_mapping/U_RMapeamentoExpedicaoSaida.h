@@ -3,6 +3,7 @@
 #include "framework/C_Print_Form5.h"
 #include "platform/core/DateTime.h"
 #include "platform/db/Query.h"
+#include "platform/ui/DateEdit.h"
 #include "framework/QueryPipeline.h"
 #include "reports/shipping_mapping/ReportLayout.h"
 #include "reports/shipping_mapping/RunParameters.h"
@@ -15,7 +16,6 @@
 
 class QCheckBox;
 class QComboBox;
-class QDateEdit;
 class QLabel;
 
 namespace valto::shipping_mapping {
@@ -33,9 +33,9 @@ public:
     QLabel* Label1 = nullptr;
     QComboBox* dblLinhaProducao = nullptr;
     QLabel* Label4 = nullptr;
-    QDateEdit* dtDataInicio = nullptr;
+    valto::ui::DateEdit* dtDataInicio = nullptr;
     QLabel* Label2 = nullptr;
-    QDateEdit* dtDataFim = nullptr;
+    valto::ui::DateEdit* dtDataFim = nullptr;
     QCheckBox* ChkQuebrarPorAlmoxarifado = nullptr;
     QCheckBox* chkExibirSIFOrigem = nullptr;
 
@@ -69,17 +69,20 @@ public:
     // created without owner and released afterwards.
     std::function<void(valto::report::Report&)> previewRoute;
 
-    // Times the lists statement has been opened since the window was created: once a run.
+    // Times the lists statement has been opened since the window was created: once for each
+    // line and shipping day the report reaches.
     int detailOpenCount() const { return m_detailOpens; }
 
 private:
     void reloadLines();
-    void openLists();
+    void openLists(const MasterRow& row);
     void masterMoved();
     void defaultPreview(valto::report::Report& report);
 
     int m_detailOpens = 0;
+    RunChoice m_run;            // what the run's master was bound with
     bool m_bySif = false;       // lists split by origin SIF, as the headings of this run show
+    std::optional<std::pair<double, double>> m_listsBlock; // line and day Q_RelatorioItem holds
     bool m_listShown = false;   // the current master row's detail band prints a list
     std::optional<ListKey> m_listKey; // the list printed last in this production
 };

@@ -1,10 +1,13 @@
 // The real host loading the real library, on a reference database, unattended.
+#include "platform/core/DateTime.h"
 #include "session/ReferenceFixture.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+
+#include <cmath>
 
 #include <gtest/gtest.h>
 
@@ -25,7 +28,8 @@ HostRun runHost(const ReferenceFixture& server, QStringList arguments)
     env.insert("QT_QPA_PLATFORM", "offscreen");
     env.remove("VALTO_SETTINGS");
     host.setProcessEnvironment(env);
-    arguments << "--settings" << server.settingsPath << "--auto-close" << "100";
+    // The test's own options come last and override these.
+    arguments = QStringList{"--settings", server.settingsPath, "--auto-close", "100"} + arguments;
     host.start(QDir(QCoreApplication::applicationDirPath()).filePath("../bin/valto-host"), arguments);
     HostRun run;
     if (!host.waitForFinished(60000)) {
@@ -135,4 +139,56 @@ TEST(Host, RefusesUnknownOptions)
     const HostRun run = runHost(server, {"--colour", "blue"});
     EXPECT_EQ(run.exitCode, 2);
     EXPECT_TRUE(run.err.contains("unknown option \"--colour\"")) << run.err.toStdString();
+}
+
+TEST(Host, RefusesANegativeAutoCloseInsteadOfWaitingForever)
+{
+    ReferenceFixture server;
+    const HostRun run = runHost(server, {"--auto-close", "-1"});
+    EXPECT_EQ(run.exitCode, 2);
+    EXPECT_TRUE(run.err.contains("--auto-close cannot be negative")) << run.err.toStdString();
+}
+
+TEST(Host, HelpNeedsNoDisplay)
+{
+    for (const char* program : {"valto-host", "valto-report"}) {
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.remove("QT_QPA_PLATFORM");
+        env.remove("DISPLAY");
+        env.remove("WAYLAND_DISPLAY");
+        p.setProcessEnvironment(env);
+        p.start(QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("../bin/") + program),
+                {"--help"});
+        ASSERT_TRUE(p.waitForFinished(30000)) << program;
+        EXPECT_EQ(p.exitStatus(), QProcess::NormalExit) << program;
+        EXPECT_EQ(p.exitCode(), 0) << program << p.readAllStandardError().toStdString();
+        EXPECT_TRUE(p.readAllStandardOutput().startsWith("usage: ")) << program;
+    }
+}
+
+TEST(Host, AKilledRunLeavesNoOtherSessionsClockShifted)
+{
+    ReferenceFixture server;
+    QProcess host;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    env.remove("VALTO_SETTINGS");
+    host.setProcessEnvironment(env);
+    host.start(QDir(QCoreApplication::applicationDirPath()).filePath("../bin/valto-host"),
+               {"--settings", server.settingsPath, "--modal", "--clock-offset", "5", "--auto-close", "60000"});
+    ASSERT_TRUE(host.waitForStarted());
+    // Killed once the module is synchronised: the offset is in force for the host.
+    QByteArray out;
+    while (!out.contains("session rows left") && host.waitForReadyRead(30000))
+        out += host.readAllStandardOutput();
+    host.kill();
+    host.waitForFinished();
+
+    auto other = server.openHost();
+    valto::db::Query q(other->databaseName());
+    q.setSql("select sysdate d from dual");
+    q.open();
+    const double drift = q.fieldByName("d").asFloat() - valto::DateTime::now().days();
+    EXPECT_LT(std::abs(drift), 1.0 / 24) << "hours off: " << drift * 24;
 }

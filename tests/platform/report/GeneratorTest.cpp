@@ -220,6 +220,25 @@ TEST(GeneratorTest, FootersShowTheLastRowOfTheirGroup)
     EXPECT_EQ(t.mid(t.size() - 2), (QStringList{"B", "d2"}));
 }
 
+TEST(GeneratorTest, HeadersReprintedAboveASpilledFooterNameTheGroupItCloses)
+{
+    // Page 1 is full with the two headers and 14 rows of A/d1; the day footer of d1 moves on
+    // to page 2 while the master already stands on B/d2.
+    std::vector<QVariantList> data;
+    for (int i = 1; i <= 14; ++i)
+        data.push_back({"A", "d1", i});
+    data.push_back({"B", "d2", 15});
+    GroupFixture f(std::move(data));
+    f.line->setReprintHeader(true);
+    f.day->setReprintHeader(true);
+    auto doc = generate(f.r);
+    const auto texts = pageTexts(*doc);
+    ASSERT_EQ(texts.size(), 2);
+    EXPECT_EQ(texts[0].last(), "14");
+    EXPECT_EQ(texts[1], (QStringList{"A", "L:", "d1", "end day", "end line", "B", "L:", "d2", "15", "end day",
+                                     "end line"}));
+}
+
 namespace {
 
 std::vector<double> shippingColumns()

@@ -70,7 +70,7 @@ TEST(Opener, ARelativeNameReachesTheProgramAsAnAbsolutePath)
     auto previous = setLauncher(std::unique_ptr<Launcher>(fake));
     // A name that would read as an option if passed as typed.
     openInOfficeSuite(QStringLiteral("--invisible.xlsx"));
-    setLauncher(std::move(previous));
+    const auto used = setLauncher(std::move(previous)); // keeps the fake alive for the check
     EXPECT_EQ(fake->calls,
               QStringList{QStringLiteral("libreoffice --calc ") + QDir::current().absoluteFilePath(QStringLiteral("--invisible.xlsx"))});
 }

@@ -39,7 +39,8 @@ TEST(RunParameters, MasterBindsOneValuePerNameFromTheChoice)
     for (const Case& c : cases) {
         RunChoice choice{at(2024, 3, 5, 0.75), at(2024, 3, 6, 0.5), c.line, c.warehouse};
         const ParamValues p = masterParameters(choice);
-        ASSERT_EQ(p.size(), 4u);
+        ASSERT_EQ(p.size(), 5u);
+        EXPECT_EQ(valueOf(p, "dia").toDouble(), 0.0); // every day of the range
         EXPECT_EQ(valueOf(p, "id_linha_producao").toDouble(), c.expectedLine);
         EXPECT_EQ(valueOf(p, "quebrar_almoxarifado").toDouble(), c.expectedBreak);
         // Dates go as days: the query adds the end of the last day itself.
@@ -50,24 +51,25 @@ TEST(RunParameters, MasterBindsOneValuePerNameFromTheChoice)
     }
 }
 
-TEST(RunParameters, DetailTakesTheMasterRowAndTheWarehouseOnlyWhenBreaking)
+TEST(RunParameters, ListsOfOneLineAndDayEndWhereTheMasterEnds)
 {
-    MasterRow row{QStringLiteral("EX / MATURADO"), 2, at(2024, 3, 4, 0.3), at(2024, 3, 5), 10, 2};
-    for (bool breaking : {true, false}) {
-        const ParamValues p = detailParameters(row, breaking);
-        ASSERT_EQ(p.size(), 6u);
-        EXPECT_EQ(valueOf(p, "classificacao").toString(), QStringLiteral("EX / MATURADO"));
-        EXPECT_EQ(p[0].type, FieldType::Text);
-        EXPECT_EQ(valueOf(p, "referencia").toDouble(), 2);
-        EXPECT_EQ(valueOf(p, "data_abate").toDouble(), at(2024, 3, 4).days());
-        EXPECT_EQ(valueOf(p, "data_movimentacao").toDouble(), at(2024, 3, 5).days());
-        EXPECT_EQ(valueOf(p, "ID_LINHA_PRODUCAO").toDouble(), 10);
-        EXPECT_EQ(valueOf(p, "CODIGO_ALMOXARIFADO").toDouble(), breaking ? 2 : 0);
+    const RunChoice choice{at(2024, 3, 5), at(2024, 3, 7, 0.5), 0, true};
+    struct Case {
+        DateTime day;
+        double expectedEnd;
+    } cases[] = {
+        {at(2024, 3, 5, 0.4), at(2024, 3, 6).days()}, // the next day's range covers the day's last instants
+        {at(2024, 3, 7), at(2024, 3, 7).days()},      // the run's last day: the master's own end
+    };
+    for (const Case& c : cases) {
+        const ParamValues p = listParameters(choice, 20, c.day, true);
+        EXPECT_EQ(valueOf(p, "data_inicial").toDouble(), c.day.truncated().days());
+        EXPECT_EQ(valueOf(p, "data_final").toDouble(), c.expectedEnd);
+        EXPECT_EQ(valueOf(p, "dia").toDouble(), c.day.truncated().days());
+        EXPECT_EQ(valueOf(p, "id_linha_producao").toDouble(), 20.0);
+        EXPECT_EQ(valueOf(p, "quebrar_almoxarifado").toDouble(), 1.0);
+        EXPECT_EQ(valueOf(p, "exibir_sif").toDouble(), 1.0);
     }
-    // An empty master binds an empty text and zeros.
-    const ParamValues empty = detailParameters(MasterRow{}, true);
-    EXPECT_EQ(valueOf(empty, "classificacao").toString(), QString());
-    EXPECT_EQ(valueOf(empty, "data_abate").toDouble(), 0);
 }
 
 TEST(RunParameters, HeaderCaptions)

@@ -12,11 +12,13 @@
 #include "platform/refserver/ReferenceDatabase.h"
 #include "platform/refserver/Server.h"
 #include "reports/shipping_mapping/LiteralQueries.h"
+#include "reports/shipping_mapping/RunParameters.h"
 #include "reports/shipping_mapping/ShippingMappingQueries.h"
 #include "support/FixturePlant.h"
 #include "support/TestServer.h"
 
 #include <QMap>
+#include <QRegularExpression>
 #include <QSet>
 #include <QTime>
 #include <QTemporaryDir>
@@ -53,6 +55,8 @@ void bindRun(db::Query& q, const RunSpec& run)
     q.paramByName(QStringLiteral("data_final")).setAsDateTime(DateTime::fromDate(run.to));
     q.paramByName(QStringLiteral("id_linha_producao")).setAsInteger(run.line);
     q.paramByName(QStringLiteral("quebrar_almoxarifado")).setAsInteger(run.byWarehouse);
+    if (db::Param* day = q.findParam(QStringLiteral("dia")))
+        day->setAsInteger(0); // every day of the range
 }
 
 QString text(const db::Query& q, int row, int column)
@@ -159,6 +163,30 @@ ListsCheck checkLists(const QString& alias, const RunSpec& run, bool bySif)
         out.byGroup[g] << sequence + QLatin1Char('|') + sif + QLatin1Char('|') + text(l, r, "CODIGO_ALMOXARIFADO");
     }
     EXPECT_EQ(seenLists, listOrder) << "the lists come in the master's order, each once";
+
+    // Read per line and shipping day as the report reads them, the lists are the same rows.
+    QStringList whole, perDay;
+    for (int r = 0; r < l.recordCount(); ++r)
+        whole << groupKey(l, r) + QLatin1Char('|') + text(l, r, "SEQUENCIA") + QLatin1Char('|')
+                     + text(l, r, "CODIGO_SIF") + QLatin1Char('|') + text(l, r, "CODIGO_EMPRESA");
+    QString block;
+    const RunChoice choice{DateTime::fromDate(run.from), DateTime::fromDate(run.to), double(run.line),
+                           run.byWarehouse != 0};
+    for (int r = 0; r < m.recordCount(); ++r) {
+        const QString here = text(m, r, "ID_LINHA_PRODUCAO") + QLatin1Char('/') + text(m, r, "DATA_MOVIMENTACAO");
+        if (here == block)
+            continue;
+        block = here;
+        db::Query day(alias);
+        day.sql() = qRelatorioItemSql();
+        bindParameters(day, listParameters(choice, text(m, r, "ID_LINHA_PRODUCAO").toDouble(),
+                                           DateTime(text(m, r, "DATA_MOVIMENTACAO").toDouble()), bySif));
+        day.open();
+        for (int i = 0; i < day.recordCount(); ++i)
+            perDay << groupKey(day, i) + QLatin1Char('|') + text(day, i, "SEQUENCIA") + QLatin1Char('|')
+                          + text(day, i, "CODIGO_SIF") + QLatin1Char('|') + text(day, i, "CODIGO_EMPRESA");
+    }
+    EXPECT_EQ(perDay, whole);
     EXPECT_EQ(listedPerRow, perRow) << "every master row's count is what its lists hold";
     out.groups = int(perGroup.size());
 
@@ -237,6 +265,7 @@ protected:
         q.paramByName(QStringLiteral("data_final")).setAsDateTime(DateTime::fromDate(to));
         q.paramByName(QStringLiteral("id_linha_producao")).setAsInteger(line);
         q.paramByName(QStringLiteral("quebrar_almoxarifado")).setAsInteger(breakByWarehouse);
+        q.paramByName(QStringLiteral("dia")).setAsInteger(0);
         q.open();
         const QStringList expectedColumns = {
             QStringLiteral("SIF"), QStringLiteral("NOME_USUARIO"), QStringLiteral("DESCRICAO_LINHA"),
@@ -480,6 +509,85 @@ TEST_F(ShippingMappingQueries, ListsHoldEverySideTheMasterCounts)
     EXPECT_EQ(byWarehouse.groups, 14);
 }
 
+// Traced transfers the literal detail could not list: a box number quartered from two animals,
+// received for a third animal of another company; a transfer whose receiving check has no line
+// and whose animal has no age class; one group under two origin SIF codes.
+void writeTransferPlant(sqlite3* db)
+{
+    demoplant::PlantWriter w(db);
+    w.company(1, QStringLiteral("Frigorífico Origem"), 1234, QStringLiteral("Campo Grande"), QStringLiteral("MS"), {});
+    w.company(2, QStringLiteral("Frigorífico Destino"), 4321, QStringLiteral("Goiânia"), QStringLiteral("GO"), {});
+    w.warehouse(1, 2, QStringLiteral("ESTOQUE"));
+    w.line(20, QStringLiteral("QUARTEIO"), 2, true);
+    w.age(1, QStringLiteral("ATE 24 MESES"), 0, 24);
+    w.beefMaterials();
+    w.product(1000, QStringLiteral("TRASEIRO BOI CAIXA"), 100);
+    const double d0 = DateTime::fromDate(fixture::slaughterDay()).days();
+    const double shipped = DateTime::fromQDateTime(QDateTime(fixture::firstShippingDay(), QTime(8, 0))).days();
+    w.slaughter(1, 2, d0, 1, 1);
+    w.slaughter(2, 2, d0, 2, 1);
+    w.slaughter(3, 1, d0, 3, 1);
+    w.slaughter(4, 2, d0, 4, std::nullopt);
+    w.slaughter(5, 2, d0, 5, 1);
+    // Box 50 quartered from sides 1A and 2B; received as the box of animal 3 (company 1).
+    w.lot(1, 50, 1000, 4321, 1, std::nullopt, std::nullopt);
+    w.quartering(1, 1, 1, 1, 20);
+    w.lot(2, 50, 1000, 4321, 1, std::nullopt, std::nullopt);
+    w.quartering(2, 2, 2, 2, 20);
+    w.orderItem(1, 5001, shipped);
+    w.lot(3, 50, 1000, 4321, 1, 1, 9003);
+    w.receivingCheck(1, 9003, 3, 1, QStringLiteral("EX"), 1, 20);
+    // Animal 4: no age class, no line on its receiving check, origin SIF 9999.
+    w.lot(4, 60, 1000, 9999, 1, std::nullopt, std::nullopt);
+    w.quartering(3, 4, 1, 4, 20);
+    w.orderItem(2, 5002, shipped);
+    w.lot(5, 60, 1000, 9999, 1, 2, 9004);
+    w.receivingCheck(2, 9004, 4, 1, QStringLiteral("D"), std::nullopt, std::nullopt);
+    // Animal 5: the same group "D" under SIF 4321.
+    w.lot(6, 70, 1000, 4321, 1, std::nullopt, std::nullopt);
+    w.quartering(4, 5, 1, 6, 20);
+    w.orderItem(3, 5003, shipped);
+    w.lot(7, 70, 1000, 4321, 1, 3, 9005);
+    w.receivingCheck(3, 9005, 5, 1, QStringLiteral("D"), std::nullopt, 20);
+}
+
+TEST(ShippingMappingTransfers, EveryCountedTransferIsListed)
+{
+    refserver::install();
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("transfers.db"));
+    refserver::createReferenceDatabase(path, QStringLiteral("ROLEPW"), {{QStringLiteral("ALL"), QStringLiteral("PW"), {1, 2}}},
+                                       writeTransferPlant);
+    db::Database database;
+    database.setDatabaseName(QStringLiteral("Transfers"));
+    database.setParams({QStringLiteral("SERVER NAME=") + path, QStringLiteral("USER NAME=ALL"), QStringLiteral("PASSWORD=PW")});
+    database.open();
+    db::Query role(QStringLiteral("Transfers"));
+    role.setSql(QStringLiteral("SET ROLE VALTO_USER IDENTIFIED BY ROLEPW"));
+    role.execSql();
+
+    const RunSpec run{fixture::firstShippingDay(), fixture::firstShippingDay(), 0, 0};
+    const QStringList rows = masterRows(QStringLiteral("Transfers"), qRelatorioSql(), run);
+    EXPECT_EQ(rows, masterRows(QStringLiteral("Transfers"), reference::literalRelatorioSql(), run));
+    // "D" under two SIF codes; "EX / MATURADO" counts box 50 once per quartered side, both
+    // under the received animal's sequence.
+    QStringList counted;
+    for (const QString& r : rows) {
+        const QStringList c = r.split(QLatin1Char('|'));
+        counted << QStringList{c[8], c[9], c[11], c[13]}.join(QLatin1Char('|')).remove(QRegularExpression(QStringLiteral("[A-Z_]+=")));
+    }
+    EXPECT_EQ(counted, (QStringList{"D|1|4321|2", "D|1|9999|2", "EX / MATURADO|2|4321|1"}));
+
+    const QString g = "20/" + QString::number(DateTime::fromDate(fixture::firstShippingDay()).days()) + "/"
+                      + QString::number(DateTime::fromDate(fixture::slaughterDay()).days()) + "/<null>/1/";
+    const ListsCheck one = checkLists(QStringLiteral("Transfers"), run, false);
+    EXPECT_EQ(one.partialInLiteral, 2);
+    EXPECT_EQ(one.byGroup.value(g + "D"), (QStringList{"4A|9999|1", "5A|4321|1"}));
+    EXPECT_EQ(one.byGroup.value(g + "EX / MATURADO"), (QStringList{"3A|4321|1", "3B|4321|1"}));
+    const ListsCheck bySif = checkLists(QStringLiteral("Transfers"), run, true);
+    EXPECT_EQ(bySif.byGroup.value(g + "D"), (QStringList{"5A|4321|1", "4A|9999|1"}));
+}
+
 // The demo generator counts, as it writes, what the report will count; the master query over
 // its whole period must agree, group by group.
 TEST(ShippingMappingDemoPlant, MasterTotalsMatchWhatTheGeneratorWrote)
@@ -509,6 +617,7 @@ TEST(ShippingMappingDemoPlant, MasterTotalsMatchWhatTheGeneratorWrote)
     q.paramByName(QStringLiteral("data_final")).setAsDateTime(DateTime::fromDate(summary.lastShipping));
     q.paramByName(QStringLiteral("id_linha_producao")).setAsInteger(0);
     q.paramByName(QStringLiteral("quebrar_almoxarifado")).setAsInteger(1);
+    q.paramByName(QStringLiteral("dia")).setAsInteger(0);
     q.open();
     ASSERT_FALSE(q.isEmpty());
     QMap<QString, qint64> byClass;
@@ -518,6 +627,15 @@ TEST(ShippingMappingDemoPlant, MasterTotalsMatchWhatTheGeneratorWrote)
     q.first();
     EXPECT_EQ(q.fieldByName(QStringLiteral("TOTAL_GERAL")).asInteger(), summary.shippedSides());
     EXPECT_EQ(byClass, summary.shippedSidesByClassification);
+
+    // The literal master agrees row for row, and no group's list is empty or partial, where
+    // the literal detail left some out.
+    const RunSpec run{summary.firstShipping, summary.lastShipping, 0, 1};
+    EXPECT_EQ(masterRows(QStringLiteral("Demo"), qRelatorioSql(), run),
+              masterRows(QStringLiteral("Demo"), reference::literalRelatorioSql(), run));
+    const ListsCheck lists = checkLists(QStringLiteral("Demo"), run, false);
+    EXPECT_EQ(lists.byGroup.size(), lists.groups);
+    EXPECT_GT(lists.partialInLiteral, 0);
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 #include "platform/refserver/Server.h"
 #include "platform/report/Element.h"
 #include "platform/report/Generator.h"
+#include "platform/report/TextMetrics.h"
 #include "platform/ui/Application.h"
 #include "support/ScriptedModalSeams.h"
 #include "support/TestServer.h"
@@ -15,7 +16,8 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QDateEdit>
+#include <QAbstractItemView>
+#include <QCalendarWidget>
 #include <QTest>
 #include <QToolButton>
 #include <gtest/gtest.h>
@@ -271,6 +273,20 @@ TEST_F(ShippingMappingWindow, ShowPreparesTheControls)
     EXPECT_FALSE(fresh->selectLine(99));
 }
 
+TEST_F(ShippingMappingWindow, ThePrintDialogOffersPrintingToTheReportsFile)
+{
+    auto* fresh = framework::TF_Print_Form5::create<TF_RMapeamentoExpedicaoSaida>();
+    app.adopt(fresh);
+    fresh->show();
+    seams->answerPrinter(false); // the user looks at the dialog and cancels
+    fresh->B_Imprime->click();
+    ASSERT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
+    ASSERT_EQ(seams->printerRequests(), 1);
+    EXPECT_TRUE(seams->lastPrintToFile().allowed);
+    EXPECT_EQ(seams->lastPrintToFile().defaultFileName, report::OutputSettings::defaultFileName());
+    EXPECT_TRUE(seams->lastPrintToFile().defaultFileName.endsWith(QStringLiteral("/Report.pdf")));
+}
+
 TEST_F(ShippingMappingWindow, PreviewProducesTheReportAndClosesTheMaster)
 {
     w->B_Visualiza->click();
@@ -291,11 +307,12 @@ TEST_F(ShippingMappingWindow, PreviewProducesTheReportAndClosesTheMaster)
     EXPECT_TRUE(last.contains(QString::number(plant->shipped))) << last.join('|').toStdString();
     EXPECT_EQ(count(QStringLiteral("Total Geral:")), 1);
 
-    // One lists statement for the whole run, however many groups it lists.
+    // One lists statement per line and shipping day (line 10 on both days, line 20 on the
+    // first), however many groups they list.
     EXPECT_EQ(count(QStringLiteral("Total por Classificação:")), 19);
-    EXPECT_EQ(w->detailOpenCount(), 1);
+    EXPECT_EQ(w->detailOpenCount(), 3);
     w->B_Visualiza->click();
-    EXPECT_EQ(w->detailOpenCount(), 2);
+    EXPECT_EQ(w->detailOpenCount(), 6);
 }
 
 TEST_F(ShippingMappingWindow, EachGroupListsItsSidesOnceUnderTheirOwnSif)
@@ -379,6 +396,128 @@ TEST_F(ShippingMappingWindow, PagesBreakPerLineShippingDaySlaughterDateAndRefere
     }
 }
 
+TEST_F(ShippingMappingWindow, PageNumbersUpToFiveDigitsStandClearOfTheirCaption)
+{
+    const report::TextMetrics& metrics = report::TextMetrics::instance();
+    const report::Label* caption = nullptr;
+    const report::SystemVariable* number = nullptr;
+    const report::SystemVariable* printed = nullptr;
+    for (const auto& e : w->ppRelatorio.pageFooter().elements()) {
+        if (auto* l = dynamic_cast<const report::Label*>(e.get()); l && l->caption() == QStringLiteral("Página:"))
+            caption = l;
+        if (auto* v = dynamic_cast<const report::SystemVariable*>(e.get())) {
+            if (v->variable() == report::SystemVar::PageNumber)
+                number = v;
+            if (v->variable() == report::SystemVar::PrintDateTime)
+                printed = v;
+        }
+    }
+    ASSERT_TRUE(caption && number && printed);
+    const double captionEnd = caption->box().left + metrics.width(caption->font(), caption->caption());
+    const double numberRight = number->box().left + number->box().width;
+    EXPECT_NEAR(numberRight, 180.975, 1e-9);
+    EXPECT_EQ(number->alignment(), report::Align::Right);
+    const double fiveDigits = metrics.width(number->font(), QStringLiteral("88888"));
+    EXPECT_GE(number->box().width, fiveDigits);
+    EXPECT_LT(captionEnd, numberRight - fiveDigits);
+    // ... and the caption still starts after the longest date and time of production.
+    const double printedEnd = printed->box().left + metrics.width(printed->font(), QStringLiteral("28/08/2088 08:08"));
+    EXPECT_LT(printedEnd, caption->box().left);
+}
+
+namespace {
+
+// Tab from the line selector into the start date, as the user reaches it.
+void tabIntoStartDate(TF_RMapeamentoExpedicaoSaida& w)
+{
+    w.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+    w.dblLinhaProducao->setFocus();
+    QTest::keyClick(w.dblLinhaProducao, Qt::Key_Tab);
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(w.dtDataInicio->hasFocus());
+}
+
+} // namespace
+
+TEST_F(ShippingMappingWindow, DatesAreTakenAsTheyAreTyped)
+{
+    for (const char* typed : {"06/03/2024", "06032024", "6/3/24"}) {
+        SCOPED_TRACE(typed);
+        w->dtDataInicio->setDate(QDate(2024, 1, 31));
+        tabIntoStartDate(*w);
+        // Entering selects the whole date: typing replaces it.
+        EXPECT_EQ(w->dtDataInicio->selectedText(), w->dtDataInicio->text());
+        QTest::keyClicks(w->dtDataInicio, QString::fromLatin1(typed));
+        QTest::keyClick(w->dtDataInicio, Qt::Key_Tab);
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(w->dtDataFim->hasFocus());
+        EXPECT_EQ(w->dtDataInicio->date(), QDate(2024, 3, 6));
+        EXPECT_EQ(w->dtDataInicio->text(), QStringLiteral("06/03/2024"));
+    }
+    EXPECT_TRUE(seams->messages().empty());
+
+    // The run and the header take exactly the typed period; Enter leaves the end date the same way.
+    QTest::keyClicks(w->dtDataFim, QStringLiteral("7/3/2024"));
+    QTest::keyClick(w->dtDataFim, Qt::Key_Return);
+    QCoreApplication::processEvents();
+    w->B_Visualiza->click();
+    ASSERT_EQ(previews, 1);
+    EXPECT_EQ(w->layout.ppLabel24->caption(), QStringLiteral("Data Expedição: 06/03/2024 a 07/03/2024"));
+}
+
+TEST_F(ShippingMappingWindow, ADateThatIsNoneIsRefusedAndTheFocusStays)
+{
+    const struct {
+        const char* typed;
+        const char* says;
+    } cases[] = {
+        {"31/02/2024", "não existe"},
+        {"05", "não é uma data"},
+        {"06/03", "não é uma data"},
+        {"01/01/1899", "01/01/1900 a 31/12/9999"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        seams->clearRecords();
+        tabIntoStartDate(*w);
+        QTest::keyClicks(w->dtDataInicio, QString::fromLatin1(c.typed));
+        QTest::keyClick(w->dtDataInicio, Qt::Key_Tab);
+        QCoreApplication::processEvents();
+        ASSERT_EQ(seams->messages().size(), 1u);
+        EXPECT_TRUE(seams->messages()[0].text.contains(QString::fromUtf8(c.says)))
+            << seams->messages()[0].text.toStdString();
+        EXPECT_TRUE(w->dtDataInicio->hasFocus());
+        EXPECT_EQ(w->dtDataInicio->text(), QString::fromLatin1(c.typed)); // nothing swapped in
+        EXPECT_EQ(w->dtDataInicio->selectedText(), w->dtDataInicio->text());
+        EXPECT_EQ(w->dtDataInicio->date(), kS1);
+
+        // A run with the refused text on screen does not start.
+        w->B_Visualiza->click();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(previews, 0);
+        EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
+        w->dtDataInicio->setDate(kS1);
+    }
+}
+
+TEST_F(ShippingMappingWindow, TheDropDownCalendarPicksTheDate)
+{
+    tabIntoStartDate(*w);
+    QTest::keyClick(w->dtDataInicio, Qt::Key_F4);
+    QWidget* popup = w->dtDataInicio->calendar()->window();
+    ASSERT_TRUE(popup->isVisible());
+    EXPECT_EQ(w->dtDataInicio->calendar()->selectedDate(), kS1);
+    // The keys reach the calendar's day grid, as they do when it has the focus.
+    auto* days = w->dtDataInicio->calendar()->findChild<QAbstractItemView*>();
+    ASSERT_TRUE(days);
+    QTest::keyClick(days, Qt::Key_Right);
+    QTest::keyClick(days, Qt::Key_Return);
+    EXPECT_FALSE(popup->isVisible());
+    EXPECT_EQ(w->dtDataInicio->date(), kS1.addDays(1));
+    EXPECT_EQ(w->dtDataInicio->text(), kS1.addDays(1).toString(QStringLiteral("dd/MM/yyyy")));
+}
+
 TEST_F(ShippingMappingWindow, FortySequencesPrintIn17_17_6WithTheirTotal)
 {
     w->B_Visualiza->click();
@@ -456,6 +595,18 @@ TEST_F(ShippingMappingWindow, ChosenLineNarrowsTheReportAndRunsRebindEachTime)
     EXPECT_EQ(pageOf(QStringLiteral("902A")), -1);
     EXPECT_GE(pageOf(QStringLiteral("903A")), 0);
     EXPECT_TRUE(pageTexts(0).contains(QStringLiteral("Data Expedição: 05/03/2024 a 05/03/2024")));
+}
+
+TEST_F(ShippingMappingWindow, TheChosenLineHoldsWhenTheLineListIsClosedUnderTheWindow)
+{
+    ASSERT_TRUE(w->selectLine(20));
+    database.closeDataSets(); // what a second DBSync does to an open window
+    ASSERT_FALSE(w->Q_Linha.active());
+    w->B_Visualiza->click();
+    ASSERT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
+    EXPECT_EQ(pageOf(QStringLiteral("1A")), -1);
+    EXPECT_GE(pageOf(QStringLiteral("903A")), 0);
+    EXPECT_TRUE(pageTexts(0).contains(QStringLiteral("Linha de Produção: 20 - QUARTEIO")));
 }
 
 TEST_F(ShippingMappingWindow, PrintLeavesBothQueriesOpenAndTheNextRunRebinds)

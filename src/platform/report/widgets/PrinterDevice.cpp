@@ -68,9 +68,7 @@ bool PrinterDevice::printToDevice(Report& report, const AskPrinter& askPrinter, 
     case DeviceType::Printer:
         return print(report, askPrinter, std::move(clock));
     case DeviceType::PdfFile: {
-        const QString file = report.output().textFileName.isEmpty() ? OutputSettings::defaultFileName()
-                                                                    : report.output().textFileName;
-        PdfDevice::print(report, file, std::move(clock));
+        PdfDevice::print(report, report.output().fileTarget(), std::move(clock));
         return true;
     }
     case DeviceType::Screen:
@@ -103,6 +101,8 @@ bool PrinterDevice::print(Report& report, const AskPrinter& askPrinter, std::fun
         return false;
 
     if (!printer.outputFileName().isEmpty()) {
+        if (!report.output().allowPrintToFile)
+            throw EInvalidArgument(QObject::tr("Este relatório não pode ser impresso em arquivo"));
         // Print to file: the default format is PDF, written by the engine's own PDF device
         // (temporary name, renamed on success).
         PdfDevice::print(report, printer.outputFileName(), std::move(clock));
