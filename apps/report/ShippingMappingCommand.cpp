@@ -11,13 +11,14 @@
 #include "module/Module.h"
 #include "platform/core/DateParser.h"
 #include "platform/core/Exception.h"
+#include "platform/core/ScopeGuard.h"
 #include "platform/db/Database.h"
 #include "platform/db/DeploymentSettings.h"
 #include "platform/refserver/Server.h"
 #include "platform/report/Generator.h"
 #include "platform/report/PdfDevice.h"
 #include "platform/ui/ModalSeams.h"
-#include "platform/ui/ScriptedModalSeams.h"
+#include "platform/ui/UnattendedModalSeams.h"
 #include "reports/shipping_mapping/U_RMapeamentoExpedicaoSaida.h"
 
 #include <QApplication>
@@ -171,7 +172,7 @@ void refuseOutputsOverInputs(const Options& o, const QString& settingsPath, cons
     for (const auto& [option, output] : outputs)
         for (const QString& input : inputs)
             if (sameFile(output, input))
-                throw EInvalidArgument(QStringLiteral("%1: %2 is %3, which the run reads; choose another file")
+                throw EInvalidArgument(QStringLiteral("%1: '%2' is an input of this run (%3); choose another file")
                                            .arg(option, output, QDir::cleanPath(input)));
 }
 
@@ -185,10 +186,9 @@ void saveShot(QWidget& widget, const QString& dir, const QString& name)
 // Grabs the preview window once its first page is shown.
 void screenshotPreview(shipping_mapping::TF_RMapeamentoExpedicaoSaida& window, const QString& dir)
 {
-    auto previous = ui::setSeams(std::make_unique<ui::ScriptedModalSeams>());
-    auto& scripted = static_cast<ui::ScriptedModalSeams&>(ui::seams());
+    auto unattended = std::make_unique<ui::UnattendedModalSeams>();
     std::optional<QString> failure;
-    scripted.answerModal([dir, &failure](QWidget& preview) {
+    unattended->queueModalAction([dir, &failure](QWidget& preview) {
         preview.resize(1000, 1200);
         for (int i = 0; i < 20; ++i)
             QApplication::processEvents();
@@ -199,8 +199,9 @@ void screenshotPreview(shipping_mapping::TF_RMapeamentoExpedicaoSaida& window, c
         }
         return ui::ModalRejected;
     });
+    auto previous = ui::setSeams(std::move(unattended));
+    const ScopeGuard restore([&previous] { ui::setSeams(std::move(previous)); });
     window.B_Visualiza->click();
-    ui::setSeams(std::move(previous));
     if (failure)
         throw Exception(*failure);
 }

@@ -1,4 +1,4 @@
-#include "platform/ui/ScriptedModalSeams.h"
+#include "support/ScriptedModalSeams.h"
 
 #include <QDialog>
 #include <QPushButton>
