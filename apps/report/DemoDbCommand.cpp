@@ -2,7 +2,7 @@
 
 #include "platform/core/Exception.h"
 #include "platform/db/DeploymentSettings.h"
-#include "platform/refserver/DemoPlant.h"
+#include "platform/demoplant/DemoPlant.h"
 #include "platform/refserver/ReferenceDatabase.h"
 #include "platform/refserver/Server.h"
 
@@ -31,7 +31,7 @@ constexpr int kMaxScale = 1000;
 
 struct Options {
     QString dir;
-    refserver::DemoOptions demo;
+    demoplant::DemoOptions demo;
     bool force = false;
 };
 
@@ -152,12 +152,12 @@ int demoDb(const QStringList& args)
         {QStringLiteral("VALTO_APP"), mainPassword, {1, 2}},
         {QStringLiteral("GERENCIA"), managerPassword, {1, 2, 3}},
     };
-    refserver::DemoSummary summary;
+    demoplant::DemoSummary summary;
     leftovers.add(dbPath);
     for (const char* suffix : {"-wal", "-shm", "-journal"})
         leftovers.add(dbPath + QLatin1String(suffix));
     refserver::createReferenceDatabase(dbPath, rolePassword, accounts,
-                                       [&](sqlite3* db) { summary = refserver::writeDemoPlant(db, o.demo); });
+                                       [&](sqlite3* db) { summary = demoplant::writeDemoPlant(db, o.demo); });
 
     // Relative paths: the folder can be moved or copied as a whole.
     const QString settingsTmp = settingsPath + QLatin1Char('.') + uniqueSuffix() + QStringLiteral(".tmp");

@@ -11,13 +11,14 @@
 #include "module/Module.h"
 #include "platform/core/DateParser.h"
 #include "platform/core/Exception.h"
+#include "platform/core/ScopeGuard.h"
 #include "platform/db/Database.h"
 #include "platform/db/DeploymentSettings.h"
 #include "platform/refserver/Server.h"
 #include "platform/report/Generator.h"
 #include "platform/report/PdfDevice.h"
 #include "platform/ui/ModalSeams.h"
-#include "platform/ui/ScriptedModalSeams.h"
+#include "platform/ui/UnattendedModalSeams.h"
 #include "reports/shipping_mapping/U_RMapeamentoExpedicaoSaida.h"
 
 #include <QApplication>
@@ -185,10 +186,9 @@ void saveShot(QWidget& widget, const QString& dir, const QString& name)
 // Grabs the preview window once its first page is shown.
 void screenshotPreview(shipping_mapping::TF_RMapeamentoExpedicaoSaida& window, const QString& dir)
 {
-    auto previous = ui::setSeams(std::make_unique<ui::ScriptedModalSeams>());
-    auto& scripted = static_cast<ui::ScriptedModalSeams&>(ui::seams());
+    auto unattended = std::make_unique<ui::UnattendedModalSeams>();
     std::optional<QString> failure;
-    scripted.answerModal([dir, &failure](QWidget& preview) {
+    unattended->queueModalAction([dir, &failure](QWidget& preview) {
         preview.resize(1000, 1200);
         for (int i = 0; i < 20; ++i)
             QApplication::processEvents();
@@ -199,8 +199,9 @@ void screenshotPreview(shipping_mapping::TF_RMapeamentoExpedicaoSaida& window, c
         }
         return ui::ModalRejected;
     });
+    auto previous = ui::setSeams(std::move(unattended));
+    const ScopeGuard restore([&previous] { ui::setSeams(std::move(previous)); });
     window.B_Visualiza->click();
-    ui::setSeams(std::move(previous));
     if (failure)
         throw Exception(*failure);
 }
@@ -283,7 +284,7 @@ int shippingMapping(const QStringList& args)
     }
     out << "shipping-mapping: " << (pdfPath.isEmpty() ? QStringLiteral("no PDF") : pdfPath) << ": " << pages
         << " pages, " << rows << " master rows, total " << total << " sides, " << window->detailOpenCount()
-        << " detail queries, " << ms << " ms\n";
+        << " list statements, " << ms << " ms\n";
     out.flush();
 
     if (!o.xlsxPath.isEmpty()) {

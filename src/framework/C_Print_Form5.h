@@ -126,6 +126,7 @@ private:
     QHash<QAbstractButton*, ClickEvent> m_onClick;
     std::unique_ptr<QPrinter> m_printer;
     bool m_created = false;
+    bool m_centred = false;
 };
 
 } // namespace valto::framework

@@ -4,7 +4,7 @@
 #include "platform/db/Database.h"
 #include "platform/db/Query.h"
 #include "platform/ui/Application.h"
-#include "platform/ui/ScriptedModalSeams.h"
+#include "support/ScriptedModalSeams.h"
 
 #include <QApplication>
 #include <QTemporaryDir>

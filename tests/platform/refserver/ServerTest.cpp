@@ -6,7 +6,7 @@
 #include "platform/refserver/ReferenceDatabase.h"
 #include "platform/refserver/Server.h"
 #include "platform/refserver/Sqlite.h"
-#include "platform/refserver/TestServer.h"
+#include "support/TestServer.h"
 
 #include <QFile>
 #include <QRegularExpression>
