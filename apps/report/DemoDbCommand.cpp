@@ -105,27 +105,24 @@ void replaceFile(const QString& from, const QString& to)
         throw EInvalidArgument(QStringLiteral("Cannot write %1: %2").arg(to, QString::fromLocal8Bit(std::strerror(errno))));
 }
 
-// Demo databases in `dir` that its settings files name. Only those are ever removed, never a
-// file elsewhere that an edited settings file may point at.
-QStringList namedDemoDatabases(const QDir& dir)
+// The demo database in `dir` that a settings file names, if any. Only such files are ever
+// removed, never a file elsewhere that an edited settings file may point at.
+QString namedDemoDatabase(const QDir& dir, const QString& settingsFile)
 {
-    QStringList out;
-    for (const QString& name : {kSettingsFile, kManagerSettingsFile}) {
-        const QString ini = dir.filePath(name);
-        if (!QFileInfo(ini).isFile())
-            continue;
-        QString server;
-        try {
-            server = db::DeploymentSettings::load(ini).serverName;
-        } catch (const Exception&) {
-            continue;
-        }
-        const QFileInfo db(server);
-        if (QFileInfo(db.absolutePath()).canonicalFilePath() == QFileInfo(dir.absolutePath()).canonicalFilePath()
-            && db.fileName().startsWith(kDatabasePrefix) && db.fileName().endsWith(QLatin1String(".db")))
-            out << db.fileName();
+    const QString ini = dir.filePath(settingsFile);
+    if (!QFileInfo(ini).isFile())
+        return {};
+    QString server;
+    try {
+        server = db::DeploymentSettings::load(ini).serverName;
+    } catch (const Exception&) {
+        return {};
     }
-    return out;
+    const QFileInfo db(server);
+    if (QFileInfo(db.absolutePath()).canonicalFilePath() == QFileInfo(dir.absolutePath()).canonicalFilePath()
+        && db.fileName().startsWith(kDatabasePrefix) && db.fileName().endsWith(QLatin1String(".db")))
+        return db.fileName();
+    return {};
 }
 
 } // namespace
@@ -174,7 +171,8 @@ int demoDb(const QStringList& args)
     QLockFile lock(dir.filePath(QStringLiteral(".valto-demo-db.lock")));
     if (!lock.tryLock(120000))
         throw EInvalidArgument(QStringLiteral("another demo-db run keeps %1 locked").arg(QDir::cleanPath(dir.absolutePath())));
-    const QStringList before = namedDemoDatabases(dir);
+    const QString oldMain = namedDemoDatabase(dir, kSettingsFile);
+    const QString oldManager = namedDemoDatabase(dir, kManagerSettingsFile);
     // The commit point: from here the settings file opens the new database.
     replaceFile(settingsTmp, settingsPath);
     leftovers.keep(settingsTmp);
@@ -186,9 +184,10 @@ int demoDb(const QStringList& args)
     } catch (const Exception& e) {
         managerError = e.message();
     }
-    const QStringList named = namedDemoDatabases(dir);
-    for (const QString& old : before) {
-        if (old == dbName || named.contains(old))
+    // What the files name now is known without reading them back.
+    const QStringList named{dbName, managerError.isEmpty() ? dbName : oldManager};
+    for (const QString& old : {oldMain, oldManager}) {
+        if (old.isEmpty() || named.contains(old))
             continue;
         for (const char* suffix : {"", "-wal", "-shm"})
             QFile::remove(dir.filePath(old + QLatin1String(suffix)));

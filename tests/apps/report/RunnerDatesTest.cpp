@@ -61,7 +61,7 @@ QByteArray contents(const QString& path)
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
-class ShippingMappingCommand : public ::testing::Test {
+class ShippingMappingOutputs : public ::testing::Test {
 protected:
     void SetUp() override
     {
@@ -81,7 +81,7 @@ protected:
     QString ini, database;
 };
 
-TEST_F(ShippingMappingCommand, OutputNamingAnInputFileIsRefusedAndTheInputKept)
+TEST_F(ShippingMappingOutputs, OutputNamingAnInputFileIsRefusedAndTheInputKept)
 {
     const QByteArray iniBefore = contents(ini);
     const QByteArray dbBefore = contents(database);
@@ -107,7 +107,7 @@ TEST_F(ShippingMappingCommand, OutputNamingAnInputFileIsRefusedAndTheInputKept)
     EXPECT_EQ(contents(database), dbBefore);
 }
 
-TEST_F(ShippingMappingCommand, ScreenshotThatCannotBeWrittenIsAnErrorNamingIt)
+TEST_F(ShippingMappingOutputs, ScreenshotThatCannotBeWrittenIsAnErrorNamingIt)
 {
     const QString pdf = QDir(tmp.path()).filePath(QStringLiteral("r.pdf"));
     // A plain file where the folder should be, and a folder where a picture should be: both
