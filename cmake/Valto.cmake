@@ -20,7 +20,7 @@ function(valto_test target)
   add_executable(${target} ${ARG_SOURCES})
   target_compile_options(${target} PRIVATE ${VALTO_WARNINGS})
   target_include_directories(${target} PRIVATE ${CMAKE_SOURCE_DIR}/src ${CMAKE_SOURCE_DIR}/tests)
-  target_link_libraries(${target} PRIVATE valto_test_main ${ARG_DEPS})
+  target_link_libraries(${target} PRIVATE valto_test_support ${ARG_DEPS})
   set_target_properties(${target} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
   add_test(NAME ${target} COMMAND ${target})
   set_tests_properties(${target} PROPERTIES

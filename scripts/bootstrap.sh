@@ -10,6 +10,7 @@ packages=(
   poppler-utils qpdf python3-reportlab
   libxlsxwriter-dev python3-openpyxl libreoffice-calc-nogui
   binutils zlib1g-dev
+  clang libfuzzer-14-dev
 )
 missing=()
 for p in "${packages[@]}"; do

@@ -104,6 +104,9 @@ HostOptions parseHostOptions(const QStringList& arguments)
     }
     if (o.calls < 0)
         throw valto::EInvalidArgument(QStringLiteral("--calls cannot be negative"));
+    // A negative delay never fires: the run would wait forever.
+    if (o.autoCloseMs && *o.autoCloseMs < 0)
+        throw valto::EInvalidArgument(QStringLiteral("--auto-close cannot be negative"));
     if (!o.screenshotDir.isEmpty() && !o.autoCloseMs)
         throw valto::EInvalidArgument(QStringLiteral("--screenshot needs --auto-close"));
     return o;

@@ -1,7 +1,8 @@
 #include "apps/report/Commands.h"
 
 #include "platform/core/Exception.h"
-#include "platform/refserver/DemoPlant.h"
+#include "platform/db/DeploymentSettings.h"
+#include "platform/demoplant/DemoPlant.h"
 #include "platform/refserver/ReferenceDatabase.h"
 #include "platform/refserver/Server.h"
 
@@ -10,19 +11,27 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLocale>
+#include <QLockFile>
+#include <QRandomGenerator>
 #include <QTextStream>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 
 namespace valto::app {
 
 namespace {
 
-const QString kDatabaseFile = QStringLiteral("valto-demo.db");
+const QString kDatabasePrefix = QStringLiteral("valto-demo");
 const QString kSettingsFile = QStringLiteral("valto.ini");
 const QString kManagerSettingsFile = QStringLiteral("valto-gerencia.ini");
+// About 5,000 shipped sides per unit: far beyond any disk long before the counts overflow.
+constexpr int kMaxScale = 1000;
 
 struct Options {
     QString dir;
-    refserver::DemoOptions demo;
+    demoplant::DemoOptions demo;
     bool force = false;
 };
 
@@ -46,8 +55,8 @@ Options parse(const QStringList& args)
             o.demo.seed = quint64(positiveNumber(args, i, a));
         } else if (a == QLatin1String("--scale")) {
             o.demo.scale = positiveNumber(args, i, a);
-            if (o.demo.scale < 1)
-                throw EInvalidArgument(QStringLiteral("--scale must be 1 or more"));
+            if (o.demo.scale < 1 || o.demo.scale > kMaxScale)
+                throw EInvalidArgument(QStringLiteral("--scale must be from 1 to %1").arg(kMaxScale));
         } else if (a == QLatin1String("--force")) {
             o.force = true;
         } else if (a.startsWith(QLatin1Char('-'))) {
@@ -69,6 +78,53 @@ QString number(qint64 n)
     return pt.toString(n);
 }
 
+QString uniqueSuffix()
+{
+    return QString::number(QRandomGenerator::system()->generate64(), 36);
+}
+
+// Paths removed when the run ends before they were committed.
+class Leftovers {
+public:
+    ~Leftovers()
+    {
+        for (const QString& p : m_paths)
+            QFile::remove(p);
+    }
+    void add(const QString& path) { m_paths << path; }
+    void keep(const QString& path) { m_paths.removeAll(path); }
+
+private:
+    QStringList m_paths;
+};
+
+// Atomic on POSIX: readers see the old file or the new one, never none.
+void replaceFile(const QString& from, const QString& to)
+{
+    if (std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) != 0)
+        throw EInvalidArgument(QStringLiteral("Cannot write %1: %2").arg(to, QString::fromLocal8Bit(std::strerror(errno))));
+}
+
+// The demo database in `dir` that a settings file names, if any. Only such files are ever
+// removed, never a file elsewhere that an edited settings file may point at.
+QString namedDemoDatabase(const QDir& dir, const QString& settingsFile)
+{
+    const QString ini = dir.filePath(settingsFile);
+    if (!QFileInfo(ini).isFile())
+        return {};
+    QString server;
+    try {
+        server = db::DeploymentSettings::load(ini).serverName;
+    } catch (const Exception&) {
+        return {};
+    }
+    const QFileInfo db(server);
+    if (QFileInfo(db.absolutePath()).canonicalFilePath() == QFileInfo(dir.absolutePath()).canonicalFilePath()
+        && db.fileName().startsWith(kDatabasePrefix) && db.fileName().endsWith(QLatin1String(".db")))
+        return db.fileName();
+    return {};
+}
+
 } // namespace
 
 int demoDb(const QStringList& args)
@@ -77,15 +133,18 @@ int demoDb(const QStringList& args)
     QDir dir(o.dir);
     if (!dir.exists() && !QDir().mkpath(o.dir))
         throw EInvalidArgument(QStringLiteral("cannot create the folder %1").arg(o.dir));
-    const QString dbPath = dir.filePath(kDatabaseFile);
-    if (QFileInfo::exists(dbPath) && !o.force)
-        throw EInvalidArgument(QStringLiteral("%1 already exists (use --force to replace it)").arg(dbPath));
+    const QString settingsPath = dir.filePath(kSettingsFile);
+    const QString managerSettingsPath = dir.filePath(kManagerSettingsFile);
+    if (QFileInfo::exists(settingsPath) && !o.force)
+        throw EInvalidArgument(QStringLiteral("%1 already exists (use --force to replace it)").arg(settingsPath));
 
     QElapsedTimer timer;
     timer.start();
-    // Built beside the target and renamed at the end, so a failed run leaves the old one alone.
-    const QString tmpPath = dbPath + QStringLiteral(".new");
-    QFile::remove(tmpPath);
+    // A fresh name per run: runs side by side never share a file, and the live database is
+    // never touched until the settings file names the new one.
+    const QString dbName = kDatabasePrefix + QLatin1Char('-') + uniqueSuffix() + QStringLiteral(".db");
+    const QString dbPath = dir.filePath(dbName);
+    Leftovers leftovers;
     const QString mainPassword = refserver::generatePassword(20);
     const QString managerPassword = refserver::generatePassword(20);
     const QString rolePassword = refserver::generatePassword(29);
@@ -93,23 +152,48 @@ int demoDb(const QStringList& args)
         {QStringLiteral("VALTO_APP"), mainPassword, {1, 2}},
         {QStringLiteral("GERENCIA"), managerPassword, {1, 2, 3}},
     };
-    refserver::DemoSummary summary;
-    try {
-        refserver::createReferenceDatabase(tmpPath, rolePassword, accounts,
-                                           [&](sqlite3* db) { summary = refserver::writeDemoPlant(db, o.demo); });
-    } catch (...) {
-        QFile::remove(tmpPath);
-        throw;
-    }
-    for (const char* suffix : {"", "-wal", "-shm"})
-        QFile::remove(dbPath + QLatin1String(suffix));
-    if (!QFile::rename(tmpPath, dbPath))
-        throw EInvalidArgument(QStringLiteral("cannot move the new database to %1").arg(dbPath));
+    demoplant::DemoSummary summary;
+    leftovers.add(dbPath);
+    for (const char* suffix : {"-wal", "-shm", "-journal"})
+        leftovers.add(dbPath + QLatin1String(suffix));
+    refserver::createReferenceDatabase(dbPath, rolePassword, accounts,
+                                       [&](sqlite3* db) { summary = demoplant::writeDemoPlant(db, o.demo); });
+
     // Relative paths: the folder can be moved or copied as a whole.
-    refserver::writeSettings(dir.filePath(kSettingsFile), kDatabaseFile, QStringLiteral("VALTO_APP"), mainPassword,
-                             rolePassword);
-    refserver::writeSettings(dir.filePath(kManagerSettingsFile), kDatabaseFile, QStringLiteral("GERENCIA"),
-                             managerPassword, rolePassword);
+    const QString settingsTmp = settingsPath + QLatin1Char('.') + uniqueSuffix() + QStringLiteral(".tmp");
+    const QString managerSettingsTmp = managerSettingsPath + QLatin1Char('.') + uniqueSuffix() + QStringLiteral(".tmp");
+    leftovers.add(settingsTmp);
+    leftovers.add(managerSettingsTmp);
+    refserver::writeSettings(settingsTmp, dbName, QStringLiteral("VALTO_APP"), mainPassword, rolePassword);
+    refserver::writeSettings(managerSettingsTmp, dbName, QStringLiteral("GERENCIA"), managerPassword, rolePassword);
+
+    // One commit at a time per folder, so each run removes exactly what the previous one left.
+    QLockFile lock(dir.filePath(QStringLiteral(".valto-demo-db.lock")));
+    if (!lock.tryLock(120000))
+        throw EInvalidArgument(QStringLiteral("another demo-db run keeps %1 locked").arg(QDir::cleanPath(dir.absolutePath())));
+    const QString oldMain = namedDemoDatabase(dir, kSettingsFile);
+    const QString oldManager = namedDemoDatabase(dir, kManagerSettingsFile);
+    // The commit point: from here the settings file opens the new database.
+    replaceFile(settingsTmp, settingsPath);
+    leftovers.keep(settingsTmp);
+    leftovers.keep(dbPath);
+    QString managerError;
+    try {
+        replaceFile(managerSettingsTmp, managerSettingsPath);
+        leftovers.keep(managerSettingsTmp);
+    } catch (const Exception& e) {
+        managerError = e.message();
+    }
+    // What the files name now is known without reading them back.
+    const QStringList named{dbName, managerError.isEmpty() ? dbName : oldManager};
+    for (const QString& old : {oldMain, oldManager}) {
+        if (old.isEmpty() || named.contains(old))
+            continue;
+        for (const char* suffix : {"", "-wal", "-shm"})
+            QFile::remove(dir.filePath(old + QLatin1String(suffix)));
+    }
+    if (!managerError.isEmpty())
+        throw EInvalidArgument(managerError);
     const double seconds = double(timer.elapsed()) / 1000.0;
 
     QTextStream out(stdout);

@@ -13,7 +13,7 @@
 #include "platform/db/DeploymentSettings.h"
 #include "platform/refserver/Server.h"
 #include "platform/ui/Guarded.h"
-#include "platform/ui/ScriptedModalSeams.h"
+#include "platform/ui/UnattendedModalSeams.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -297,16 +297,15 @@ int lookup(const QStringList& args)
     if (o.answer) {
         if (!o.screenshotDir.isEmpty())
             QDir().mkpath(o.screenshotDir);
-        previous = ui::setSeams(std::make_unique<ui::ScriptedModalSeams>());
-        auto& scripted = static_cast<ui::ScriptedModalSeams&>(ui::seams());
-        scripted.answerModal([&o](QWidget& dialog) {
+        auto unattended = std::make_unique<ui::UnattendedModalSeams>();
+        unattended->queueModalAction([&o](QWidget& dialog) {
             dialog.resize(dialog.size());
             Player player(dialog, o);
             int result = valto::ui::ModalRejected;
             ui::guarded([&] { result = player.play(); });
             return result;
         });
-        scripted.answerMessage(ui::MessageResult::Ok);
+        previous = ui::setSeams(std::move(unattended));
     }
     const struct RestoreSeams {
         std::unique_ptr<ui::ModalSeams>& previous;

@@ -11,13 +11,14 @@
 #include "module/Module.h"
 #include "platform/core/DateParser.h"
 #include "platform/core/Exception.h"
+#include "platform/core/ScopeGuard.h"
 #include "platform/db/Database.h"
 #include "platform/db/DeploymentSettings.h"
 #include "platform/refserver/Server.h"
 #include "platform/report/Generator.h"
 #include "platform/report/PdfDevice.h"
 #include "platform/ui/ModalSeams.h"
-#include "platform/ui/ScriptedModalSeams.h"
+#include "platform/ui/UnattendedModalSeams.h"
 #include "reports/shipping_mapping/U_RMapeamentoExpedicaoSaida.h"
 
 #include <QApplication>
@@ -31,6 +32,7 @@
 #include <QToolButton>
 
 #include <optional>
+#include <sys/stat.h>
 
 namespace valto::app {
 
@@ -132,19 +134,6 @@ Options parse(QStringList args)
 
 // Writing an output over a file the run reads would destroy the input: refused, whichever name
 // or link reaches it.
-void refuseInputAsOutput(const QString& option, const QString& output, const QStringList& inputs)
-{
-    const QFileInfo out(output);
-    for (const QString& input : inputs) {
-        const QFileInfo in(input);
-        const bool same = out.exists() && in.exists()
-            ? out.canonicalFilePath() == in.canonicalFilePath()
-            : out.absoluteFilePath() == in.absoluteFilePath();
-        if (same)
-            throw EInvalidArgument(QStringLiteral("%1: '%2' is an input of this run").arg(option, output));
-    }
-}
-
 // The suite's side before DBSync: its own connection with role, national settings and
 // company, and the session rows left for the module.
 std::unique_ptr<db::Database> hostConnection(const db::DeploymentSettings& settings, const Options& o)
@@ -154,20 +143,67 @@ std::unique_ptr<db::Database> hostConnection(const db::DeploymentSettings& setti
     return database;
 }
 
+const QString kParameterShot = QStringLiteral("parameter-window.png");
+const QString kPreviewShot = QStringLiteral("preview-first-page.png");
+
+// The same file under any spelling: links, "..", another path to the folder.
+bool sameFile(const QString& a, const QString& b)
+{
+    struct stat sa {}, sb {};
+    return ::stat(QFile::encodeName(a).constData(), &sa) == 0 && ::stat(QFile::encodeName(b).constData(), &sb) == 0
+           && sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+}
+
+// An output written over the settings or the database would silently destroy them.
+void refuseOutputsOverInputs(const Options& o, const QString& settingsPath, const db::DeploymentSettings& settings)
+{
+    QStringList inputs{settingsPath};
+    if (!settings.serverName.isEmpty())
+        inputs << settings.serverName << settings.serverName + QStringLiteral("-wal")
+               << settings.serverName + QStringLiteral("-shm");
+    QList<std::pair<QString, QString>> outputs;
+    if (!o.pdfPath.isEmpty())
+        outputs.append({QStringLiteral("--pdf"), o.pdfPath});
+    if (!o.xlsxPath.isEmpty())
+        outputs.append({QStringLiteral("--xlsx"), o.xlsxPath});
+    if (!o.screenshotDir.isEmpty())
+        for (const QString& shot : {kParameterShot, kPreviewShot})
+            outputs.append({QStringLiteral("--screenshot"), QDir(o.screenshotDir).filePath(shot)});
+    for (const auto& [option, output] : outputs)
+        for (const QString& input : inputs)
+            if (sameFile(output, input))
+                throw EInvalidArgument(QStringLiteral("%1: '%2' is an input of this run (%3); choose another file")
+                                           .arg(option, output, QDir::cleanPath(input)));
+}
+
+void saveShot(QWidget& widget, const QString& dir, const QString& name)
+{
+    const QString path = QDir(dir).filePath(name);
+    if (!widget.grab().save(path))
+        throw Exception(QStringLiteral("Cannot write the screenshot %1").arg(path));
+}
+
 // Grabs the preview window once its first page is shown.
 void screenshotPreview(shipping_mapping::TF_RMapeamentoExpedicaoSaida& window, const QString& dir)
 {
-    auto previous = ui::setSeams(std::make_unique<ui::ScriptedModalSeams>());
-    auto& scripted = static_cast<ui::ScriptedModalSeams&>(ui::seams());
-    scripted.answerModal([dir](QWidget& preview) {
+    auto unattended = std::make_unique<ui::UnattendedModalSeams>();
+    std::optional<QString> failure;
+    unattended->queueModalAction([dir, &failure](QWidget& preview) {
         preview.resize(1000, 1200);
         for (int i = 0; i < 20; ++i)
             QApplication::processEvents();
-        preview.grab().save(QDir(dir).filePath(QStringLiteral("preview-first-page.png")));
+        try {
+            saveShot(preview, dir, kPreviewShot);
+        } catch (const Exception& e) {
+            failure = e.message();
+        }
         return ui::ModalRejected;
     });
+    auto previous = ui::setSeams(std::move(unattended));
+    const ScopeGuard restore([&previous] { ui::setSeams(std::move(previous)); });
     window.B_Visualiza->click();
-    ui::setSeams(std::move(previous));
+    if (failure)
+        throw Exception(*failure);
 }
 
 } // namespace
@@ -181,8 +217,9 @@ int shippingMapping(const QStringList& args)
     const QString settingsPath = QFileInfo(o.settingsPath).absoluteFilePath();
     qputenv("VALTO_SETTINGS", QFile::encodeName(settingsPath));
     const db::DeploymentSettings settings = db::DeploymentSettings::load(settingsPath);
-    if (!o.xlsxPath.isEmpty())
-        refuseInputAsOutput(QStringLiteral("--xlsx"), o.xlsxPath, {settingsPath, settings.serverName});
+    refuseOutputsOverInputs(o, settingsPath, settings);
+    if (!o.screenshotDir.isEmpty() && !QDir().mkpath(o.screenshotDir))
+        throw EInvalidArgument(QStringLiteral("--screenshot: cannot create the folder %1").arg(o.screenshotDir));
 
     refserver::install();
     const std::unique_ptr<db::Database> host = hostConnection(settings, o);
@@ -222,10 +259,8 @@ int shippingMapping(const QStringList& args)
     window->ChkQuebrarPorAlmoxarifado->setChecked(o.byWarehouse);
     window->chkExibirSIFOrigem->setChecked(o.showSif);
 
-    if (!o.screenshotDir.isEmpty()) {
-        QDir().mkpath(o.screenshotDir);
-        window->grab().save(QDir(o.screenshotDir).filePath(QStringLiteral("parameter-window.png")));
-    }
+    if (!o.screenshotDir.isEmpty())
+        saveShot(*window, o.screenshotDir, kParameterShot);
 
     int pages = 0;
     const QString pdfPath = o.pdfPath.isEmpty() ? QString() : QFileInfo(o.pdfPath).absoluteFilePath();

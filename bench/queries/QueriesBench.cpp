@@ -4,7 +4,7 @@
 #include "platform/core/DateTime.h"
 #include "platform/db/Database.h"
 #include "platform/db/Query.h"
-#include "platform/refserver/DemoPlant.h"
+#include "platform/demoplant/DemoPlant.h"
 #include "platform/refserver/ReferenceDatabase.h"
 #include "platform/refserver/Server.h"
 #include "reports/shipping_mapping/ShippingMappingQueries.h"
@@ -133,11 +133,11 @@ int main(int argc, char** argv)
         // Throw-away bench data: fresh secrets each run.
         const QString password = refserver::generatePassword(16);
         const QString role = refserver::generatePassword(29);
-        refserver::DemoSummary summary;
+        demoplant::DemoSummary summary;
         QElapsedTimer gen;
         gen.start();
         refserver::createReferenceDatabase(path, role, {{QStringLiteral("BENCH"), password, {1, 2, 3}}},
-                                           [&](sqlite3* db) { summary = refserver::writeDemoPlant(db, {1, scale}); });
+                                           [&](sqlite3* db) { summary = demoplant::writeDemoPlant(db, {1, scale}); });
         const double generateSeconds = double(gen.elapsed()) / 1000.0;
 
         db::Database database;

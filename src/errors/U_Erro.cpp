@@ -6,6 +6,7 @@
 #include "platform/ui/Application.h"
 #include "platform/ui/Guarded.h"
 #include "platform/ui/ModalSeams.h"
+#include "platform/ui/Style.h"
 #include "session/U_Datamodule_Library.h"
 
 #include <QAction>
@@ -142,12 +143,9 @@ TF_Erro::TF_Erro(QWidget* parent)
 {
     setObjectName(QStringLiteral("F_Erro"));
     setWindowTitle(QStringLiteral("Mensagem"));
-    setFont(valto::framework::windowFont());
+    setFont(valto::ui::windowFont());
     setFixedSize(479, 208);
-    setAutoFillBackground(true);
-    QPalette pal = palette();
-    pal.setColor(QPalette::Window, Qt::white);
-    setPalette(pal);
+    valto::ui::paintWhite(*this);
 
     Image1 = new QLabel(this);
     Image1->setObjectName(QStringLiteral("Image1"));
@@ -171,10 +169,10 @@ TF_Erro::TF_Erro(QWidget* parent)
     Memo1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     Memo1->setLineWrapMode(QPlainTextEdit::WidgetWidth);
     Memo1->document()->setDocumentMargin(0);
-    Memo1->setFont(valto::framework::windowFont());
+    Memo1->setFont(valto::ui::windowFont());
     Memo1->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     QPalette memoPalette = Memo1->palette();
-    memoPalette.setColor(QPalette::Text, QColor::fromRgb(valto::framework::kNavy));
+    memoPalette.setColor(QPalette::Text, QColor::fromRgb(valto::ui::kNavy));
     memoPalette.setColor(QPalette::Base, Qt::white);
     Memo1->setPalette(memoPalette);
     Memo1->setContextMenuPolicy(Qt::CustomContextMenu);

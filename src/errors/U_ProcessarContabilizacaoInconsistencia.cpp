@@ -1,13 +1,14 @@
 #include "errors/U_ProcessarContabilizacaoInconsistencia.h"
 
+#include "platform/core/DisplayFormat.h"
 #include "platform/db/Field.h"
 #include "platform/report/Band.h"
 #include "platform/report/Element.h"
 #include "platform/report/widgets/PrinterDevice.h"
 #include "platform/ui/Application.h"
-#include "platform/core/DisplayFormat.h"
 #include "platform/ui/Guarded.h"
 #include "platform/ui/ModalSeams.h"
+#include "platform/ui/Style.h"
 #include "session/SessionLookups.h"
 #include "session/U_Datamodule_Library.h"
 
@@ -113,7 +114,7 @@ TF_ProcessarContabilizacaoInconsistencia::TF_ProcessarContabilizacaoInconsistenc
     ToolButton1 = addToolDivider(QStringLiteral("ToolButton1"), 8);
     B_Imprime = addToolButton(QStringLiteral("B_Imprime"), QStringLiteral("&Imprime"),
                               QStringLiteral("Imprimir o relatório"),
-                              valto::framework::toolGlyph(valto::framework::ToolGlyph::Print));
+                              valto::ui::standardGlyph(valto::ui::Glyph::Print));
     valto::ui::guardedConnect(B_Imprime, &QToolButton::clicked, this, [this] { B_ImprimeClick(B_Imprime); });
 
     // The grid: a read-only table over the query, headers centred, the row count underneath.

@@ -3,6 +3,7 @@
 #include "platform/db/Query.h"
 #include "platform/ui/Guarded.h"
 #include "platform/ui/ModalSeams.h"
+#include "platform/ui/Style.h"
 
 namespace valto::framework {
 
@@ -35,13 +36,13 @@ TF_Consult_Form5::TF_Consult_Form5(QWidget* parent)
 
     ToolButton1 = addToolDivider(QStringLiteral("ToolButton1"), 8);
     B_Localiza = addToolButton(QStringLiteral("B_Localiza"), QStringLiteral("&Localizar"),
-                               QStringLiteral("Localiza um registro"), toolGlyph(ToolGlyph::Search));
+                               QStringLiteral("Localiza um registro"), valto::ui::standardGlyph(valto::ui::Glyph::Search));
     b_detalhe = addToolButton(QStringLiteral("b_detalhe"), QStringLiteral("&Detalhes"),
-                              QStringLiteral("Exibir detalhes do item selecionado"), toolGlyph(ToolGlyph::Details));
+                              QStringLiteral("Exibir detalhes do item selecionado"), valto::ui::standardGlyph(valto::ui::Glyph::Details));
     b_imprime = addToolButton(QStringLiteral("b_imprime"), QStringLiteral("&Imprime"),
-                              QStringLiteral("Imprimir os dados da consulta"), toolGlyph(ToolGlyph::Print));
+                              QStringLiteral("Imprimir os dados da consulta"), valto::ui::standardGlyph(valto::ui::Glyph::Print));
     b_grafico = addToolButton(QStringLiteral("b_grafico"), QStringLiteral("&Gráfico"),
-                              QStringLiteral("Exibir o gráfico da consulta"), toolGlyph(ToolGlyph::Chart));
+                              QStringLiteral("Exibir o gráfico da consulta"), valto::ui::standardGlyph(valto::ui::Glyph::Chart));
     b_grafico->setVisible(false);
 
     valto::ui::guardedConnect(B_Localiza, &QToolButton::clicked, this, [this] { B_LocalizaClick(B_Localiza); });

@@ -3,6 +3,7 @@
 #include "platform/db/Field.h"
 #include "platform/db/Query.h"
 #include "platform/ui/Guarded.h"
+#include "platform/ui/Style.h"
 
 #include <QAction>
 #include <QApplication>
@@ -132,6 +133,9 @@ TDBGrid::TDBGrid(QWidget* parent)
 
 TDBGrid::~TDBGrid()
 {
+    // A window's query member is gone before its child widgets are: the headers relayout below
+    // must not read it.
+    m_model.forgetQuery();
     setModel(nullptr);
 }
 
@@ -170,7 +174,7 @@ TF_Single_Form5::TF_Single_Form5(QWidget* parent)
     setPalette(pal);
 
     B_Sair = addToolButton(QStringLiteral("B_Sair"), QStringLiteral("&Sair"), QStringLiteral("Fechar a tela"),
-                           toolGlyph(ToolGlyph::Exit));
+                           valto::ui::standardGlyph(valto::ui::Glyph::Exit));
     valto::ui::guardedConnect(B_Sair, &QToolButton::clicked, this, [this] { B_SairClick(B_Sair); });
 
     // The window's own context menu: its Esc shortcut works wherever the focus is inside.

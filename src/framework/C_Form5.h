@@ -36,6 +36,8 @@ public:
     // Non-owning; the query outlives the model or is unset first.
     void setQuery(valto::db::Query* query);
     valto::db::Query* query() const { return m_query; }
+    // Drops the query without telling the views, for a view being destroyed after its query.
+    void forgetQuery() { m_query = nullptr; }
     // Column captions centred in the header.
     void setCentredHeaders(bool on) { m_centredHeaders = on; }
     int addColumn(const QString& fieldName, const QString& caption);

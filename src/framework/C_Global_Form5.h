@@ -12,17 +12,7 @@ class QVBoxLayout;
 
 namespace valto::framework {
 
-// The suite's window font (MS Sans Serif 8 points, drawn with its metric-compatible face).
-QFont windowFont();
-// Navy of toolbar captions and of the error dialog's text.
-inline constexpr QRgb kNavy = 0x000080;
-
-// Pictures of the toolbar buttons: our own simple drawings, 12 × 12 at the screen's density.
-enum class ToolGlyph { Exit, Search, Details, Print, Chart };
-QIcon toolGlyph(ToolGlyph glyph);
-
-// The base windows' speed button: the ui layer's, in the window font and with the 12-pixel
-// glyphs above.
+// The base windows' speed button: the ui layer's, in the window font and with 12-pixel glyphs.
 class TSpeedButton : public valto::ui::SpeedButton {
     Q_OBJECT
 public:

@@ -3,7 +3,9 @@
 #include "framework/QueryWorkbook.h"
 #include "framework/U_Preview.h"
 #include "framework/U_RelatorioExportar.h"
+#include "platform/core/DisplayFormat.h"
 #include "platform/core/Exception.h"
+#include "platform/core/ScopeGuard.h"
 #include "platform/report/Report.h"
 #include "platform/report/widgets/PrinterDevice.h"
 #include "platform/sheet/Opener.h"
@@ -12,6 +14,7 @@
 #include "platform/ui/Guarded.h"
 #include "platform/ui/ModalSeams.h"
 #include "platform/ui/SpeedButton.h"
+#include "platform/ui/Style.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -21,7 +24,6 @@
 #include <QKeyEvent>
 #include <QPlainTextEdit>
 #include <QPrinter>
-#include <QScreen>
 #include <QTableView>
 #include <QTextEdit>
 #include <QToolButton>
@@ -47,24 +49,9 @@ QWidget* whitePanel(QWidget* parent, const char* name)
 {
     auto* w = new QWidget(parent);
     w->setObjectName(QString::fromLatin1(name));
-    w->setAutoFillBackground(true);
-    QPalette pal = w->palette();
-    pal.setColor(QPalette::Window, Qt::white);
-    w->setPalette(pal);
+    valto::ui::paintWhite(*w);
     return w;
 }
-
-// Restores the in-progress flag on every exit of a run.
-class FlagGuard {
-public:
-    explicit FlagGuard(bool& flag) : m_flag(flag) { m_flag = true; }
-    ~FlagGuard() { m_flag = false; }
-    FlagGuard(const FlagGuard&) = delete;
-    FlagGuard& operator=(const FlagGuard&) = delete;
-
-private:
-    bool& m_flag;
-};
 
 } // namespace
 
@@ -108,17 +95,12 @@ TF_Print_Form5::TF_Print_Form5(QWidget* owner)
 {
     setObjectName(QStringLiteral("F_Print_Form5"));
     setWindowTitle(QStringLiteral("Relatorio"));
-    QFont font(QStringLiteral("MS Sans Serif"));
-    font.setPixelSize(11);
-    setFont(font);
+    setFont(valto::ui::windowFont());
     setFixedSize(481, 199);
 
     Panel_ToolBar = new QFrame(this);
     Panel_ToolBar->setObjectName(QStringLiteral("Panel_ToolBar"));
-    Panel_ToolBar->setAutoFillBackground(true);
-    QPalette white = Panel_ToolBar->palette();
-    white.setColor(QPalette::Window, Qt::white);
-    Panel_ToolBar->setPalette(white);
+    valto::ui::paintWhite(*Panel_ToolBar);
 
     Panel_TopToolBar = whitePanel(Panel_ToolBar, "Panel_TopToolBar");
     ToolBar1 = whitePanel(Panel_ToolBar, "ToolBar1");
@@ -163,19 +145,19 @@ TF_Print_Form5::TF_Print_Form5(QWidget* owner)
     layoutToolbar();
 
     // Key preview: the window sees the keys of whichever of its controls has the focus.
-    connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) { watchFocus(now); });
+    m_focusWatch = connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) { watchFocus(now); });
 
     applyLanguage(valto::ui::LanguageDispatcher::currentLanguage());
     if (auto* dispatcher = valto::ui::LanguageDispatcher::current())
         connect(dispatcher, &valto::ui::LanguageDispatcher::activeLanguageChanged, this,
                 [this](int language) { applyLanguage(language); });
-
-    // Centred on the screen.
-    if (QScreen* screen = QGuiApplication::primaryScreen())
-        move(screen->availableGeometry().center() - rect().center());
 }
 
-TF_Print_Form5::~TF_Print_Form5() = default;
+TF_Print_Form5::~TF_Print_Form5()
+{
+    // Deleting the child widgets moves the focus; the window is half gone by then.
+    disconnect(m_focusWatch);
+}
 
 void TF_Print_Form5::applyLanguage(int language)
 {
@@ -267,7 +249,8 @@ void TF_Print_Form5::runGuarded(const ClickEvent& handler, QObject* Sender)
         focused->clearFocus();
     if (BotaoClicado)
         throw valto::EAbort();
-    FlagGuard inProgress(BotaoClicado);
+    BotaoClicado = true;
+    const valto::ScopeGuard inProgress([this] { BotaoClicado = false; });
     if (handler)
         handler(Sender);
 }
@@ -333,6 +316,11 @@ void TF_Print_Form5::showEvent(QShowEvent* event)
     QDialog::showEvent(event);
     if (event->spontaneous())
         return;
+    if (!m_centred) {
+        // Once, at the size the derived window settled on.
+        m_centred = true;
+        valto::ui::centreOnScreen(*this);
+    }
     valto::ui::guarded([this] { FormShow(this); });
 }
 

@@ -116,6 +116,8 @@ private:
     // False when a file is at the path and the user chose not to replace it.
     bool confirmOverwrite(const QString& caminho);
     void watchFocus(QWidget* now);
+
+    QMetaObject::Connection m_focusWatch;
     void layoutToolbar();
 
     bool BotaoClicado = false;
@@ -124,6 +126,7 @@ private:
     QHash<QAbstractButton*, ClickEvent> m_onClick;
     std::unique_ptr<QPrinter> m_printer;
     bool m_created = false;
+    bool m_centred = false;
 };
 
 } // namespace valto::framework

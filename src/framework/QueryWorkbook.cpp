@@ -1,5 +1,6 @@
 #include "framework/QueryWorkbook.h"
 
+#include "platform/core/DisplayFormat.h"
 #include "platform/core/Exception.h"
 #include "platform/db/Query.h"
 #include "platform/sheet/Workbook.h"

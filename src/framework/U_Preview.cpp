@@ -1,12 +1,13 @@
 #include "framework/U_Preview.h"
 
-#include "framework/C_Global_Form5.h"
 #include "framework/NumEdit.h"
 #include "platform/core/DisplayFormat.h"
 #include "platform/core/Exception.h"
+#include "platform/report/widgets/ReportViewer.h"
 #include "platform/ui/Guarded.h"
 #include "platform/ui/ModalSeams.h"
 #include "platform/ui/SpeedButton.h"
+#include "platform/ui/Style.h"
 #include "platform/report/Report.h"
 #include "platform/report/widgets/ReportViewer.h"
 
@@ -29,6 +30,10 @@
 namespace valto::framework {
 
 namespace {
+
+// Item data of the zoom entries that are no percentage.
+constexpr int kZoomPageWidth = -1;
+constexpr int kZoomWholePage = -2;
 
 TF_Preview::ViewerFactory& viewerFactory()
 {
@@ -188,11 +193,9 @@ TF_Preview::ViewerFactory TF_Preview::setViewerFactory(ViewerFactory factory)
 
 void TF_Preview::build(std::unique_ptr<PreviewViewer> viewer)
 {
-    using ui::guardedConnect;
-
     setObjectName(QStringLiteral("F_Preview"));
     setWindowTitle(QStringLiteral("Visualização"));
-    setFont(windowFont());
+    setFont(ui::windowFont());
     // Restored size and place; the window opens maximised.
     const QRect screen = QGuiApplication::primaryScreen() ? QGuiApplication::primaryScreen()->availableGeometry()
                                                           : QRect(0, 0, 1024, 768);
@@ -203,8 +206,29 @@ void TF_Preview::build(std::unique_ptr<PreviewViewer> viewer)
     auto* root = new QVBoxLayout(this);
     root->setContentsMargins(0, 0, 0, 0);
     root->setSpacing(0);
+    root->addWidget(buildToolbar());
 
-    // Toolbar.
+    // Viewer: keeps no keyboard focus, so the keys stay with the page field.
+    ppViewer1 = viewer.release();
+    ppViewer1->setParent(this);
+    ppViewer1->setObjectName(QStringLiteral("ppViewer1"));
+    ppViewer1->setFocusPolicy(Qt::NoFocus);
+    root->addWidget(ppViewer1, 1);
+
+    root->addWidget(buildStatusLine());
+
+    // Tab order: the page field first, so it takes the focus on show.
+    NumEdit1->setFocusPolicy(Qt::StrongFocus);
+    AdrockComboBox1->setFocusPolicy(Qt::StrongFocus);
+    setTabOrder(NumEdit1, AdrockComboBox1);
+    NumEdit1->setFocus();
+
+    buildContextMenu();
+    connectEvents();
+}
+
+QFrame* TF_Preview::buildToolbar()
+{
     ToolBar1 = new QFrame(this);
     ToolBar1->setObjectName(QStringLiteral("ToolBar1"));
     ToolBar1->setFixedHeight(55);
@@ -233,7 +257,15 @@ void TF_Preview::build(std::unique_ptr<PreviewViewer> viewer)
     auto* groups = new QHBoxLayout(Panel4);
     groups->setContentsMargins(0, 0, 0, 0);
     groups->setSpacing(2);
+    groups->addWidget(buildPagingPanel());
+    groups->addWidget(buildZoomPanel());
+    buttons->addWidget(Panel4);
+    buttons->addStretch(1);
+    return ToolBar1;
+}
 
+QFrame* TF_Preview::buildPagingPanel()
+{
     Panel2 = groupPanel(Panel4, QStringLiteral("Panel2"), QSize(155, 49));
     Label1 = groupTitle(Panel2, QStringLiteral("Paginação"));
     auto* pagingLayout = new QVBoxLayout(Panel2);
@@ -257,7 +289,7 @@ void TF_Preview::build(std::unique_ptr<PreviewViewer> viewer)
     NumEdit1->setAlignment(Qt::AlignHCenter);
     NumEdit1->setDecimals(0);
     NumEdit1->setShowSeparator(true);
-    QFont numFont = windowFont();
+    QFont numFont = ui::windowFont();
     numFont.setBold(true);
     numFont.setPointSize(10);
     NumEdit1->setFont(numFont);
@@ -268,8 +300,11 @@ void TF_Preview::build(std::unique_ptr<PreviewViewer> viewer)
     paging->addWidget(NumEdit1);
     paging->addWidget(SpeedButton5);
     paging->addWidget(SpeedButton6);
-    groups->addWidget(Panel2);
+    return Panel2;
+}
 
+QFrame* TF_Preview::buildZoomPanel()
+{
     Panel3 = groupPanel(Panel4, QStringLiteral("Panel3"), QSize(138, 49));
     Label2 = groupTitle(Panel3, QStringLiteral("Zoom"));
     auto* zoomLayout = new QVBoxLayout(Panel3);
@@ -281,24 +316,18 @@ void TF_Preview::build(std::unique_ptr<PreviewViewer> viewer)
     AdrockComboBox1->setEditable(false);
     AdrockComboBox1->setToolTip(QStringLiteral("Zoom"));
     AdrockComboBox1->setFixedWidth(124);
-    AdrockComboBox1->addItems({QStringLiteral("Largura da Página"), QStringLiteral("Página Inteira"),
-                               QStringLiteral("Tamanho Normal"), QStringLiteral("10%"), QStringLiteral("25%"),
-                               QStringLiteral("50%"), QStringLiteral("75%"), QStringLiteral("100%"),
-                               QStringLiteral("150%")});
+    // Each entry carries its zoom, so captions may be translated freely.
+    AdrockComboBox1->addItem(QStringLiteral("Largura da Página"), kZoomPageWidth);
+    AdrockComboBox1->addItem(QStringLiteral("Página Inteira"), kZoomWholePage);
+    AdrockComboBox1->addItem(QStringLiteral("Tamanho Normal"), 100);
+    for (const int percent : {10, 25, 50, 75, 100, 150})
+        AdrockComboBox1->addItem(QString::number(percent) + u'%', percent);
     zoomLayout->addWidget(AdrockComboBox1);
-    groups->addWidget(Panel3);
-    buttons->addWidget(Panel4);
-    buttons->addStretch(1);
-    root->addWidget(ToolBar1);
+    return Panel3;
+}
 
-    // Viewer: keeps no keyboard focus, so the keys stay with the page field.
-    ppViewer1 = viewer.release();
-    ppViewer1->setParent(this);
-    ppViewer1->setObjectName(QStringLiteral("ppViewer1"));
-    ppViewer1->setFocusPolicy(Qt::NoFocus);
-    root->addWidget(ppViewer1, 1);
-
-    // Status line.
+QFrame* TF_Preview::buildStatusLine()
+{
     Panel1 = new QFrame(this);
     Panel1->setObjectName(QStringLiteral("Panel1"));
     Panel1->setFixedHeight(15);
@@ -313,15 +342,12 @@ void TF_Preview::build(std::unique_ptr<PreviewViewer> viewer)
     statusPalette.setColor(QPalette::WindowText, Qt::black);
     L_Status->setPalette(statusPalette);
     status->addWidget(L_Status);
-    root->addWidget(Panel1);
+    return Panel1;
+}
 
-    // Tab order: the page field first, so it takes the focus on show.
-    NumEdit1->setFocusPolicy(Qt::StrongFocus);
-    AdrockComboBox1->setFocusPolicy(Qt::StrongFocus);
-    setTabOrder(NumEdit1, AdrockComboBox1);
-    NumEdit1->setFocus();
-
-    // Context menu; its shortcuts act anywhere in the window.
+void TF_Preview::buildContextMenu()
+{
+    // Its shortcuts act anywhere in the window.
     PopupMenu1 = new QMenu(this);
     PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
     const auto item = [this](const QString& name, const QString& caption, const QKeySequence& key) {
@@ -340,8 +366,11 @@ void TF_Preview::build(std::unique_ptr<PreviewViewer> viewer)
     Zoom1 = item(QStringLiteral("Zoom1"), QStringLiteral("Zoom"), QKeySequence(Qt::CTRL | Qt::Key_Z));
     PopupMenu1->addSeparator()->setObjectName(QStringLiteral("N3"));
     Sair1 = item(QStringLiteral("Sair1"), QStringLiteral("Sair"), QKeySequence(Qt::Key_Escape));
+}
 
-    // Events.
+void TF_Preview::connectEvents()
+{
+    using ui::guardedConnect;
     guardedConnect(SpeedButton3, &QToolButton::clicked, this, [this] { SpeedButton3Click(); });
     guardedConnect(SpeedButton4, &QToolButton::clicked, this, [this] { SpeedButton4Click(); });
     guardedConnect(SpeedButton5, &QToolButton::clicked, this, [this] { SpeedButton5Click(); });
@@ -485,26 +514,13 @@ void TF_Preview::NumEdit1KeyDown(int& Key, Qt::KeyboardModifiers Shift)
 
 void TF_Preview::AdrockComboBox1Change()
 {
-    using Zoom = PreviewViewer::ZoomSetting;
-    const QString entry = AdrockComboBox1->currentText();
-    if (entry == QStringLiteral("Largura da Página"))
-        ppViewer1->setZoomSetting(Zoom::PageWidth);
-    else if (entry == QStringLiteral("Página Inteira"))
-        ppViewer1->setZoomSetting(Zoom::WholePage);
-    else if (entry == QStringLiteral("Tamanho Normal"))
-        ppViewer1->setZoomPercentage(100);
-    else if (entry == QStringLiteral("10%"))
-        ppViewer1->setZoomPercentage(10);
-    else if (entry == QStringLiteral("25%"))
-        ppViewer1->setZoomPercentage(25);
-    else if (entry == QStringLiteral("50%"))
-        ppViewer1->setZoomPercentage(50);
-    else if (entry == QStringLiteral("75%"))
-        ppViewer1->setZoomPercentage(75);
-    else if (entry == QStringLiteral("100%"))
-        ppViewer1->setZoomPercentage(100);
-    else if (entry == QStringLiteral("150%"))
-        ppViewer1->setZoomPercentage(150);
+    const int zoom = AdrockComboBox1->currentData().toInt();
+    if (zoom == kZoomPageWidth)
+        ppViewer1->setZoomSetting(PreviewViewer::ZoomSetting::PageWidth);
+    else if (zoom == kZoomWholePage)
+        ppViewer1->setZoomSetting(PreviewViewer::ZoomSetting::WholePage);
+    else if (zoom > 0)
+        ppViewer1->setZoomPercentage(zoom);
     NumEdit1->setFocus(Qt::OtherFocusReason);
 }
 

@@ -154,6 +154,12 @@ protected:
 
 private:
     void build(std::unique_ptr<PreviewViewer> viewer);
+    QFrame* buildToolbar();
+    QFrame* buildPagingPanel();
+    QFrame* buildZoomPanel();
+    QFrame* buildStatusLine();
+    void buildContextMenu();
+    void connectEvents();
 
     bool Executed = false;
 };

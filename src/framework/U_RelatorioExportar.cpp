@@ -5,14 +5,12 @@
 #include "platform/ui/Application.h"
 #include "platform/ui/Guarded.h"
 #include "platform/ui/ModalSeams.h"
+#include "platform/ui/Style.h"
 
 #include <QComboBox>
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
-#include <QImage>
-#include <QPainter>
-#include <QPixmap>
 
 #include <algorithm>
 
@@ -32,25 +30,6 @@ QLabel* rightLabel(QWidget* parent, const char* name, const QString& text, QRect
         geometry.setLeft(std::max(0, geometry.right() + 1 - needed));
     label->setGeometry(geometry);
     return label;
-}
-
-// A closed folder, drawn at the toolbar glyphs' size.
-QIcon folderGlyph(qreal dpr)
-{
-    const int side = 16;
-    QImage pm(QSize(side, side) * dpr, QImage::Format_ARGB32_Premultiplied);
-    pm.setDevicePixelRatio(dpr);
-    pm.fill(Qt::transparent);
-    QPainter p(&pm);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(QPen(QColor(0x80, 0x60, 0x00), 1));
-    p.setBrush(QColor(0xF0, 0xC8, 0x50));
-    p.drawPolygon(QPolygonF({QPointF(1.5, 3.5), QPointF(6.5, 3.5), QPointF(8, 5), QPointF(14.5, 5),
-                             QPointF(14.5, 13.5), QPointF(1.5, 13.5)}));
-    p.setBrush(QColor(0xF8, 0xDC, 0x78));
-    p.drawRect(QRectF(1.5, 6.5, 13, 7));
-    p.end();
-    return QIcon(QPixmap::fromImage(pm));
 }
 
 } // namespace
@@ -88,7 +67,7 @@ TF_RelatorioExportar::TF_RelatorioExportar(QWidget* parent)
 
     b_arquivo = new TSpeedButton(this);
     b_arquivo->setObjectName(QStringLiteral("b_arquivo"));
-    b_arquivo->setIcon(folderGlyph(devicePixelRatioF()));
+    b_arquivo->setIcon(valto::ui::standardGlyph(valto::ui::Glyph::Folder));
     b_arquivo->setIconSize(QSize(16, 16));
     b_arquivo->setGeometry(412, 103, 20, 22);
     b_arquivo->setFocusPolicy(Qt::NoFocus); // a speed button takes no focus

@@ -8,9 +8,9 @@
 #include "module/ClockCheck.h"
 #include "module/ReportWindow.h"
 #include "platform/core/DisplayFormat.h"
+#include "platform/gridpack/GridPack.h"
 #include "platform/ui/ModalSeams.h"
 #include "session/SessionLookups.h"
-#include "session/gridpack/GridPack.h"
 
 #include <QApplication>
 
@@ -20,7 +20,8 @@ namespace valto::module {
 
 namespace {
 
-Module* g_instance = nullptr;
+// The module-wide references are process globals: one module at a time.
+bool g_loaded = false;
 
 // Clears a module-wide reference first, then frees what it held.
 template <class T>
@@ -43,7 +44,7 @@ void release(T*& reference)
 
 Module::Module()
 {
-    if (g_instance)
+    if (g_loaded)
         throw valto::EInvalidArgument(QStringLiteral("The module is already loaded"));
 
     // 1. The grid layer's deferred start-up.
@@ -69,7 +70,7 @@ Module::Module()
     // 3. The module's own short date format; the host's formats stay as they are.
     valto::formats().shortDateFormat = QStringLiteral("dd/mm/yyyy");
 
-    g_instance = this;
+    g_loaded = true;
 }
 
 Module::~Module()
@@ -90,13 +91,7 @@ Module::~Module()
         (void)m_application.release();
     }
     DataModule_Library = nullptr;
-    if (g_instance == this)
-        g_instance = nullptr;
-}
-
-Module* Module::instance()
-{
-    return g_instance;
+    g_loaded = false;
 }
 
 QString Module::clockWarningText()

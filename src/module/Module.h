@@ -27,9 +27,6 @@ public:
     Module(const Module&) = delete;
     Module& operator=(const Module&) = delete;
 
-    // The instance of this copy of the module, or nullptr.
-    static Module* instance();
-
     // The three entry points. Errors propagate to the caller.
     void DBSync(ConnectionHandle* handle);
     void Ex_F_RMapeamentoExpedicaoSaida(bool modal);

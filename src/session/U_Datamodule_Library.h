@@ -3,7 +3,7 @@
 #include "platform/db/Database.h"
 #include "platform/ui/Language.h"
 #include "session/SessionLookups.h"
-#include "session/gridpack/GridPack.h"
+#include "platform/gridpack/GridPack.h"
 
 #include <QColor>
 #include <QFont>

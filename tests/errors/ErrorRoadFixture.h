@@ -6,9 +6,9 @@
 #include "platform/db/Database.h"
 #include "platform/db/Query.h"
 #include "platform/refserver/Server.h"
-#include "platform/refserver/TestServer.h"
+#include "support/TestServer.h"
 #include "platform/ui/Application.h"
-#include "platform/ui/ScriptedModalSeams.h"
+#include "support/ScriptedModalSeams.h"
 #include "session/U_Datamodule_Library.h"
 
 #include <QCoreApplication>

@@ -3,7 +3,7 @@
 // wording; after LibExit nothing is routed to the dialog any more.
 #include "errors/U_Erro.h"
 #include "module/Module.h"
-#include "platform/ui/ScriptedModalSeams.h"
+#include "support/ScriptedModalSeams.h"
 #include "session/ReferenceFixture.h"
 
 #include <QAbstractButton>

@@ -1,14 +1,15 @@
 #include "framework/C_Print_Form5.h"
 #include "framework/QueryWorkbook.h"
 #include "framework/U_RelatorioExportar.h"
+#include "platform/core/DisplayFormat.h"
 #include "platform/core/Exception.h"
 #include "platform/db/Database.h"
 #include "platform/db/Query.h"
 #include "platform/report/Pipeline.h"
 #include "platform/report/Report.h"
 #include "platform/sheet/Opener.h"
+#include "support/ScriptedModalSeams.h"
 #include "platform/core/DisplayFormat.h"
-#include "platform/ui/ScriptedModalSeams.h"
 #include "support/SheetReader.h"
 
 #include <QComboBox>

@@ -1,6 +1,6 @@
 #include "framework/NumEdit.h"
 
-#include "platform/ui/ScriptedModalSeams.h"
+#include "support/ScriptedModalSeams.h"
 
 #include <QSignalSpy>
 #include <QTest>

@@ -3,7 +3,7 @@
 #include "platform/report/Report.h"
 #include "platform/report/widgets/ReportViewer.h"
 #include "platform/ui/Application.h"
-#include "platform/ui/ScriptedModalSeams.h"
+#include "support/ScriptedModalSeams.h"
 
 #include <QComboBox>
 #include <QElapsedTimer>

@@ -3,7 +3,7 @@
 #include "FakeViewer.h"
 #include "framework/NumEdit.h"
 #include "platform/ui/Application.h"
-#include "platform/ui/ScriptedModalSeams.h"
+#include "support/ScriptedModalSeams.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -110,6 +110,11 @@ TEST_F(PreviewFixture, ZoomEntries)
             EXPECT_EQ(viewer->zoom.value(i), QString::fromUtf8(expected[i])) << i;
             EXPECT_TRUE(preview.NumEdit1->hasFocus()) << i;
         }
+        // A translated caption chooses the same zoom.
+        preview.AdrockComboBox1->setItemText(1, QStringLiteral("Whole page"));
+        preview.AdrockComboBox1->setCurrentIndex(1);
+        emit preview.AdrockComboBox1->activated(1);
+        EXPECT_EQ(viewer->zoom.value(9), QStringLiteral("whole"));
     });
 }
 

@@ -1,7 +1,7 @@
 #include "framework/C_Print_Form5.h"
 
 #include "platform/ui/Application.h"
-#include "platform/ui/ScriptedModalSeams.h"
+#include "support/ScriptedModalSeams.h"
 
 #include <QLineEdit>
 #include <QPlainTextEdit>

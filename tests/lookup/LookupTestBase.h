@@ -5,7 +5,7 @@
 #include "platform/db/Query.h"
 #include "platform/db/SqliteDriver.h"
 #include "platform/ui/Application.h"
-#include "platform/ui/ScriptedModalSeams.h"
+#include "support/ScriptedModalSeams.h"
 
 #include <QApplication>
 #include <QTemporaryDir>

@@ -1,10 +1,10 @@
 #include "module/ClockCheck.h"
 #include "module/Module.h"
 
+#include "platform/gridpack/GridPack.h"
 #include "platform/ui/Guarded.h"
-#include "platform/ui/ScriptedModalSeams.h"
 #include "session/ReferenceFixture.h"
-#include "session/gridpack/GridPack.h"
+#include "support/ScriptedModalSeams.h"
 
 #include <QApplication>
 #include <QDialog>

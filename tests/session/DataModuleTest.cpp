@@ -1,10 +1,10 @@
 #include "session/U_Datamodule_Library.h"
 
 #include "platform/core/Exception.h"
-#include "platform/ui/ScriptedModalSeams.h"
+#include "support/ScriptedModalSeams.h"
 #include "session/ReferenceFixture.h"
 #include "session/SessionLookups.h"
-#include "session/gridpack/GridPack.h"
+#include "platform/gridpack/GridPack.h"
 
 #include <QCoreApplication>
 #include <QFile>

@@ -5,7 +5,7 @@
 #include "platform/db/ConnectionHandle.h"
 #include "platform/db/Database.h"
 #include "platform/db/Query.h"
-#include "platform/refserver/FixturePlant.h"
+#include "support/FixturePlant.h"
 #include "platform/refserver/ReferenceDatabase.h"
 #include "platform/refserver/Server.h"
 

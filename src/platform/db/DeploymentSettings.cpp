@@ -39,6 +39,7 @@ DeploymentSettings DeploymentSettings::load(const QString& path)
     s.password = ini.value(QStringLiteral("password")).toString();
     s.rolePassword = ini.value(QStringLiteral("role_password")).toString();
     ini.endGroup();
+    s.footerBrand = ini.value(QStringLiteral("report/footer_brand")).toString().trimmed();
     if (!s.serverName.isEmpty() && s.serverName != u":memory:" && QFileInfo(s.serverName).isRelative())
         s.serverName = QDir::cleanPath(info.absoluteDir().filePath(s.serverName));
     return s;
@@ -62,6 +63,8 @@ void DeploymentSettings::write(const QString& path) const
         ini.setValue(QStringLiteral("password"), password);
         ini.setValue(QStringLiteral("role_password"), rolePassword);
         ini.endGroup();
+        if (!footerBrand.isEmpty())
+            ini.setValue(QStringLiteral("report/footer_brand"), footerBrand);
         ini.sync();
         if (ini.status() != QSettings::NoError)
             throw EInvalidArgument(QStringLiteral("Deployment settings file cannot be written: %1").arg(path));

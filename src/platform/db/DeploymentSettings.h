@@ -14,6 +14,7 @@ public:
     QString userName;
     QString password;
     QString rolePassword;
+    QString footerBrand;      // [report] footer_brand, trimmed; empty when not set
 
     static QString defaultPath();
     // Throws EInvalidArgument (naming the path) when the file is missing or unreadable.

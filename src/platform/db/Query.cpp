@@ -7,6 +7,8 @@
 
 #include <QRegularExpression>
 
+#include <utility>
+
 namespace valto::db {
 
 namespace {
@@ -219,7 +221,7 @@ bool Query::active() const
     return m_active;
 }
 
-void Query::checkActive(const char*) const
+void Query::checkActive() const
 {
     if (!active())
         throw EDatabaseError(kClosed);
@@ -237,21 +239,31 @@ Field& Query::field(int i)
     return *m_fields[size_t(i)];
 }
 
-Field* Query::findField(const QString& name)
+const Field* Query::findField(const QString& name) const
 {
     if (!active())
         return nullptr;
-    for (auto& f : m_fields)
+    for (const auto& f : m_fields)
         if (f->fieldName().compare(name, Qt::CaseInsensitive) == 0)
             return f.get();
     return nullptr;
 }
 
-Field& Query::fieldByName(const QString& name)
+Field* Query::findField(const QString& name)
 {
-    if (Field* f = findField(name))
+    return const_cast<Field*>(std::as_const(*this).findField(name));
+}
+
+const Field& Query::fieldByName(const QString& name) const
+{
+    if (const Field* f = findField(name))
         return *f;
     throw EDatabaseError(QStringLiteral("Field '%1' not found").arg(name));
+}
+
+Field& Query::fieldByName(const QString& name)
+{
+    return const_cast<Field&>(std::as_const(*this).fieldByName(name));
 }
 
 void Query::declareField(const QString& name, FieldType type)
@@ -278,7 +290,7 @@ void Query::postIfEditing()
 
 void Query::first()
 {
-    checkActive("first");
+    checkActive();
     postIfEditing();
     m_row = m_rowCount > 0 ? 0 : -1;
     m_eof = m_rowCount == 0;
@@ -287,7 +299,7 @@ void Query::first()
 
 void Query::last()
 {
-    checkActive("last");
+    checkActive();
     postIfEditing();
     m_row = m_rowCount - 1;
     m_eof = true;
@@ -296,7 +308,7 @@ void Query::last()
 
 void Query::next()
 {
-    checkActive("next");
+    checkActive();
     postIfEditing();
     // A move that is tried leaves the other end; one that fails marks this end.
     if (m_eof)
@@ -310,7 +322,7 @@ void Query::next()
 
 void Query::prior()
 {
-    checkActive("prior");
+    checkActive();
     postIfEditing();
     if (m_bof)
         return;
@@ -348,7 +360,7 @@ int Query::recNo() const
 
 void Query::setRecNo(int row)
 {
-    checkActive("setRecNo");
+    checkActive();
     if (row < 0 || row >= m_rowCount)
         throw EDatabaseError(QStringLiteral("Record number out of range: %1").arg(row));
     postIfEditing();
@@ -388,7 +400,7 @@ void Query::setCachedUpdates(bool on)
 
 void Query::edit()
 {
-    checkActive("edit");
+    checkActive();
     if (m_editing)
         return;
     if (!m_cachedUpdates)

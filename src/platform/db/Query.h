@@ -49,7 +49,9 @@ public:
     int fieldCount() const;
     Field& field(int i);
     Field& fieldByName(const QString& name);   // case-insensitive; unknown -> EDatabaseError
+    const Field& fieldByName(const QString& name) const;
     Field* findField(const QString& name);
+    const Field* findField(const QString& name) const;
     // Type of the named field on every later open, as a persistent field would fix it.
     void declareField(const QString& name, FieldType type);
 
@@ -89,8 +91,7 @@ public:
 
 private:
     void syncSql() const;
-    void checkActive(const char* what) const;
-    void checkBrowsing() const;
+    void checkActive() const;
     Database& resolveDatabase();
     std::vector<QVariant> paramValues() const;
     void buildFields(const driver::ResultSet& rs);

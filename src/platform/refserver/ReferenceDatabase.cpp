@@ -6,16 +6,23 @@
 #include "platform/refserver/Server.h"
 #include "platform/refserver/Sqlite.h"
 
-#include <QFileInfo>
+#include <QFile>
 
 namespace valto::refserver {
 
 void createReferenceDatabase(const QString& path, const QString& rolePassword, const QList<Account>& accounts,
                              const std::function<void(sqlite3*)>& fill)
 {
-    if (QFileInfo::exists(path))
-        throw EInvalidArgument(QStringLiteral("The database file %1 already exists").arg(path));
-    sql::Connection db = sql::open(path, true);
+    // Created here, exclusively and owner-only: the file holds the account hashes, and SQLite
+    // gives its WAL and shared-memory files the database file's mode.
+    {
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly, QFileDevice::ReadOwner | QFileDevice::WriteOwner))
+            throw EInvalidArgument(file.exists()
+                                       ? QStringLiteral("The database file %1 already exists").arg(path)
+                                       : QStringLiteral("Cannot create the database file %1: %2").arg(path, file.errorString()));
+    }
+    sql::Connection db = sql::open(path, false);
     // A bulk load: no journal until the data is in; the file is new, so nothing can be lost.
     sql::exec(db.get(), QStringLiteral("PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF; PRAGMA cache_size=-65536;"));
     sql::exec(db.get(), QStringLiteral("BEGIN"));

@@ -345,7 +345,9 @@ void initializeConnection(sqlite3* db, const QString& userName, const QString& p
                                                                          QRegularExpression::CaseInsensitiveOption),
                                                       QStringLiteral("CREATE TEMP VIEW"));
     }
-    sql::exec(db, QStringLiteral("PRAGMA cache_size = -65536; PRAGMA mmap_size = 1073741824; PRAGMA temp_store = MEMORY;"));
+    // No memory mapping: a database file truncated or replaced under a running query would
+    // kill the process with SIGBUS where plain reads return an error.
+    sql::exec(db, QStringLiteral("PRAGMA cache_size = -65536; PRAGMA mmap_size = 0; PRAGMA temp_store = MEMORY;"));
     for (const QString& view : temporaryViews)
         sql::exec(db, view);
     sql::exec(db, QString::fromUtf8(kSessionTables));

@@ -7,6 +7,7 @@
 #include <QBuffer>
 #include <QCryptographicHash>
 #include <QDateTime>
+#include <QFileDevice>
 #include <QImage>
 #include <cmath>
 #include <set>
@@ -86,19 +87,117 @@ char32_t fromWinAnsi(unsigned char code)
 }
 
 
+// Appends one byte of a string operand: the delimiters and the escape character are escaped,
+// and so is a carriage return, which a reader would otherwise take for a line end.
+void appendStringByte(QByteArray& out, char b)
+{
+    if (b == '(' || b == ')' || b == '\\')
+        out.append('\\');
+    else if (b == '\r') {
+        out.append("\\r");
+        return;
+    }
+    out.append(b);
+}
+
+// A text string in WinAnsi; characters without a WinAnsi code are left out.
 QByteArray pdfString(const QString& s)
 {
     QByteArray out("(");
-    for (const QChar ch : s) {
-        const unsigned char c = winAnsi(ch.unicode());
-        if (!c)
-            continue;
-        if (c == '(' || c == ')' || c == '\\')
-            out.append('\\');
-        out.append(static_cast<char>(c));
-    }
+    for (const QChar ch : s)
+        if (const unsigned char c = winAnsi(ch.unicode()))
+            appendStringByte(out, static_cast<char>(c));
     out.append(')');
     return out;
+}
+
+} // namespace
+
+// Display-list units to PDF points in hundredths, y measured from the bottom of the page.
+struct PageCoordinates {
+    long long height; // page height in hundredths of a point
+    static long long length(std::uint16_t u) { return std::llround(u * kPtPerUnit * 100); }
+    static long long x(std::uint16_t u) { return length(u); }
+    long long y(std::uint16_t u) const { return height - length(u); }
+};
+
+namespace {
+
+void appendPoint(QByteArray& c, double x, double y)
+{
+    numf(c, x);
+    c.append(' ');
+    numf(c, y);
+    c.append(' ');
+}
+
+// A closed path of four Bezier quarters inside the box (in hundredths of a point).
+void appendEllipse(QByteArray& c, long long x, long long y, long long w, long long h)
+{
+    const double k = 0.5523, cx = (x + w / 2.0) / 100, cy = (y + h / 2.0) / 100, rx = w / 200.0, ry = h / 200.0;
+    appendPoint(c, cx + rx, cy);
+    c.append("m\n");
+    appendPoint(c, cx + rx, cy + k * ry); appendPoint(c, cx + k * rx, cy + ry); appendPoint(c, cx, cy + ry); c.append("c\n");
+    appendPoint(c, cx - k * rx, cy + ry); appendPoint(c, cx - rx, cy + k * ry); appendPoint(c, cx - rx, cy); c.append("c\n");
+    appendPoint(c, cx - rx, cy - k * ry); appendPoint(c, cx - k * rx, cy - ry); appendPoint(c, cx, cy - ry); c.append("c\n");
+    appendPoint(c, cx + k * rx, cy - ry); appendPoint(c, cx + rx, cy - k * ry); appendPoint(c, cx + rx, cy); c.append("c\n");
+}
+
+void writeShapes(QByteArray& c, const Page& page, const PageCoordinates& at)
+{
+    const auto L = PageCoordinates::length;
+    for (const RectItem& r : page.rects()) {
+        const bool fill = r.flags & RectItem::kFill, stroke = r.flags & RectItem::kOutline;
+        if (!fill && !stroke)
+            continue;
+        if (fill)
+            color(c, r.fill, "rg");
+        if (stroke) {
+            color(c, r.outline, "RG");
+            num(c, std::max(L(r.penWidth), 1LL));
+            c.append(" w\n");
+        }
+        const long long x = at.x(r.x), y = at.y(r.y) - L(r.h), w = L(r.w), h = L(r.h);
+        if (static_cast<ShapeType>(r.shape) == ShapeType::Ellipse) {
+            appendEllipse(c, x, y, w, h);
+        } else {
+            num(c, x);
+            c.append(' ');
+            num(c, y);
+            c.append(' ');
+            num(c, w);
+            c.append(' ');
+            num(c, h);
+            c.append(" re\n");
+        }
+        c.append(fill && stroke ? "B\n" : fill ? "f\n" : "S\n");
+    }
+}
+
+void writeLines(QByteArray& c, const Page& page, const PageCoordinates& at)
+{
+    const auto L = PageCoordinates::length;
+    QRgb stroke = 0x01000000; // never a real colour
+    long long width = -1;
+    for (const LineItem& l : page.lines()) {
+        if (l.color != stroke) {
+            color(c, l.color, "RG");
+            stroke = l.color;
+        }
+        if (L(l.weight) != width) {
+            width = std::max(L(l.weight), 1LL);
+            num(c, width);
+            c.append(" w\n");
+        }
+        num(c, at.x(l.x1));
+        c.append(' ');
+        num(c, at.y(l.y1));
+        c.append(" m ");
+        num(c, at.x(l.x2));
+        c.append(' ');
+        num(c, at.y(l.y2));
+        c.append(" l S\n");
+    }
 }
 
 } // namespace
@@ -157,8 +256,11 @@ int PdfWriter::newObject()
 
 void PdfWriter::write(const QByteArray& b)
 {
-    if (m_out->write(b) != b.size())
-        throw Exception(QStringLiteral("Cannot write the PDF file: %1").arg(m_out->errorString()));
+    if (m_out->write(b) != b.size()) {
+        const auto* file = qobject_cast<const QFileDevice*>(m_out);
+        throw Exception(QStringLiteral("Cannot write the PDF file %1: %2")
+                            .arg(file ? file->fileName() : QString(), m_out->errorString()));
+    }
     m_pos += b.size();
 }
 
@@ -189,7 +291,6 @@ void PdfWriter::beginDocument(const Report& report, const Resources&)
     m_info = newObject();
     m_resources = newObject();
     m_title = m_opt.title.isEmpty() ? report.page().jobName : m_opt.title;
-    m_pageSizeMm = report.page().pageSize();
     write(QByteArray("%PDF-1.4\n%\xE2\xE3\xCF\xD3\n"));
 }
 
@@ -257,53 +358,21 @@ int PdfWriter::image(const Resources& res, int index)
 
 void PdfWriter::addPage(const Page& page, const Resources& res)
 {
-    const double pageH = page.sizeMm().height() * 72 / 25.4;
-    auto X = [](std::uint16_t u) { return std::llround(u * kPtPerUnit * 100); };
-    const long long H = std::llround(pageH * 100);
-    auto Y = [&](std::uint16_t u) { return H - std::llround(u * kPtPerUnit * 100); };
-    auto L = [](std::uint16_t u) { return std::llround(u * kPtPerUnit * 100); };
-
+    const PageCoordinates at{std::llround(page.sizeMm().height() * 72 / 25.4 * 100)};
     QByteArray& c = m_content;
     c.clear();
-    for (const RectItem& r : page.rects()) {
-        const bool fill = r.flags & RectItem::kFill, stroke = r.flags & RectItem::kOutline;
-        if (!fill && !stroke)
-            continue;
-        if (fill)
-            color(c, r.fill, "rg");
-        if (stroke) {
-            color(c, r.outline, "RG");
-            num(c, std::max(L(r.penWidth), 1LL));
-            c.append(" w\n");
-        }
-        const long long x = X(r.x), y = Y(r.y) - L(r.h), w = L(r.w), h = L(r.h);
-        if (static_cast<ShapeType>(r.shape) == ShapeType::Ellipse) {
-            // four Bezier quarters
-            const double k = 0.5523, cx = (x + w / 2.0) / 100, cy = (y + h / 2.0) / 100, rx = w / 200.0, ry = h / 200.0;
-            auto pt = [&](double px, double py) {
-                numf(c, px);
-                c.append(' ');
-                numf(c, py);
-                c.append(' ');
-            };
-            pt(cx + rx, cy);
-            c.append("m\n");
-            pt(cx + rx, cy + k * ry); pt(cx + k * rx, cy + ry); pt(cx, cy + ry); c.append("c\n");
-            pt(cx - k * rx, cy + ry); pt(cx - rx, cy + k * ry); pt(cx - rx, cy); c.append("c\n");
-            pt(cx - rx, cy - k * ry); pt(cx - k * rx, cy - ry); pt(cx, cy - ry); c.append("c\n");
-            pt(cx + k * rx, cy - ry); pt(cx + rx, cy - k * ry); pt(cx + rx, cy); c.append("c\n");
-        } else {
-            num(c, x);
-            c.append(' ');
-            num(c, y);
-            c.append(' ');
-            num(c, w);
-            c.append(' ');
-            num(c, h);
-            c.append(" re\n");
-        }
-        c.append(fill && stroke ? "B\n" : fill ? "f\n" : "S\n");
-    }
+    writeShapes(c, page, at);
+    writeImages(c, page, res, at);
+    writeLines(c, page, at);
+    writeTexts(c, page, res, at);
+    const int contents = newObject();
+    writeStream(contents, QByteArray(), c, m_opt.compress);
+    writePageObject(page, contents);
+}
+
+void PdfWriter::writeImages(QByteArray& c, const Page& page, const Resources& res, const PageCoordinates& at)
+{
+    const auto L = PageCoordinates::length;
     for (const ImageItem& im : page.images()) {
         image(res, static_cast<int>(im.image)); // written once per document, named /Im<index>
         c.append("q ");
@@ -311,145 +380,122 @@ void PdfWriter::addPage(const Page& page, const Resources& res)
         c.append(" 0 0 ");
         num(c, L(im.h));
         c.append(' ');
-        num(c, X(im.x));
+        num(c, at.x(im.x));
         c.append(' ');
-        num(c, Y(im.y) - L(im.h));
+        num(c, at.y(im.y) - L(im.h));
         c.append(" cm /Im" + QByteArray::number(static_cast<int>(im.image)) + " Do Q\n");
     }
-    QRgb stroke = 0x01000000; // never a real colour
-    long long width = -1;
-    for (const LineItem& l : page.lines()) {
-        if (l.color != stroke) {
-            color(c, l.color, "RG");
-            stroke = l.color;
-        }
-        if (L(l.weight) != width) {
-            width = std::max(L(l.weight), 1LL);
-            num(c, width);
-            c.append(" w\n");
-        }
-        num(c, X(l.x1));
-        c.append(' ');
-        num(c, Y(l.y1));
-        c.append(" m ");
-        num(c, X(l.x2));
-        c.append(' ');
-        num(c, Y(l.y2));
-        c.append(" l S\n");
-    }
+}
 
-    if (!page.runs().empty()) {
-        c.append("BT\n");
-        int curFont = -1; // resource index x 2 (+1 composite): sizes differ within a face
-        QRgb curColor = 0x01000000; // never a real colour: the first text sets its own
-        long long lx = 0, ly = 0;
-        double pen = 0; // points
-        bool inArray = false;
-        QByteArray bytes;
-        for (const TextRun& r : page.runs()) {
-            Font& f = font(res, r.font);
-            const FontSpec& spec = res.font(r.font);
-            const FontFace& face = *f.face;
-            // WinAnsi bytes (or glyph numbers when a character has no WinAnsi code) and the
-            // width in font units
-            const QList<uint> ucs = page.text(r).toUcs4();
-            bool unicode = false;
-            for (const uint ch : ucs)
-                unicode = unicode || !winAnsi(ch);
-            bytes.clear();
-            long units = 0;
-            if (!unicode) {
-                if (!f.object)
-                    f.object = newObject();
-                for (const uint ch : ucs) {
-                    const unsigned char code = winAnsi(ch);
-                    f.used[code] = true;
-                    units += face.advance(face.glyph(ch));
-                    if (code == '(' || code == ')' || code == '\\')
-                        bytes.append('\\');
-                    bytes.append(static_cast<char>(code));
-                }
-            } else {
-                if (!f.unicodeObject) {
-                    f.unicodeObject = newObject();
-                    f.unicodeName = "U" + f.name.mid(1);
-                }
-                for (const uint ch : ucs) {
-                    const std::uint16_t g = face.glyph(ch);
-                    f.glyphs.emplace(g, ch);
-                    units += face.advance(g);
-                    const char pair[2] = {static_cast<char>(g >> 8), static_cast<char>(g & 0xFF)};
-                    for (const char b : pair) {
-                        if (b == '(' || b == ')' || b == '\\')
-                            bytes.append('\\');
-                        else if (b == '\r') {
-                            bytes.append("\\r");
-                            continue;
-                        }
-                        bytes.append(b);
-                    }
-                }
-            }
-            if (bytes.isEmpty())
-                continue;
-            const int fontKey = r.font * 2 + (unicode ? 1 : 0);
-            const double widthPt = units * spec.size / face.unitsPerEm();
-            long long x = X(r.x);
-            if (r.align == Align::Right)
-                x += L(r.w) - std::llround(widthPt * 100);
-            else if (r.align == Align::Center)
-                x += (L(r.w) - std::llround(widthPt * 100)) / 2;
-            const long long y = Y(r.y) - std::llround(face.ascent() * spec.size * 100.0 / face.unitsPerEm());
-            // Texts of one line in one font go into a single TJ array: the gaps become
-            // offsets in thousandths of the font size, placed from the real pen position.
-            const bool sameLine = inArray && y == ly && fontKey == curFont && spec.color.rgba() == curColor;
-            if (sameLine) {
-                const long long gap = std::llround((pen - x / 100.0) * 1000 / spec.size);
-                if (gap != 0)
-                    num(c, gap * 100);
-                pen -= gap * spec.size / 1000.0;
-            } else {
-                if (inArray)
-                    c.append("]TJ\n");
-                if (fontKey != curFont) {
-                    c.append('/');
-                    c.append(unicode ? f.unicodeName : f.name);
-                    c.append(' ');
-                    numf(c, spec.size);
-                    c.append(" Tf\n");
-                    curFont = fontKey;
-                }
-                if (spec.color.rgba() != curColor) {
-                    color(c, spec.color.rgba(), "rg");
-                    curColor = spec.color.rgba();
-                }
-                num(c, x - lx);
+PdfWriter::EncodedText PdfWriter::encodeText(Font& f, const QString& text)
+{
+    const FontFace& face = *f.face;
+    const QList<uint> ucs = text.toUcs4();
+    EncodedText out;
+    for (const uint ch : ucs)
+        out.unicode = out.unicode || !winAnsi(ch);
+    if (!out.unicode) {
+        if (!f.object)
+            f.object = newObject();
+        for (const uint ch : ucs) {
+            const unsigned char code = winAnsi(ch);
+            f.used[code] = true;
+            out.units += face.advance(face.glyph(ch));
+            appendStringByte(out.bytes, static_cast<char>(code));
+        }
+        return out;
+    }
+    if (!f.unicodeObject) {
+        f.unicodeObject = newObject();
+        f.unicodeName = "U" + f.name.mid(1);
+    }
+    for (const uint ch : ucs) {
+        const std::uint16_t g = face.glyph(ch);
+        f.glyphs.emplace(g, ch);
+        out.units += face.advance(g);
+        appendStringByte(out.bytes, static_cast<char>(g >> 8));
+        appendStringByte(out.bytes, static_cast<char>(g & 0xFF));
+    }
+    return out;
+}
+
+void PdfWriter::writeTexts(QByteArray& c, const Page& page, const Resources& res, const PageCoordinates& at)
+{
+    if (page.runs().empty())
+        return;
+    const auto L = PageCoordinates::length;
+    c.append("BT\n");
+    int curFont = -1; // resource index x 2 (+1 composite): sizes differ within a face
+    QRgb curColor = 0x01000000; // never a real colour: the first text sets its own
+    long long lx = 0, ly = 0;
+    double pen = 0; // points
+    bool inArray = false;
+    for (const TextRun& r : page.runs()) {
+        Font& f = font(res, r.font);
+        const FontSpec& spec = res.font(r.font);
+        const FontFace& face = *f.face;
+        // WinAnsi bytes, or glyph numbers when a character has no WinAnsi code
+        const EncodedText text = encodeText(f, page.text(r));
+        if (text.bytes.isEmpty())
+            continue;
+        const int fontKey = r.font * 2 + (text.unicode ? 1 : 0);
+        const double widthPt = text.units * spec.size / face.unitsPerEm();
+        long long x = at.x(r.x);
+        if (r.align == Align::Right)
+            x += L(r.w) - std::llround(widthPt * 100);
+        else if (r.align == Align::Center)
+            x += (L(r.w) - std::llround(widthPt * 100)) / 2;
+        const long long y = at.y(r.y) - std::llround(face.ascent() * spec.size * 100.0 / face.unitsPerEm());
+        // Texts of one line in one font go into a single TJ array: the gaps become
+        // offsets in thousandths of the font size, placed from the real pen position.
+        const bool sameLine = inArray && y == ly && fontKey == curFont && spec.color.rgba() == curColor;
+        if (sameLine) {
+            const long long gap = std::llround((pen - x / 100.0) * 1000 / spec.size);
+            if (gap != 0)
+                num(c, gap * 100);
+            pen -= gap * spec.size / 1000.0;
+        } else {
+            if (inArray)
+                c.append("]TJ\n");
+            if (fontKey != curFont) {
+                c.append('/');
+                c.append(text.unicode ? f.unicodeName : f.name);
                 c.append(' ');
-                num(c, y - ly);
-                c.append(" Td[");
-                lx = x;
-                ly = y;
-                pen = x / 100.0;
-                inArray = true;
+                numf(c, spec.size);
+                c.append(" Tf\n");
+                curFont = fontKey;
             }
-            c.append('(');
-            c.append(bytes);
-            c.append(')');
-            pen += widthPt;
+            if (spec.color.rgba() != curColor) {
+                color(c, spec.color.rgba(), "rg");
+                curColor = spec.color.rgba();
+            }
+            num(c, x - lx);
+            c.append(' ');
+            num(c, y - ly);
+            c.append(" Td[");
+            lx = x;
+            ly = y;
+            pen = x / 100.0;
+            inArray = true;
         }
-        if (inArray)
-            c.append("]TJ\n");
-        c.append("ET\n");
+        c.append('(');
+        c.append(text.bytes);
+        c.append(')');
+        pen += widthPt;
     }
+    if (inArray)
+        c.append("]TJ\n");
+    c.append("ET\n");
+}
 
-    const int contents = newObject();
-    writeStream(contents, QByteArray(), c, m_opt.compress);
+void PdfWriter::writePageObject(const Page& page, int contents)
+{
     const int pageObj = newObject();
     beginObject(pageObj);
     QByteArray dict = "<</Type/Page/Parent " + QByteArray::number(m_pages) + " 0 R/MediaBox[0 0 ";
     numf(dict, page.sizeMm().width() * 72 / 25.4);
     dict.append(' ');
-    numf(dict, pageH);
+    numf(dict, page.sizeMm().height() * 72 / 25.4);
     dict += "]/Resources " + QByteArray::number(m_resources) + " 0 R/Contents " + QByteArray::number(contents) + " 0 R>>\nendobj\n";
     write(dict);
     m_pageObjects.push_back(pageObj);

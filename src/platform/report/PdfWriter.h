@@ -12,6 +12,7 @@
 namespace valto::report {
 
 class FontFace;
+struct PageCoordinates;
 
 // A small PDF 1.4 writer for display lists: texts as PDF text operators in embedded TrueType
 // subset fonts (WinAnsi encoding), rectangles, lines and images, deflated content streams.
@@ -26,6 +27,7 @@ public:
     void endDocument() override;
 
     int pageCount() const { return static_cast<int>(m_pageObjects.size()); }
+    qint64 bytesWritten() const { return m_pos; }
 
 private:
     struct Font;
@@ -38,10 +40,22 @@ private:
     int image(const Resources& res, int index);
     void writeFont(Font& f);
 
+    // The content stream of a page, one kind of element after the other.
+    void writeImages(QByteArray& content, const Page& page, const Resources& res, const PageCoordinates& at);
+    void writeTexts(QByteArray& content, const Page& page, const Resources& res, const PageCoordinates& at);
+    void writePageObject(const Page& page, int contents);
+    // A text's bytes in the face's simple font, or in its composite one when a character has
+    // no WinAnsi code; marks what the font must embed.
+    struct EncodedText {
+        QByteArray bytes; // escaped string operand, without the parentheses
+        long units = 0;   // advance in font units
+        bool unicode = false;
+    };
+    EncodedText encodeText(Font& f, const QString& text);
+
     QIODevice* m_out;
     PdfOptions m_opt;
     QString m_title;
-    QSizeF m_pageSizeMm;
     qint64 m_pos = 0;
     std::vector<qint64> m_offsets; // by object number (0 unused)
     std::vector<int> m_pageObjects;

@@ -87,7 +87,11 @@ bool DateEdit::acceptInput()
     if (m_refusing)
         return false;
     m_refusing = true;
+    // The message runs a nested loop: the window may be closed and destroyed meanwhile.
+    const QPointer<DateEdit> self(this);
     seams().message(MessageKind::Warning, QString(), refusal(text()), MessageButtons::Ok);
+    if (!self)
+        return false;
     m_refusing = false;
     setFocus(Qt::OtherFocusReason);
     selectAll();

@@ -107,21 +107,26 @@ MessageResult QtModalSeams::message(MessageKind kind, const QString& title, cons
     case MessageKind::Error: icon = QMessageBox::Critical; break;
     case MessageKind::Question: icon = QMessageBox::Question; break;
     }
-    QMessageBox box(icon, title.isEmpty() ? standardTitle(kind) : title, text, QMessageBox::NoButton,
-                    QApplication::activeWindow());
+    // On the heap: the parent window may be destroyed during the nested loop, and with it the
+    // box; a box on the stack would then be freed twice.
+    QPointer<QMessageBox> box = new QMessageBox(icon, title.isEmpty() ? standardTitle(kind) : title, text,
+                                                QMessageBox::NoButton, QApplication::activeWindow());
     const LanguageTable& t = standardDialogTexts();
     if (buttons == MessageButtons::YesNo) {
-        QPushButton* yes = box.addButton(t.text(QStringLiteral("&Yes")), QMessageBox::YesRole);
-        QPushButton* no = box.addButton(t.text(QStringLiteral("&No")), QMessageBox::NoRole);
-        box.setDefaultButton(yes);
-        box.setEscapeButton(no);
-        box.exec();
-        return box.clickedButton() == yes ? MessageResult::Yes : MessageResult::No;
+        QPushButton* yes = box->addButton(t.text(QStringLiteral("&Yes")), QMessageBox::YesRole);
+        QPushButton* no = box->addButton(t.text(QStringLiteral("&No")), QMessageBox::NoRole);
+        box->setDefaultButton(yes);
+        box->setEscapeButton(no);
+        box->exec();
+        const bool answeredYes = box && box->clickedButton() == yes;
+        delete box.data();
+        return answeredYes ? MessageResult::Yes : MessageResult::No;
     }
-    QPushButton* ok = box.addButton(t.text(QStringLiteral("OK")), QMessageBox::AcceptRole);
-    box.setDefaultButton(ok);
-    box.setEscapeButton(ok);
-    box.exec();
+    QPushButton* ok = box->addButton(t.text(QStringLiteral("OK")), QMessageBox::AcceptRole);
+    box->setDefaultButton(ok);
+    box->setEscapeButton(ok);
+    box->exec();
+    delete box.data();
     return MessageResult::Ok;
 }
 

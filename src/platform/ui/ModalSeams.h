@@ -24,8 +24,8 @@ struct PrintToFile {
 inline constexpr int ModalRejected = 0;
 inline constexpr int ModalAccepted = 1;
 
-// Everything that blocks on the user or touches the desktop goes through here, so tests can
-// script it and production uses Qt.
+// Everything that blocks on the user or touches the desktop goes through here: the desktop uses
+// Qt (QtModalSeams), runs without a user the unattended seams, tests script them.
 class ModalSeams {
 public:
     virtual ~ModalSeams() = default;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/ui/Style.h"
+
 #include <QIcon>
 #include <QSize>
 #include <QString>
@@ -8,14 +10,6 @@
 class QWidget;
 
 namespace valto::ui {
-
-// Glyphs of the module's toolbars, drawn in code.
-enum class Glyph {
-    Exit, Print, Preview, Export, Send, Setup, Ok, Cancel, Search,
-    FirstPage, PriorPage, NextPage, LastPage,
-};
-
-QIcon standardGlyph(Glyph glyph);
 
 // The suite's flat speed button: its glyph (at iconSize()) above a bold navy caption, or
 // either alone centred; a thin raised frame only under the mouse, a sunken one while

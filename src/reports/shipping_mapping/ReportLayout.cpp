@@ -1,10 +1,10 @@
 #include "reports/shipping_mapping/ReportLayout.h"
 
+#include "platform/db/DeploymentSettings.h"
 #include "platform/report/Element.h"
 #include "platform/report/Pipeline.h"
 
 #include <QFileInfo>
-#include <QSettings>
 
 #include <iterator>
 
@@ -46,8 +46,7 @@ QString footerBrandSetting(const QString& iniPath)
 {
     if (iniPath.isEmpty() || !QFileInfo::exists(iniPath))
         return defaultFooterBrand();
-    const QSettings ini(iniPath, QSettings::IniFormat);
-    const QString brand = ini.value(QStringLiteral("report/footer_brand")).toString().trimmed();
+    const QString brand = valto::db::DeploymentSettings::load(iniPath).footerBrand;
     return brand.isEmpty() ? defaultFooterBrand() : brand;
 }
 

@@ -1,6 +1,7 @@
 #include "reports/shipping_mapping/U_RMapeamentoExpedicaoSaida.h"
 
 #include "framework/U_Preview.h"
+#include "platform/core/ScopeGuard.h"
 #include "platform/core/Exception.h"
 #include "platform/db/DeploymentSettings.h"
 #include "platform/report/Element.h"
@@ -15,8 +16,6 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
-#include <QGuiApplication>
-#include <QScreen>
 #include <QToolButton>
 
 #include <memory>
@@ -24,19 +23,6 @@
 namespace valto::shipping_mapping {
 
 namespace {
-
-// Runs on every exit of a scope.
-template <class F>
-class Finally {
-public:
-    explicit Finally(F f) : m_f(std::move(f)) {}
-    ~Finally() { m_f(); }
-    Finally(const Finally&) = delete;
-    Finally& operator=(const Finally&) = delete;
-
-private:
-    F m_f;
-};
 
 QLabel* label(QWidget* parent, const char* name, const QString& text, QRect geometry, Qt::Alignment align)
 {
@@ -67,8 +53,6 @@ TF_RMapeamentoExpedicaoSaida::TF_RMapeamentoExpedicaoSaida(QWidget* owner)
     setObjectName(QStringLiteral("F_RMapeamentoExpedicaoSaida"));
     setWindowTitle(QStringLiteral("Mapeamento de Expedição (Saída)"));
     setFixedSize(544, 234);
-    if (QScreen* screen = QGuiApplication::primaryScreen())
-        move(screen->availableGeometry().center() - rect().center());
 
     // Both run buttons reach the one run handler, which tells them apart by the sender.
     setOnClick(B_Imprime, [this](QObject* s) { B_VisualizaClick(s); });
@@ -238,7 +222,7 @@ void TF_RMapeamentoExpedicaoSaida::B_VisualizaClick(QObject* Sender)
     }
 
     ppRelatorio.output().deviceType = valto::report::DeviceType::Screen;
-    const Finally closeMaster([this] { Q_Relatorio.close(); });
+    const valto::ScopeGuard closeMaster([this] { Q_Relatorio.close(); });
     previewRoute(ppRelatorio);
 }
 

@@ -28,7 +28,8 @@ HostRun runHost(const ReferenceFixture& server, QStringList arguments)
     env.insert("QT_QPA_PLATFORM", "offscreen");
     env.remove("VALTO_SETTINGS");
     host.setProcessEnvironment(env);
-    arguments << "--settings" << server.settingsPath << "--auto-close" << "100";
+    // The test's own options come last and override these.
+    arguments = QStringList{"--settings", server.settingsPath, "--auto-close", "100"} + arguments;
     host.start(QDir(QCoreApplication::applicationDirPath()).filePath("../bin/valto-host"), arguments);
     HostRun run;
     if (!host.waitForFinished(60000)) {
@@ -138,6 +139,14 @@ TEST(Host, RefusesUnknownOptions)
     const HostRun run = runHost(server, {"--colour", "blue"});
     EXPECT_EQ(run.exitCode, 2);
     EXPECT_TRUE(run.err.contains("unknown option \"--colour\"")) << run.err.toStdString();
+}
+
+TEST(Host, RefusesANegativeAutoCloseInsteadOfWaitingForever)
+{
+    ReferenceFixture server;
+    const HostRun run = runHost(server, {"--auto-close", "-1"});
+    EXPECT_EQ(run.exitCode, 2);
+    EXPECT_TRUE(run.err.contains("--auto-close cannot be negative")) << run.err.toStdString();
 }
 
 TEST(Host, HelpNeedsNoDisplay)

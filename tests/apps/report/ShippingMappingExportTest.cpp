@@ -1,11 +1,13 @@
 // valto-report shipping-mapping --xlsx, run as the user runs it, the workbook read back by an
 // independent reader.
 
+#include "platform/db/DeploymentSettings.h"
 #include "support/SheetReader.h"
 
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -81,20 +83,23 @@ TEST_F(ShippingMappingExport, WritesTheMasterRowsWithTheirTypes)
 
 TEST_F(ShippingMappingExport, RefusesToWriteOverAnInput)
 {
-    QFile::link(demo("valto-demo.db"), dir->filePath(QStringLiteral("link.xlsx")));
+    // demo-db names each database afresh; the settings file says which one.
+    const QString database = valto::db::DeploymentSettings::load(demo("valto.ini")).serverName;
+    const QString databaseName = QFileInfo(database).fileName();
+    QFile::link(database, dir->filePath(QStringLiteral("link.xlsx")));
     const QStringList targets = {
-        dir->filePath(QStringLiteral("demo/../demo/valto-demo.db")),
+        dir->filePath(QStringLiteral("demo/../demo/") + databaseName),
         demo("valto.ini"),
         dir->filePath(QStringLiteral("link.xlsx")),
     };
-    const QByteArray db = digest(demo("valto-demo.db"));
+    const QByteArray db = digest(database);
     const QByteArray ini = digest(demo("valto.ini"));
     for (const QString& target : targets) {
         const Outcome r = runner(run({QStringLiteral("--xlsx"), target}));
         EXPECT_EQ(r.exitCode, 1) << target.toStdString();
         EXPECT_TRUE(r.err.contains(QStringLiteral("is an input of this run"))) << r.err.toStdString();
     }
-    EXPECT_EQ(digest(demo("valto-demo.db")), db);
+    EXPECT_EQ(digest(database), db);
     EXPECT_EQ(digest(demo("valto.ini")), ini);
 }
 

@@ -18,6 +18,7 @@ TEST(DeploymentSettings, WritesOwnerOnlyAndReadsBackWithRelativeDatabasePath)
     s.userName = QStringLiteral("valto_app");
     s.password = QStringLiteral("pw;with=odd chars");
     s.rolePassword = QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZ123");
+    s.footerBrand = QStringLiteral("Frigorifico Modelo");
     s.write(path);
     EXPECT_EQ(QFile::permissions(path) & (QFileDevice::ReadGroup | QFileDevice::ReadOther | QFileDevice::ReadUser),
               QFileDevice::ReadUser);
@@ -31,6 +32,7 @@ TEST(DeploymentSettings, WritesOwnerOnlyAndReadsBackWithRelativeDatabasePath)
     EXPECT_EQ(r.userName, s.userName);
     EXPECT_EQ(r.password, s.password);
     EXPECT_EQ(r.rolePassword, s.rolePassword);
+    EXPECT_EQ(r.footerBrand, s.footerBrand);
 }
 
 TEST(DeploymentSettings, MissingFileNamesThePath)

@@ -6,13 +6,15 @@
 #include "platform/refserver/ReferenceDatabase.h"
 #include "platform/refserver/Server.h"
 #include "platform/refserver/Sqlite.h"
-#include "platform/refserver/TestServer.h"
+#include "support/TestServer.h"
 
 #include <QFile>
 #include <QRegularExpression>
 #include <QSettings>
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <sqlite3.h>
 #include <variant>
 
 using namespace valto;
@@ -248,6 +250,29 @@ TEST_F(ServerTest, SessionSetupKeepsTheEnginesTemporaryViews)
     EXPECT_EQ(scalar(c.get(), QStringLiteral("PRAGMA temp_store")).text, QStringLiteral("2"));
     EXPECT_EQ(scalar(c.get(), QStringLiteral("SELECT count(*) FROM main.sqlite_schema WHERE name = 'dual'")).text,
               QStringLiteral("0"));
+}
+
+TEST_F(ServerTest, DatabaseCutShortUnderARunningQueryIsAnErrorNotASignal)
+{
+    {
+        sql::Connection writer = sql::open(server.databasePath(), false);
+        sql::exec(writer.get(), QStringLiteral(
+            "CREATE TABLE filler (x BLOB); "
+            "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 3000) "
+            "INSERT INTO filler SELECT randomblob(1000) FROM n; PRAGMA wal_checkpoint(TRUNCATE);"));
+    }
+    sql::Connection c = connect(server.userName(), server.password());
+    sqlite3_set_authorizer(c.get(), nullptr, nullptr);   // the filler table is no part of the schema
+    sqlite3_stmt* raw = nullptr;
+    ASSERT_EQ(sqlite3_prepare_v2(c.get(), "SELECT length(x) FROM filler", -1, &raw, nullptr), SQLITE_OK);
+    const std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)> st(raw, sqlite3_finalize);
+    ASSERT_EQ(sqlite3_step(st.get()), SQLITE_ROW);
+    // Another process replaces or truncates the file: a memory-mapped read would die of SIGBUS.
+    ASSERT_TRUE(QFile::resize(server.databasePath(), 4096));
+    int rc = SQLITE_ROW;
+    while (rc == SQLITE_ROW)
+        rc = sqlite3_step(st.get());
+    EXPECT_NE(rc, SQLITE_DONE) << "all rows read from a file cut to one page";
 }
 
 TEST(ReferenceDatabase, RefusesToOverwriteAnExistingFile)

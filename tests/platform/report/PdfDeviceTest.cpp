@@ -11,6 +11,9 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <sys/resource.h>
+
 #include "QtPrinters.h"
 
 using namespace valto::report;
@@ -228,4 +231,29 @@ TEST(PdfDeviceTest, FailureNeverLeavesAFileUnderTheTargetName)
         EXPECT_THROW(PdfDevice::print(s.r, dir.filePath("missing/dir/report.pdf")), valto::Exception);
         EXPECT_THROW(PdfDevice::print(s.r, QString()), valto::EInvalidArgument);
     }
+}
+
+TEST(PdfDeviceTest, FullDiskNamesTheFileAndTheCause)
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath("report.pdf");
+    // A file size limit fails the writes the way a full disk does, also for root.
+    struct rlimit old {};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
+    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit small = old;
+    small.rlim_cur = 2048;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    QString message;
+    try {
+        SmallReport s;
+        PdfDevice::print(s.r, file);
+    } catch (const valto::Exception& e) {
+        message = e.message();
+    }
+    setrlimit(RLIMIT_FSIZE, &old);
+    std::signal(SIGXFSZ, oldHandler);
+    EXPECT_TRUE(message.contains(file)) << message.toStdString();
+    EXPECT_FALSE(message.contains("Unknown error")) << message.toStdString();
+    EXPECT_TRUE(QDir(dir.path()).entryList(QDir::Files).isEmpty());
 }

@@ -1,6 +1,6 @@
 #include "platform/ui/Application.h"
 #include "platform/ui/Guarded.h"
-#include "platform/ui/ScriptedModalSeams.h"
+#include "support/ScriptedModalSeams.h"
 
 #include <QPushButton>
 #include <QTest>

@@ -1,4 +1,4 @@
-#include "platform/ui/ScriptedModalSeams.h"
+#include "support/ScriptedModalSeams.h"
 
 #include <QDialog>
 #include <QPushButton>
@@ -86,4 +86,19 @@ TEST(QtSeams, NonDialogModalRunEndsWithItsResult)
     EXPECT_EQ(qt.runModal(window), 5);
     EXPECT_FALSE(window.isVisible());
     EXPECT_EQ(window.windowModality(), Qt::NonModal);
+}
+
+TEST(QtSeams, AMessageSurvivesItsWindowGoingAwayDuringIt)
+{
+    auto* window = new QWidget;
+    window->show();
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    // The window the box belongs to is destroyed while the box is up (an unattended closer,
+    // say): the box goes with it and the call returns instead of freeing it a second time.
+    QTimer::singleShot(50, [window] { delete window; });
+    valto::ui::QtModalSeams seams;
+    EXPECT_EQ(seams.message(valto::ui::MessageKind::Question, QString(), QStringLiteral("?"),
+                            valto::ui::MessageButtons::YesNo),
+              valto::ui::MessageResult::No);
 }

@@ -7,15 +7,15 @@
 #include "platform/core/DateTime.h"
 #include "platform/db/Database.h"
 #include "platform/db/Query.h"
-#include "platform/refserver/DemoPlant.h"
-#include "platform/refserver/FixturePlant.h"
+#include "platform/demoplant/DemoPlant.h"
+#include "platform/demoplant/PlantWriter.h"
 #include "platform/refserver/ReferenceDatabase.h"
 #include "platform/refserver/Server.h"
-#include "platform/refserver/TestServer.h"
 #include "reports/shipping_mapping/LiteralQueries.h"
 #include "reports/shipping_mapping/RunParameters.h"
 #include "reports/shipping_mapping/ShippingMappingQueries.h"
-#include "platform/refserver/PlantWriter.h"
+#include "support/FixturePlant.h"
+#include "support/TestServer.h"
 
 #include <QMap>
 #include <QRegularExpression>
@@ -514,7 +514,7 @@ TEST_F(ShippingMappingQueries, ListsHoldEverySideTheMasterCounts)
 // and whose animal has no age class; one group under two origin SIF codes.
 void writeTransferPlant(sqlite3* db)
 {
-    refserver::PlantWriter w(db);
+    demoplant::PlantWriter w(db);
     w.company(1, QStringLiteral("Frigorífico Origem"), 1234, QStringLiteral("Campo Grande"), QStringLiteral("MS"), {});
     w.company(2, QStringLiteral("Frigorífico Destino"), 4321, QStringLiteral("Goiânia"), QStringLiteral("GO"), {});
     w.warehouse(1, 2, QStringLiteral("ESTOQUE"));
@@ -595,9 +595,9 @@ TEST(ShippingMappingDemoPlant, MasterTotalsMatchWhatTheGeneratorWrote)
     refserver::install();
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("demo.db"));
-    refserver::DemoSummary summary;
+    demoplant::DemoSummary summary;
     refserver::createReferenceDatabase(path, QStringLiteral("ROLEPW"), {{QStringLiteral("ALL"), QStringLiteral("PW"), {1, 2, 3}}},
-                                       [&](sqlite3* db) { summary = refserver::writeDemoPlant(db, {7, 1}); });
+                                       [&](sqlite3* db) { summary = demoplant::writeDemoPlant(db, {7, 1}); });
     for (const char* branch : {"EX / Maturados", "EX / Maturados / Transferencia Rastreada", "EX / PRECOCE",
                                   "EX / PRECOCE / Transferencia Rastreada", "EX", "EX / Transferencia Rastreada",
                                   "DEMAIS", "DEMAIS / Transferencia Rastreada"})

@@ -4,14 +4,14 @@
 #include "reports/shipping_mapping/U_RMapeamentoExpedicaoSaida.h"
 
 #include "platform/db/Database.h"
-#include "platform/refserver/PlantWriter.h"
+#include "platform/demoplant/PlantWriter.h"
 #include "platform/refserver/Server.h"
-#include "platform/refserver/TestServer.h"
 #include "platform/report/Element.h"
 #include "platform/report/Generator.h"
 #include "platform/report/TextMetrics.h"
 #include "platform/ui/Application.h"
-#include "platform/ui/ScriptedModalSeams.h"
+#include "support/ScriptedModalSeams.h"
+#include "support/TestServer.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -47,7 +47,7 @@ struct Plant {
     std::map<QString, int> perClassification; // line 10, S1, D0, TRASEIRO, no warehouse break
     qint64 lots = 0, quarterings = 0;
 
-    void side(refserver::PlantWriter& w, qint64 record, int side, int line, int product, int warehouse,
+    void side(demoplant::PlantWriter& w, qint64 record, int side, int line, int product, int warehouse,
               const QDate& shippedOn, const QString& klass, int box)
     {
         ++lots;
@@ -61,7 +61,7 @@ struct Plant {
 
     Plant()
     {
-        refserver::PlantWriter w(server.admin());
+        demoplant::PlantWriter w(server.admin());
         w.company(1, QStringLiteral("Frigorífico Teste"), 1234, QStringLiteral("Campo Grande"), QStringLiteral("MS"), {});
         w.company(2, QStringLiteral("Frigorífico Dois"), 4321, QStringLiteral("Goiânia"), QStringLiteral("GO"), {});
         w.warehouse(1, 1, QStringLiteral("CAMARA"));

@@ -1,8 +1,5 @@
-#include "platform/ui/ScriptedModalSeams.h"
+#include "support/ScriptedModalSeams.h"
 
-#include <QApplication>
-#include <QDialog>
-#include <QPointer>
 #include <QWidget>
 
 namespace valto::ui {
@@ -26,53 +23,31 @@ MessageResult ScriptedModalSeams::message(MessageKind kind, const QString& title
         m_messageAnswers.pop_front();
         return r;
     }
-    return buttons == MessageButtons::YesNo ? MessageResult::No : MessageResult::Ok;
+    return UnattendedModalSeams::message(kind, title, text, buttons);
 }
 
 int ScriptedModalSeams::runModal(QWidget& window)
 {
     m_modalRuns.push_back({QString::fromLatin1(window.metaObject()->className()), window.objectName()});
-    if (m_modalActions.empty())
-        return ModalRejected;
-    ModalAction action = std::move(m_modalActions.front());
-    m_modalActions.pop_front();
-
-    QPointer<QWidget> guard(&window);
-    resetModalResult(window);
-    window.show();
-    window.activateWindow();
-    QApplication::processEvents();
-    // Headless platforms may keep the window system's activation of an earlier showing and
-    // never re-activate; make it the active window as a desktop would.
-    if (!window.isActiveWindow())
-        QApplication::setActiveWindow(&window);
-
-    int result = action(window);
-    if (!guard)
-        return result;
-    // A window the action ended itself reports the result it was ended with.
-    if (!window.isVisible() && (qobject_cast<QDialog*>(&window) || hasModalResult(window)))
-        result = modalResult(window);
-    window.hide();
-    QApplication::processEvents();
-    return result;
+    return UnattendedModalSeams::runModal(window);
 }
 
-bool ScriptedModalSeams::askPrinter(QPrinter&, QWidget*, const PrintToFile& toFile)
+bool ScriptedModalSeams::askPrinter(QPrinter& printer, QWidget* parent, const PrintToFile& toFile)
 {
     ++m_printerRequests;
     m_lastPrintToFile = toFile;
     if (m_printerAnswers.empty())
-        return false;
+        return UnattendedModalSeams::askPrinter(printer, parent, toFile);
     const bool r = m_printerAnswers.front();
     m_printerAnswers.pop_front();
     return r;
 }
 
-QString ScriptedModalSeams::askSaveFileName(QWidget*, const QString&, const QString&, const QString&)
+QString ScriptedModalSeams::askSaveFileName(QWidget* parent, const QString& caption, const QString& dir,
+                                            const QString& filter)
 {
     if (m_saveAnswers.empty())
-        return {};
+        return UnattendedModalSeams::askSaveFileName(parent, caption, dir, filter);
     QString r = m_saveAnswers.front();
     m_saveAnswers.pop_front();
     return r;
@@ -81,7 +56,7 @@ QString ScriptedModalSeams::askSaveFileName(QWidget*, const QString&, const QStr
 void ScriptedModalSeams::setClipboardText(const QString& text)
 {
     m_clipboardWrites.append(text);
-    m_clipboard = text;
+    UnattendedModalSeams::setClipboardText(text);
 }
 
 void ScriptedModalSeams::setWaitCursor(bool on)

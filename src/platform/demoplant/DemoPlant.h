@@ -7,7 +7,7 @@
 
 struct sqlite3;
 
-namespace valto::refserver {
+namespace valto::demoplant {
 
 struct DemoOptions {
     quint64 seed = 1;
@@ -48,4 +48,4 @@ struct DemoSummary {
 // The caller owns the transaction; indexes come afterwards.
 DemoSummary writeDemoPlant(sqlite3* db, const DemoOptions& options);
 
-} // namespace valto::refserver
+} // namespace valto::demoplant

@@ -1,15 +1,15 @@
-#include "platform/refserver/DemoPlant.h"
+#include "platform/demoplant/DemoPlant.h"
 
 #include "platform/core/DateTime.h"
-#include "platform/refserver/Logo.h"
-#include "platform/refserver/PlantWriter.h"
+#include "platform/demoplant/Logo.h"
+#include "platform/demoplant/PlantWriter.h"
 
 #include <QTime>
 
 #include <array>
 #include <optional>
 
-namespace valto::refserver {
+namespace valto::demoplant {
 
 qint64 DemoSummary::shippedSides() const
 {
@@ -355,4 +355,4 @@ DemoSummary writeDemoPlant(sqlite3* db, const DemoOptions& options)
     return Generator(db, options).run();
 }
 
-} // namespace valto::refserver
+} // namespace valto::demoplant

@@ -8,7 +8,7 @@
 #include <memory>
 #include <optional>
 
-namespace valto::refserver {
+namespace valto::demoplant {
 
 // Inserts plant data with statements prepared once; the caller owns the transaction.
 // Dates are days since 1899-12-30 (fraction = time of day).
@@ -45,4 +45,4 @@ private:
     std::unique_ptr<Statements> m;
 };
 
-} // namespace valto::refserver
+} // namespace valto::demoplant

@@ -1,6 +1,6 @@
-#include "platform/refserver/TestServer.h"
+#include "support/TestServer.h"
 
-#include "platform/refserver/FixturePlant.h"
+#include "support/FixturePlant.h"
 #include "platform/refserver/ReferenceDatabase.h"
 #include "platform/refserver/Server.h"
 #include "platform/refserver/Sqlite.h"

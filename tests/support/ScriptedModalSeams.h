@@ -1,19 +1,19 @@
 #pragma once
 
-#include "platform/ui/ModalSeams.h"
+#include "platform/ui/UnattendedModalSeams.h"
 
 #include <QString>
 #include <QStringList>
 
 #include <deque>
-#include <functional>
 #include <memory>
 #include <vector>
 
 namespace valto::ui {
 
-// Seams for tests: records what the module shows and answers from queues; never blocks.
-class ScriptedModalSeams : public ModalSeams {
+// Seams for tests: the unattended ones, plus scripted answers and a record of what the module
+// showed. Without a scripted answer a message returns Ok, or No for Yes/No questions.
+class ScriptedModalSeams : public UnattendedModalSeams {
 public:
     struct Message {
         MessageKind kind;
@@ -25,14 +25,11 @@ public:
         QString className;  // metaObject()->className()
         QString objectName;
     };
-    // Runs while the window is shown "modally"; returns the modal result. It may also end the
-    // run with endModal, whose result then wins.
-    using ModalAction = std::function<int(QWidget&)>;
 
-    // Answers. Without a scripted answer a message returns Ok, or No for Yes/No questions.
+    // Answers.
     void answerMessage(MessageResult result) { m_messageAnswers.push_back(result); }
-    void answerModal(int result) { m_modalActions.push_back([result](QWidget&) { return result; }); }
-    void answerModal(ModalAction action) { m_modalActions.push_back(std::move(action)); }
+    void answerModal(int result) { queueModalAction([result](QWidget&) { return result; }); }
+    void answerModal(ModalAction action) { queueModalAction(std::move(action)); }
     void answerPrinter(bool accept) { m_printerAnswers.push_back(accept); }
     void answerSaveFileName(const QString& path) { m_saveAnswers.push_back(path); }
 
@@ -48,8 +45,6 @@ public:
 
     MessageResult message(MessageKind kind, const QString& title, const QString& text,
                           MessageButtons buttons) override;
-    // Shows the window (not modally), runs the next scripted action, hides it again.
-    // Without an action: ModalRejected.
     int runModal(QWidget& window) override;
     bool askPrinter(QPrinter& printer, QWidget* parent, const PrintToFile& toFile) override;
     // What the last print dialog was asked to offer for printing to a file.
@@ -57,19 +52,16 @@ public:
     QString askSaveFileName(QWidget* parent, const QString& caption, const QString& dir,
                             const QString& filter) override;
     void setClipboardText(const QString& text) override;
-    QString clipboardText() override { return m_clipboard; }
     void beep() override { ++m_beeps; }
     void setWaitCursor(bool on) override;
 
 private:
     std::deque<MessageResult> m_messageAnswers;
-    std::deque<ModalAction> m_modalActions;
     std::deque<bool> m_printerAnswers;
     std::deque<QString> m_saveAnswers;
     std::vector<Message> m_messages;
     std::vector<ModalRun> m_modalRuns;
     QStringList m_clipboardWrites;
-    QString m_clipboard;
     int m_beeps = 0;
     int m_printerRequests = 0;
     PrintToFile m_lastPrintToFile;

@@ -1,8 +1,8 @@
-#include "platform/refserver/FixturePlant.h"
+#include "support/FixturePlant.h"
 
 #include "platform/core/DateTime.h"
-#include "platform/refserver/Logo.h"
-#include "platform/refserver/PlantWriter.h"
+#include "platform/demoplant/Logo.h"
+#include "platform/demoplant/PlantWriter.h"
 
 #include <QTime>
 
@@ -37,7 +37,7 @@ public:
         return m_lot;
     }
 
-    PlantWriter w;
+    demoplant::PlantWriter w;
 
 private:
     qint64 m_quartering = 0;
@@ -50,12 +50,12 @@ private:
 void writeFixturePlant(sqlite3* db)
 {
     FixtureBuilder b(db);
-    PlantWriter& w = b.w;
+    demoplant::PlantWriter& w = b.w;
 
     w.company(1, QStringLiteral("Frigorífico Valto Ltda"), 1234, QStringLiteral("Campo Grande"), QStringLiteral("MS"),
-              drawLogo(QStringLiteral("FV"), QColor(0, 51, 128), "BMP"));
+              demoplant::drawLogo(QStringLiteral("FV"), QColor(0, 51, 128), "BMP"));
     w.company(2, QStringLiteral("Frigorífico São João S.A."), 4321, QStringLiteral("Goiânia"), QStringLiteral("GO"),
-              drawLogo(QStringLiteral("SJ"), QColor(128, 0, 0), "PNG"));
+              demoplant::drawLogo(QStringLiteral("SJ"), QColor(128, 0, 0), "PNG"));
     w.company(3, QStringLiteral("Valto Carnes Norte Ltda"), 777, QStringLiteral("Araguaína"), QStringLiteral("TO"),
               QByteArray());
 

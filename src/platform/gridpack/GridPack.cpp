@@ -1,4 +1,4 @@
-#include "session/gridpack/GridPack.h"
+#include "platform/gridpack/GridPack.h"
 
 #include "platform/core/Exception.h"
 

@@ -1,4 +1,4 @@
-#include "platform/refserver/Logo.h"
+#include "platform/demoplant/Logo.h"
 
 #include <QBuffer>
 #include <QFont>
@@ -7,7 +7,7 @@
 #include <QPainter>
 #include <QPainterPath>
 
-namespace valto::refserver {
+namespace valto::demoplant {
 
 QByteArray drawLogo(const QString& initials, const QColor& color, const char* format)
 {
@@ -49,4 +49,4 @@ QByteArray drawLogo(const QString& initials, const QColor& color, const char* fo
     return bytes;
 }
 
-} // namespace valto::refserver
+} // namespace valto::demoplant

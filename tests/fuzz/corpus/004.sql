@@ -1,0 +1,1 @@
+SELECT sys__set_role(?1, ?2)

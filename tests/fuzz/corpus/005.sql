@@ -1,0 +1,1 @@
+BEGIN block without END in SQL text

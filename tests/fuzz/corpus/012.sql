@@ -1,0 +1,1 @@
+delete valto.valto_session where name like '*BDE*%'

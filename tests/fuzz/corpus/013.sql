@@ -1,0 +1,1 @@
+select VALTO.PKG_VALTO.Get_Empresa EMPRESA from dual

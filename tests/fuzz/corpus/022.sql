@@ -1,0 +1,1 @@
+select USER, u.user_id from dual u

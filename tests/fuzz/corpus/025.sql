@@ -1,0 +1,1 @@
+select r.id from valto_pec.registro_abate r, Valto_Pcp.quarteio q where r.id = q.id

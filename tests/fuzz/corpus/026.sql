@@ -1,0 +1,1 @@
+select 1 from valto_ven.produto pr left join valto_mat.material m on m.c = pr.c 

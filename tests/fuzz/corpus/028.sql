@@ -1,0 +1,1 @@
+select R.sequencia_abate || decode(Q.banda, 1, 'A', 'B') sequencia from t

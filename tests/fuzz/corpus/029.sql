@@ -1,0 +1,1 @@
+select to_char(LP.id,'00000000') || ' - ' || LP.descricao descricao_linha from t

@@ -1,0 +1,1 @@
+select a || b * c, a + b || c, a || b + c, -a || b from t

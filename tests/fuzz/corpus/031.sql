@@ -1,0 +1,1 @@
+select case when x = 1 then 'a' else 'b' end || 'c' from t where y = 'p' || :v

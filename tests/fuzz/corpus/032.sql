@@ -1,0 +1,1 @@
+select decode(:q, 1, a || ' - ' || b, '') from t

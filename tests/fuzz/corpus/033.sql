@@ -1,0 +1,1 @@
+select a / b, a * b / c, a / b * c from t

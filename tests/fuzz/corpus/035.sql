@@ -1,0 +1,1 @@
+select * from t where IPL.d BETWEEN trunc(:data_inicial) and (trunc(:data_final)+0.99999)

@@ -1,0 +1,1 @@
+select count(*) over () total, sum(t) over (partition by a, b) s from t order by a, b desc

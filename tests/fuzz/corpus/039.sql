@@ -1,0 +1,1 @@
+select 1 from t where d = DATE '2024-03-01' and x != 1

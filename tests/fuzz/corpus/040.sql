@@ -1,0 +1,1 @@
+insert into valto.t (a, b) values (:a, sysdate);
