@@ -52,6 +52,9 @@ public:
     Band& onAfterPrint(Event e) { m_after = std::move(e); return *this; }
     const Event& beforePrint() const { return m_before; }
     const Event& afterPrint() const { return m_after; }
+    // Raise the events (the engine's side); without a handler nothing happens.
+    void fireBeforePrint() { if (m_before) m_before(*this); }
+    void fireAfterPrint() { if (m_after) m_after(*this); }
 
     // Element factories; the band owns what they return.
     Label& label(const QString& caption, const Box& b, const FontSpec& f = {}, Align a = Align::Left);

@@ -157,6 +157,19 @@ struct Job {
     std::unique_ptr<BandLayout> layout;
 };
 
+// Where a data text or memo reads its field: its own pipeline, else its report's.
+template <class E>
+Pipeline* pipelineOf(const E& e)
+{
+    return e.pipeline() ? e.pipeline() : e.band()->report().pipeline();
+}
+
+// Where a group reads its break value: its own pipeline, else its report's.
+Pipeline* pipelineOf(const Group& g)
+{
+    return g.pipeline() ? g.pipeline() : g.header().report().pipeline();
+}
+
 struct FieldRef {
     Pipeline* pipeline;
     QString field;
@@ -227,17 +240,19 @@ public:
     {
         for (Band* b : r.bands()) {
             for (const auto& e : b->elements()) {
-                if (auto* d = dynamic_cast<DataText*>(e.get())) {
-                    Pipeline* p = d->pipeline() ? d->pipeline() : r.pipeline();
-                    if (p)
-                        snapFields.push_back({p, d->field(), key(p, d->field())});
-                } else if (auto* m = dynamic_cast<Memo*>(e.get()); m && !m->field().isEmpty()) {
-                    Pipeline* p = m->pipeline() ? m->pipeline() : r.pipeline();
-                    if (p)
-                        snapFields.push_back({p, m->field(), key(p, m->field())});
-                }
+                if (e->kind() == ElementKind::DataText)
+                    addSnapshotField(static_cast<const DataText&>(*e));
+                else if (e->kind() == ElementKind::Memo && !static_cast<const Memo&>(*e).field().isEmpty())
+                    addSnapshotField(static_cast<const Memo&>(*e));
             }
         }
+    }
+
+    template <class E>
+    void addSnapshotField(const E& e)
+    {
+        if (Pipeline* p = pipelineOf(e))
+            snapFields.push_back({p, e.field(), key(p, e.field())});
     }
 
     void takeSnapshot()
@@ -297,7 +312,7 @@ public:
             break;
         case ElementKind::DataText: {
             const auto& d = static_cast<const DataText&>(e);
-            Pipeline* p = d.pipeline() ? d.pipeline() : band.report().pipeline();
+            Pipeline* p = pipelineOf(d);
             const QVariant v = fieldValue(p, d.field(), band);
             out.push_back(textItem(d, formatValue(v, p ? p->fieldType(d.field()) : FieldType::Auto, d.displayFormat(), r.formats())));
             break;
@@ -364,7 +379,7 @@ public:
             const auto& m = static_cast<const Memo&>(e);
             QString text = m.text();
             if (!m.field().isEmpty()) {
-                Pipeline* p = m.pipeline() ? m.pipeline() : band.report().pipeline();
+                Pipeline* p = pipelineOf(m);
                 text = formatValue(fieldValue(p, m.field(), band), p ? p->fieldType(m.field()) : FieldType::Auto, {}, r.formats());
             }
             const QStringList lines = tm.wrap(m.font(), text, m.box().width);
@@ -413,8 +428,7 @@ public:
     // Runs a band's before-print, evaluates its content; the caller raises after-print.
     Items runSimpleBand(Band& b)
     {
-        if (b.beforePrint())
-            b.beforePrint()(b);
+        b.fireBeforePrint();
         return bandItems(b, nullptr);
     }
 
@@ -425,16 +439,14 @@ public:
         flow->top = sr.box().top;
         flow->left = sr.box().left;
         flow->columns = sr.columnPositions().empty() ? std::vector<double>{0} : sr.columnPositions();
-        if (child.beforePrint())
-            child.beforePrint()(child);
+        child.fireBeforePrint();
         Pipeline* p = child.pipeline();
         flow->cellH = child.detail().height();
         if (p && child.detail().isVisible()) {
             p->first();
             while (!p->eof()) {
                 Items cell = runSimpleBand(child.detail());
-                if (child.detail().afterPrint())
-                    child.detail().afterPrint()(child.detail());
+                child.detail().fireAfterPrint();
                 flow->cells.push_back(std::move(cell));
                 p->next();
             }
@@ -442,19 +454,16 @@ public:
         if (child.columnHeader().isVisible()) {
             flow->header = runSimpleBand(child.columnHeader());
             flow->headerH = child.columnHeader().height();
-            if (child.columnHeader().afterPrint())
-                child.columnHeader().afterPrint()(child.columnHeader());
+            child.columnHeader().fireAfterPrint();
         }
         if (child.columnFooter().isVisible()) {
             flow->footer = runSimpleBand(child.columnFooter());
             flow->footerH = child.columnFooter().height();
-            if (child.columnFooter().afterPrint())
-                child.columnFooter().afterPrint()(child.columnFooter());
+            child.columnFooter().fireAfterPrint();
         }
         if (flow->cellH <= kEps && !flow->cells.empty())
             throw Exception(QStringLiteral("The detail band of a sub-report needs a height"));
-        if (child.afterPrint())
-            child.afterPrint()(child);
+        child.fireAfterPrint();
         return flow;
     }
 
@@ -537,28 +546,24 @@ public:
     {
         if (!b.isVisible())
             return;
-        if (b.beforePrint())
-            b.beforePrint()(b);
+        b.fireBeforePrint();
         auto L = prepare(b);
         const double h = std::min(L->needed(), bottom - y);
         emitLayout(*L, h, bottom);
         y += h;
-        if (b.afterPrint())
-            b.afterPrint()(b);
+        b.fireAfterPrint();
     }
 
     void finishPage()
     {
         Band& f = r.pageFooter();
         if (f.isVisible()) {
-            if (f.beforePrint())
-                f.beforePrint()(f);
+            f.fireBeforePrint();
             const Items items = bandItems(f, nullptr);
             const double top = r.page().pageSize().height() - r.page().margins.bottom() - f.height();
             for (const Item& it : items)
                 place(it, left(), top, f.height(), r.page().pageSize().height());
-            if (f.afterPrint())
-                f.afterPrint()(f);
+            f.fireAfterPrint();
         }
         std::shared_ptr<const Page> done = page->finish();
         page.reset();
@@ -627,8 +632,7 @@ public:
             j.started = true;
             if (!b.isVisible())
                 return true;
-            if (b.beforePrint())
-                b.beforePrint()(b);
+            b.fireBeforePrint();
             if (!b.isVisible())
                 return true;
             j.layout = prepare(b);
@@ -643,8 +647,7 @@ public:
             // flows shorter than the band height are complete; use the full need
             if (L.flowsDone()) {
                 pageHasBody = true;
-                if (b.afterPrint())
-                    b.afterPrint()(b);
+                b.fireAfterPrint();
                 return true;
             }
         }
@@ -662,8 +665,7 @@ public:
         emitLayout(L, avail, bottom, true);
         finishPage();
         if (!L.splittable()) {
-            if (b.afterPrint())
-                b.afterPrint()(b);
+            b.fireAfterPrint();
             return true;
         }
         return finishIfDone(b, L);
@@ -673,8 +675,7 @@ public:
     {
         if (!L.flowsDone())
             return false;
-        if (b.afterPrint())
-            b.afterPrint()(b);
+        b.fireAfterPrint();
         return true;
     }
 
@@ -693,7 +694,7 @@ public:
     {
         std::vector<QVariant> v;
         for (const auto& g : r.groups()) {
-            Pipeline* p = g->pipeline() ? g->pipeline() : r.pipeline();
+            Pipeline* p = pipelineOf(*g);
             v.push_back(p ? p->value(g->breakField()) : QVariant());
         }
         return v;
@@ -726,8 +727,7 @@ public:
         const int n = static_cast<int>(r.groups().size());
         switch (phase) {
         case Phase::NotStarted:
-            if (r.beforePrint())
-                r.beforePrint()(r);
+            r.fireBeforePrint();
             collectSnapshotFields();
             if (p)
                 p->first();
@@ -780,8 +780,7 @@ public:
                 openPage(); // an empty report still gets its one page with header and footer
             if (page)
                 finishPage();
-            if (r.afterPrint())
-                r.afterPrint()(r);
+            r.fireAfterPrint();
             if (o.sink && sinkStarted)
                 o.sink->endDocument();
             doc->setComplete(true);
@@ -811,10 +810,10 @@ public:
         if (!page && printsNothing(*j.band)) {
             // a zero-height band after the last page must not open an empty one
             Band& b = *j.band;
-            if (b.isVisible() && b.beforePrint())
-                b.beforePrint()(b);
-            if (b.isVisible() && b.afterPrint())
-                b.afterPrint()(b);
+            if (b.isVisible())
+                b.fireBeforePrint();
+            if (b.isVisible())
+                b.fireAfterPrint();
             if (j.group >= 0)
                 active[static_cast<size_t>(j.group)] = b.kind() == BandKind::GroupHeader;
             jobs.pop_front();

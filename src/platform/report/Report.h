@@ -139,6 +139,9 @@ public:
     Report& onAfterPrint(Event e) { m_after = std::move(e); return *this; }
     const Event& beforePrint() const { return m_before; }
     const Event& afterPrint() const { return m_after; }
+    // Raise the events (the engine's side); without a handler nothing happens.
+    void fireBeforePrint() { if (m_before) m_before(*this); }
+    void fireAfterPrint() { if (m_after) m_after(*this); }
 
     // Every band of this report (not of child reports) in printing order.
     std::vector<Band*> bands();
