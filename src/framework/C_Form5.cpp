@@ -29,10 +29,11 @@ QueryTableModel::~QueryTableModel() = default;
 
 void QueryTableModel::setQuery(valto::db::Query* query)
 {
-    if (m_query == query)
+    if (QueryTableModel::query() == query)
         return;
     beginResetModel();
     m_query = query;
+    m_alive = query ? query->lifetime() : std::weak_ptr<const void>();
     endResetModel();
 }
 
@@ -60,16 +61,18 @@ void QueryTableModel::reload()
 
 valto::db::Field* QueryTableModel::fieldOf(int column) const
 {
-    if (!m_query || !m_query->active() || column < 0 || column >= columnCount())
+    valto::db::Query* q = query();
+    if (!q || !q->active() || column < 0 || column >= columnCount())
         return nullptr;
-    return m_query->findField(m_columns[static_cast<size_t>(column)].fieldName);
+    return q->findField(m_columns[static_cast<size_t>(column)].fieldName);
 }
 
 int QueryTableModel::rowCount(const QModelIndex& parent) const
 {
-    if (parent.isValid() || !m_query || !m_query->active())
+    valto::db::Query* q = query();
+    if (parent.isValid() || !q || !q->active())
         return 0;
-    return m_query->recordCount();
+    return q->recordCount();
 }
 
 int QueryTableModel::columnCount(const QModelIndex& parent) const
@@ -87,7 +90,7 @@ QVariant QueryTableModel::data(const QModelIndex& index, int role) const
     switch (role) {
     case Qt::DisplayRole:
     case Qt::ToolTipRole:
-        return field->formatValue(m_query->valueAt(index.row(), field->index()));
+        return field->formatValue(query()->valueAt(index.row(), field->index()));
     case Qt::TextAlignmentRole: {
         const auto type = field->dataType();
         const bool number = type == valto::db::FieldType::Float || type == valto::db::FieldType::Integer;
@@ -133,9 +136,6 @@ TDBGrid::TDBGrid(QWidget* parent)
 
 TDBGrid::~TDBGrid()
 {
-    // A window's query member is gone before its child widgets are: the headers relayout below
-    // must not read it.
-    m_model.forgetQuery();
     setModel(nullptr);
 }
 

@@ -33,11 +33,10 @@ public:
     explicit QueryTableModel(QObject* parent = nullptr);
     ~QueryTableModel() override;
 
-    // Non-owning; the query outlives the model or is unset first.
+    // Non-owning. A query destroyed before the model reads as none: a window's query member
+    // goes before its grid, whose headers still relayout while the window closes.
     void setQuery(valto::db::Query* query);
-    valto::db::Query* query() const { return m_query; }
-    // Drops the query without telling the views, for a view being destroyed after its query.
-    void forgetQuery() { m_query = nullptr; }
+    valto::db::Query* query() const { return m_alive.expired() ? nullptr : m_query; }
     // Column captions centred in the header.
     void setCentredHeaders(bool on) { m_centredHeaders = on; }
     int addColumn(const QString& fieldName, const QString& caption);
@@ -56,6 +55,7 @@ private:
     valto::db::Field* fieldOf(int column) const;
 
     valto::db::Query* m_query = nullptr;
+    std::weak_ptr<const void> m_alive;
     std::vector<Column> m_columns;
     bool m_centredHeaders = false;
 };

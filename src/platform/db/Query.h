@@ -89,6 +89,10 @@ public:
     const FieldSettings* findSettings(const QString& name) const;
     void databaseClosing();                     // the database drops its datasets
 
+    // Expires when the query is destroyed, for non-owning observers (grid models) that a
+    // window may destroy after the query it shows.
+    std::weak_ptr<const void> lifetime() const { return m_lifetime; }
+
 private:
     void syncSql() const;
     void checkActive() const;
@@ -118,6 +122,7 @@ private:
     bool m_editing = false;
     std::vector<QVariant> m_editBuffer;
     std::function<void(Query&)> m_afterOpen;
+    std::shared_ptr<const void> m_lifetime = std::make_shared<char>(0);
 };
 
 } // namespace valto::db
