@@ -18,4 +18,7 @@ int demoDb(const QStringList& args);
 int shippingMapping(const QStringList& args);
 int lookup(const QStringList& args);
 
+// The whole number given to an option; an invalid-argument error naming both otherwise.
+int wholeNumber(const QString& option, const QString& text);
+
 } // namespace valto::app

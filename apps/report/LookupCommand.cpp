@@ -49,15 +49,6 @@ struct Options {
     int company = 1;
 };
 
-int number(const QString& option, const QString& text)
-{
-    bool ok = false;
-    const int n = text.toInt(&ok);
-    if (!ok)
-        throw EInvalidArgument(QStringLiteral("%1: '%2' is not a whole number").arg(option, text));
-    return n;
-}
-
 Options parse(QStringList args)
 {
     Options o;
@@ -78,11 +69,11 @@ Options parse(QStringList args)
         else if (a == u"--sql")
             o.sql = value(a);
         else if (a == u"--result-field")
-            o.resultField = number(a, value(a));
+            o.resultField = wholeNumber(a, value(a));
         else if (a == u"--default-field")
-            o.defaultField = number(a, value(a));
+            o.defaultField = wholeNumber(a, value(a));
         else if (a == u"--default-operator")
-            o.defaultOperator = number(a, value(a));
+            o.defaultOperator = wholeNumber(a, value(a));
         else if (a == u"--order-field")
             o.orderField = value(a), o.orderFieldGiven = true;
         else if (a == u"--single")
@@ -94,7 +85,7 @@ Options parse(QStringList args)
         else if (a == u"--answer")
             o.answer = value(a);
         else if (a == u"--company")
-            o.company = number(a, value(a));
+            o.company = wholeNumber(a, value(a));
         else
             throw EInvalidArgument(QStringLiteral("unknown option '%1'").arg(a));
     }
@@ -217,7 +208,7 @@ private:
             QTableView* g = grid();
             g->setFocus();
             for (const QString& r : arg.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
-                const int row = number(QStringLiteral("--answer ") + name, r.trimmed()) - 1;
+                const int row = wholeNumber(QStringLiteral("--answer ") + name, r.trimmed()) - 1;
                 const int column = name == u"mark" ? 0 : g->currentIndex().isValid() ? g->currentIndex().column() : 1;
                 g->setCurrentIndex(g->model()->index(row, column));
                 if (name == u"mark")
@@ -225,7 +216,7 @@ private:
             }
         } else if (name == u"sort") {
             QTableView* g = grid();
-            const int column = number(QStringLiteral("--answer sort"), arg) - 1;
+            const int column = wholeNumber(QStringLiteral("--answer sort"), arg) - 1;
             QHeaderView* h = g->horizontalHeader();
             QTest::mouseClick(h->viewport(), Qt::LeftButton, {},
                               QPoint(h->sectionViewportPosition(column) + h->sectionSize(column) / 2, h->height() / 2));

@@ -72,15 +72,6 @@ QDate parseDate(const QString& option, const QString& text)
     }
 }
 
-int parseInt(const QString& option, const QString& text)
-{
-    bool ok = false;
-    const int n = text.toInt(&ok);
-    if (!ok)
-        throw EInvalidArgument(QStringLiteral("%1: '%2' is not a whole number").arg(option, text));
-    return n;
-}
-
 Options parse(QStringList args)
 {
     Options o;
@@ -99,15 +90,15 @@ Options parse(QStringList args)
         else if (a == QLatin1String("--to"))
             o.to = parseDate(a, value(a)), haveTo = true;
         else if (a == QLatin1String("--line"))
-            o.line = parseInt(a, value(a));
+            o.line = wholeNumber(a, value(a));
         else if (a == QLatin1String("--by-warehouse"))
             o.byWarehouse = true;
         else if (a == QLatin1String("--show-sif"))
             o.showSif = true;
         else if (a == QLatin1String("--language"))
-            o.language = parseInt(a, value(a));
+            o.language = wholeNumber(a, value(a));
         else if (a == QLatin1String("--company"))
-            o.company = parseInt(a, value(a));
+            o.company = wholeNumber(a, value(a));
         else if (a == QLatin1String("--pdf"))
             o.pdfPath = value(a);
         else if (a == QLatin1String("--xlsx"))

@@ -12,6 +12,15 @@
 #include <span>
 #include <string_view>
 
+int valto::app::wholeNumber(const QString& option, const QString& text)
+{
+    bool ok = false;
+    const int n = text.toInt(&ok);
+    if (!ok)
+        throw valto::EInvalidArgument(QStringLiteral("%1: '%2' is not a whole number").arg(option, text));
+    return n;
+}
+
 namespace {
 
 using valto::app::Command;
