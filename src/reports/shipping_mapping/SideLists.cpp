@@ -8,12 +8,10 @@ namespace valto::shipping_mapping {
 
 namespace {
 
-int columnOf(valto::db::Query& q, const QString& field)
+int columnOf(const valto::db::Query& q, const QString& field)
 {
-    for (int i = 0; i < q.fieldCount(); ++i)
-        if (q.field(i).fieldName().compare(field, Qt::CaseInsensitive) == 0)
-            return i;
-    return -1;
+    const valto::db::Field* f = q.findField(field);
+    return f ? f->index() : -1;
 }
 
 bool sameValue(const QVariant& a, const QVariant& b)
