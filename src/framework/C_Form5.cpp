@@ -249,17 +249,9 @@ void TF_Single_Form5::contextMenuEvent(QContextMenuEvent* event)
 
 bool TF_Single_Form5::eventFilter(QObject* watched, QEvent* event)
 {
-    if (event->type() != QEvent::KeyPress)
+    QKeyEvent* keyEvent = firstKeyPress(watched, event);
+    if (!keyEvent)
         return false;
-    auto* widget = qobject_cast<QWidget*>(watched);
-    if (!widget || widget->window() != this)
-        return false;
-    // Only the first delivery, to the focused control (or the window when nothing has focus),
-    // not the copies propagated to its parents.
-    QWidget* focus = QApplication::focusWidget();
-    if (widget != focus && !(focus == nullptr && widget == this))
-        return false;
-    auto* keyEvent = static_cast<QKeyEvent*>(event);
     QChar key;
     if (keyEvent->key() == Qt::Key_Return || keyEvent->key() == Qt::Key_Enter)
         key = QLatin1Char('\r');

@@ -1,6 +1,8 @@
 #include "framework/C_Global_Form5.h"
 
+#include <QApplication>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QShowEvent>
 #include <QVBoxLayout>
 
@@ -116,6 +118,19 @@ void TF_Global_Form5::showEvent(QShowEvent* event)
         return;
     m_centred = true;
     valto::ui::centreOnScreen(*this);
+}
+
+QKeyEvent* TF_Global_Form5::firstKeyPress(QObject* watched, QEvent* event) const
+{
+    if (event->type() != QEvent::KeyPress)
+        return nullptr;
+    auto* widget = qobject_cast<QWidget*>(watched);
+    if (!widget || widget->window() != this)
+        return nullptr;
+    QWidget* focus = QApplication::focusWidget();
+    if (widget != focus && !(focus == nullptr && widget == this))
+        return nullptr;
+    return static_cast<QKeyEvent*>(event);
 }
 
 } // namespace valto::framework

@@ -10,6 +10,8 @@
 class QHBoxLayout;
 class QVBoxLayout;
 
+class QKeyEvent;
+
 namespace valto::framework {
 
 // The base windows' speed button: the ui layer's, in the window font and with 12-pixel glyphs.
@@ -51,6 +53,10 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    // For a window-wide key filter: the key press when this is its first delivery, to the
+    // focused control of this window (or the window when nothing has focus), not one of the
+    // copies propagated to its parents; null otherwise.
+    QKeyEvent* firstKeyPress(QObject* watched, QEvent* event) const;
 
 private:
     QHBoxLayout* m_toolLayout = nullptr;

@@ -110,15 +110,10 @@ void LookupWindow::showEvent(QShowEvent* event)
 
 bool LookupWindow::eventFilter(QObject* watched, QEvent* event)
 {
-    if (event->type() != QEvent::KeyPress)
+    QKeyEvent* key = firstKeyPress(watched, event);
+    if (!key)
         return false;
-    auto* widget = qobject_cast<QWidget*>(watched);
-    if (!widget || widget->window() != this)
-        return false;
-    QWidget* focus = QApplication::focusWidget();
-    if (widget != focus && !(focus == nullptr && widget == this))
-        return false;
-    auto* key = static_cast<QKeyEvent*>(event);
+    auto* widget = static_cast<QWidget*>(watched);
     const int code = key->key() == Qt::Key_Enter ? int(Qt::Key_Return) : key->key();
     const QKeySequence pressed(code | (key->modifiers().toInt() & ~int(Qt::KeypadModifier)));
     for (QWidget* w = widget; w; w = w->parentWidget()) {
