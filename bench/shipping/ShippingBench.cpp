@@ -9,6 +9,7 @@
 #include "platform/db/Query.h"
 #include "platform/refserver/Server.h"
 #include "reports/shipping_mapping/LiteralQueries.h"
+#include "reports/shipping_mapping/RunParameters.h"
 #include "reports/shipping_mapping/ShippingMappingQueries.h"
 
 #include <QCoreApplication>
@@ -30,14 +31,13 @@ double cpuSeconds()
     return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) + double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
 }
 
-void bindRun(db::Query& q, const QDate& from, const QDate& to)
+// Every line, no warehouse break: bound as the report window binds its master.
+shipping_mapping::ParamValues runParameters(const QDate& from, const QDate& to)
 {
-    q.paramByName(QStringLiteral("data_inicial")).setAsDateTime(DateTime::fromDate(from));
-    q.paramByName(QStringLiteral("data_final")).setAsDateTime(DateTime::fromDate(to));
-    q.paramByName(QStringLiteral("id_linha_producao")).setAsInteger(0);
-    q.paramByName(QStringLiteral("quebrar_almoxarifado")).setAsInteger(0);
-    if (db::Param* day = q.findParam(QStringLiteral("dia")))
-        day->setAsInteger(0); // the whole range in one statement
+    shipping_mapping::RunChoice choice;
+    choice.startDate = DateTime::fromDate(from);
+    choice.endDate = DateTime::fromDate(to);
+    return shipping_mapping::masterParameters(choice);
 }
 
 QString secs(double s)
@@ -82,7 +82,12 @@ int main(int argc, char** argv)
     const double cpu0 = cpuSeconds();
     db::Query master(QStringLiteral("Bench"));
     master.sql() = literal ? shipping_mapping::reference::literalRelatorioSql() : shipping_mapping::qRelatorioSql();
-    bindRun(master, from, to);
+    const shipping_mapping::ParamValues run = runParameters(from, to);
+    for (const shipping_mapping::ParamValue& v : run) {
+        // The literal master has no day: it always reads the whole range.
+        if (db::Param* p = master.findParam(v.name))
+            p->setValue(v.value, v.type);
+    }
     master.open();
     const double masterWall = double(t.nsecsElapsed()) / 1e9;
     const double masterCpu = cpuSeconds() - cpu0;
@@ -92,7 +97,8 @@ int main(int argc, char** argv)
     if (!literal) {
         db::Query lists(QStringLiteral("Bench"));
         lists.sql() = shipping_mapping::qRelatorioItemSql();
-        bindRun(lists, from, to);
+        // The whole range in one statement (day 0), where the window reads one line and day at a time.
+        shipping_mapping::bindParameters(lists, run);
         lists.paramByName(QStringLiteral("exibir_sif")).setAsInteger(0);
         lists.open();
         listed = lists.recordCount();
