@@ -61,7 +61,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return 0;
     }
 
-    dialect::SqliteProgram prog;
+    dialect::Program prog;
     try {
         prog = dialect::toSqlite(sql);
     } catch (const valto::EDatabaseError& e) {
@@ -74,7 +74,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         broken("scanner and rewriter disagree on the parameters", scanned.join(u',') + QStringLiteral(" / ") + prog.paramNames.join(u','));
 
     QString all;
-    for (const dialect::SqliteStatement& st : prog.statements)
+    for (const dialect::Statement& st : prog.statements)
         all += st.sql + u'\n';
     const bool setRole = !prog.statements.empty() && !prog.statements.front().constants.isEmpty();
     for (const dialect::Token& t : tokens) {
@@ -86,7 +86,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             broken("string literal lost", literal.toString());
     }
 
-    for (const dialect::SqliteStatement& st : prog.statements) {
+    for (const dialect::Statement& st : prog.statements) {
         const QByteArray text = st.sql.toUtf8();
         sqlite3_stmt* stmt = nullptr;
         const int rc = sqlite3_prepare_v2(connection(), text.constData(), int(text.size()), &stmt, nullptr);

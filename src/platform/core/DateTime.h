@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDateTime>
+#include <QMetaType>
 #include <compare>
 
 namespace valto {
@@ -29,3 +30,6 @@ private:
 };
 
 } // namespace valto
+
+// Bound parameters carry it, so a driver can tell a date from a number of days.
+Q_DECLARE_METATYPE(valto::DateTime)

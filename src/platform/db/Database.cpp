@@ -162,6 +162,10 @@ driver::Connection& Database::connection()
 {
     if (!connected())
         open();
+    // The server dropped the session and the driver opened a new one: it needs what the
+    // after-connect event gives a session (role, company), whoever opened the connection.
+    if (m_connection->restoreLostSession() && m_afterConnect)
+        m_afterConnect(*this);
     return *m_connection;
 }
 

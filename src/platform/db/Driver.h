@@ -33,9 +33,12 @@ public:
     virtual ConnectionHandle* handle() = 0;
     virtual ResultSet query(const QString& sql, const std::vector<QVariant>& params) = 0;
     virtual void execute(const QString& sql, const std::vector<QVariant>& params) = 0;
+    // Opens a new server session in place of one the server dropped; true when it did. What the
+    // old session held (role, company, session rows) is gone and must be set up again.
+    virtual bool restoreLostSession() { return false; }
 };
 
-// "ORACLE" and "SQLITE" (any case) are served by the SQLite driver.
+// "ORACLE" and "SQLITE" (any case) are served by the SQLite driver, "POSTGRESQL" by libpq.
 bool isKnownDriver(const QString& driverName);
 std::unique_ptr<Connection> open(const QString& driverName, const QStringList& params, const QString& sessionName);
 // Wraps a validated foreign handle without taking ownership of its native connection.

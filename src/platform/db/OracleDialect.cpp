@@ -196,9 +196,12 @@ bool isWord(const Node& n, QStringView w)
 
 class Rewriter {
 public:
-    Rewriter(const QString& sql, const SchemaNames& schemas) : m_sql(sql), m_schemas(schemas) {}
+    Rewriter(const QString& sql, const SchemaNames& schemas, Target target)
+        : m_sql(sql), m_schemas(schemas), m_pg(target == Target::Postgres)
+    {
+    }
 
-    SqliteProgram run();
+    Program run();
 
 private:
     std::vector<Node> buildTree(const std::vector<Token>& tokens);
@@ -219,18 +222,23 @@ private:
     Unit word(const std::vector<Node>& nodes, size_t& i, bool atTable, bool followedByGroup, Clauses& state);
     Unit keyword(const std::vector<Node>& nodes, size_t i, const QString& up, Clauses& state);
     Unit functionCall(const std::vector<Node>& nodes, size_t& i);
+    QString postgresCall(const QString& name, const Node& args);
     QString renderGroup(const Node& g);
+    QStringList renderArguments(const Node& g);
+    QString subqueryAlias(const std::vector<Node>& nodes, size_t i);
     void collapseCase(std::vector<Unit>& u);
     void operators(std::vector<Unit>& u);
     void finishConcat(Unit& x);
     void addNullOrdering(std::vector<Unit>& u);
     QString bindName(QStringView name);
-    SqliteStatement setRole(const std::vector<Node>& nodes);
-    std::vector<SqliteStatement> block(const std::vector<Node>& nodes);
+    Statement setRole(const std::vector<Node>& nodes);
+    std::vector<Statement> block(const std::vector<Node>& nodes);
 
     const QString& m_sql;
     const SchemaNames& m_schemas;
-    SqliteProgram m_prog;
+    const bool m_pg;
+    int m_aliases = 0;
+    Program m_prog;
     std::vector<QStringList> m_concatArgs;
 };
 
@@ -271,10 +279,10 @@ QString Rewriter::bindName(QStringView name)
 {
     for (int i = 0; i < m_prog.paramNames.size(); ++i) {
         if (QStringView(m_prog.paramNames[i]).compare(name, Qt::CaseInsensitive) == 0)
-            return QLatin1Char('?') + QString::number(i + 1);
+            return QLatin1Char(m_pg ? '$' : '?') + QString::number(i + 1);
     }
     m_prog.paramNames << name.toString();
-    return QLatin1Char('?') + QString::number(m_prog.paramNames.size());
+    return QLatin1Char(m_pg ? '$' : '?') + QString::number(m_prog.paramNames.size());
 }
 
 QString join(const std::vector<Unit>& u, size_t from, size_t to)
@@ -294,12 +302,48 @@ QString Rewriter::renderGroup(const Node& g)
     return QLatin1Char('(') + join(inner, 0, inner.size()) + QLatin1Char(')');
 }
 
-QString dateLiteral(QStringView quoted)
+// A call's arguments, each rewritten, split at the group's own commas.
+QStringList Rewriter::renderArguments(const Node& g)
+{
+    const std::vector<Unit> inner = sequence(g.children);
+    QStringList args;
+    size_t from = 0;
+    for (size_t i = 0; i <= inner.size(); ++i) {
+        if (i < inner.size() && inner[i].kind != UnitKind::Comma)
+            continue;
+        args << join(inner, from, i);
+        from = i + 1;
+    }
+    if (args.size() == 1 && args.front().isEmpty())
+        args.clear();
+    return args;
+}
+
+// PostgreSQL wants a name on every sub-query in FROM; Oracle does not.
+QString Rewriter::subqueryAlias(const std::vector<Node>& nodes, size_t i)
+{
+    const bool isQuery = !nodes[i].children.empty()
+                         && (isWord(nodes[i].children.front(), u"SELECT") || isWord(nodes[i].children.front(), u"WITH"));
+    if (!m_pg || !isQuery)
+        return {};
+    if (i + 1 < nodes.size() && !nodes[i + 1].group) {
+        const Node& next = nodes[i + 1];
+        if (next.kind == TokenKind::QuotedIdent)
+            return {};
+        if (next.kind == TokenKind::Ident && !reserved().contains(next.text.toString().toUpper()))
+            return {};
+    }
+    return QStringLiteral(" valto_sq") + QString::number(++m_aliases);
+}
+
+QString dateLiteral(QStringView quoted, bool postgres)
 {
     const QString body = quoted.mid(1, quoted.size() - 2).toString();
     const QDate d = QDate::fromString(body, QStringLiteral("yyyy-MM-dd"));
     if (!d.isValid())
         fail(QStringLiteral("Invalid date literal: DATE %1").arg(quoted.toString()));
+    if (postgres)
+        return QStringLiteral("TIMESTAMP '%1 00:00:00'").arg(d.toString(QStringLiteral("yyyy-MM-dd")));
     return QString::number(valto::DateTime::fromDate(d).days(), 'f', 1);
 }
 
@@ -332,7 +376,7 @@ std::vector<Unit> Rewriter::sequence(const std::vector<Node>& nodes)
         if (n.group) {
             if (isOuterJoinMark(n))
                 fail(QStringLiteral("Unsupported SQL construct: (+) outer join"));
-            out.push_back(term(renderGroup(n)));
+            out.push_back(term(renderGroup(n) + (atTable ? subqueryAlias(nodes, i) : QString())));
             continue;
         }
         switch (n.kind) {
@@ -364,13 +408,22 @@ std::vector<Unit> Rewriter::sequence(const std::vector<Node>& nodes)
     return out;
 }
 
+// A quoted name all in upper case is what Oracle folds an unquoted name to; PostgreSQL folds
+// to lower case, so there the same name is the lower-case one.
+QString quotedName(QStringView quoted, bool postgres)
+{
+    if (postgres && quoted.toString().toUpper() == quoted)
+        return quoted.toString().toLower();
+    return quoted.toString();
+}
+
 // "X".y...: kept as written; the quoted name is a result name to keep.
 Unit Rewriter::quotedChain(const std::vector<Node>& nodes, size_t& i)
 {
     m_prog.quotedNames << unquote(nodes[i].text);
-    QString chain = nodes[i].text.toString();
+    QString chain = quotedName(nodes[i].text, m_pg);
     while (i + 2 < nodes.size() && isOp(nodes[i + 1], u".") && !nodes[i + 2].group) {
-        chain += QLatin1Char('.') + nodes[i + 2].text.toString();
+        chain += QLatin1Char('.') + quotedName(nodes[i + 2].text, m_pg && nodes[i + 2].kind == TokenKind::QuotedIdent);
         i += 2;
     }
     return term(chain);
@@ -416,18 +469,19 @@ Unit Rewriter::identifier(const std::vector<Node>& nodes, size_t& i, bool atTabl
     return word(nodes, i, atTable, followedByGroup, state);
 }
 
-// schema.table is the table schema__table; schema[.package].routine is a function call,
-// with empty arguments when written without any.
+// schema.table is the table schema__table (PostgreSQL: schema.table); schema[.package].routine
+// is a function call (PostgreSQL: schema.[package__]routine), with empty arguments when written
+// without any.
 Unit Rewriter::schemaMember(const std::vector<const Node*>& parts, const std::vector<Node>& nodes, size_t& i,
                             bool atTable, bool followedByGroup)
 {
     if (parts.size() > 3)
         fail(QStringLiteral("Unsupported SQL construct: name with %1 parts").arg(parts.size()));
     QString mapped;
-    for (const Node* p : parts) {
-        if (!mapped.isEmpty())
-            mapped += QStringLiteral("__");
-        mapped += p->text.toString().toLower();
+    for (size_t k = 0; k < parts.size(); ++k) {
+        if (k > 0)
+            mapped += m_pg && k == 1 ? QStringLiteral(".") : QStringLiteral("__");
+        mapped += parts[k]->text.toString().toLower();
     }
     if (atTable)
         return term(mapped);
@@ -443,9 +497,12 @@ Unit Rewriter::qualifiedName(const std::vector<const Node*>& parts, bool atTable
     for (const Node* p : parts) {
         if (!chain.isEmpty())
             chain += QLatin1Char('.');
-        chain += p->text.toString();
-        if (p->kind == TokenKind::QuotedIdent)
+        if (p->kind == TokenKind::QuotedIdent) {
+            chain += quotedName(p->text, m_pg);
             m_prog.quotedNames << unquote(p->text);
+        } else {
+            chain += p->text.toString();
+        }
     }
     if (followedByGroup && !atTable)
         fail(QStringLiteral("Unsupported SQL construct: call of %1").arg(chain));
@@ -460,13 +517,13 @@ Unit Rewriter::word(const std::vector<Node>& nodes, size_t& i, bool atTable, boo
     if (unsupported().contains(up))
         fail(QStringLiteral("Unsupported SQL construct: %1").arg(up));
     if (up == u"DATE" && i + 1 < nodes.size() && !nodes[i + 1].group && nodes[i + 1].kind == TokenKind::String)
-        return term(dateLiteral(nodes[++i].text));
+        return term(dateLiteral(nodes[++i].text, m_pg));
     if (atTable || up == u"NULL")
         return term(n.text.toString());
     if (up == u"SYSDATE" || up == u"SYSTIMESTAMP")
-        return term(QStringLiteral("sysdate()"));
+        return term(m_pg ? QStringLiteral("sys.sysdate()") : QStringLiteral("sysdate()"));
     if (up == u"USER" && !followedByGroup)
-        return term(QStringLiteral("user()"));
+        return term(m_pg ? QStringLiteral("sys.user_name()") : QStringLiteral("user()"));
     if (reserved().contains(up))
         return keyword(nodes, i, up, state);
     if (followedByGroup)
@@ -502,12 +559,36 @@ Unit Rewriter::keyword(const std::vector<Node>& nodes, size_t i, const QString& 
 Unit Rewriter::functionCall(const std::vector<Node>& nodes, size_t& i)
 {
     QString call = nodes[i].text.toString();
-    call += renderGroup(nodes[++i]);
+    const QString name = call.toUpper();
+    if (m_pg && (name == u"DECODE" || name == u"NVL"))
+        call = postgresCall(name, nodes[++i]);
+    else
+        call += renderGroup(nodes[++i]);
     if (i + 2 < nodes.size() && isWord(nodes[i + 1], u"OVER") && nodes[i + 2].group) {
         call += QLatin1Char(' ') + nodes[i + 1].text.toString() + QLatin1Char(' ') + renderGroup(nodes[i + 2]);
         i += 2;
     }
     return term(call);
+}
+
+// decode compares like Oracle: a NULL search value matches a NULL expression.
+QString Rewriter::postgresCall(const QString& name, const Node& args)
+{
+    const QStringList a = renderArguments(args);
+    if (name == u"NVL") {
+        if (a.size() != 2)
+            fail(QStringLiteral("NVL takes 2 arguments, not %1").arg(a.size()));
+        return QStringLiteral("coalesce(%1, %2)").arg(a[0], a[1]);
+    }
+    if (a.size() < 3)
+        fail(QStringLiteral("DECODE takes at least 3 arguments, not %1").arg(a.size()));
+    QString out = QStringLiteral("CASE");
+    qsizetype k = 1;
+    for (; k + 1 < a.size(); k += 2)
+        out += QStringLiteral(" WHEN (%1) IS NOT DISTINCT FROM (%2) THEN %3").arg(a[0], a[k], a[k + 1]);
+    if (k < a.size())
+        out += QStringLiteral(" ELSE ") + a[k];
+    return out + QStringLiteral(" END");
 }
 
 // CASE ... END becomes one operand, so operators around it see a whole term.
@@ -553,9 +634,22 @@ QString call(const char* function, const QString& a, const QString& b)
     return QLatin1String(function) + QLatin1Char('(') + a + QStringLiteral(", ") + b + QLatin1Char(')');
 }
 
+// SQLite gets functions with Oracle's arithmetic; PostgreSQL already refuses text that is no
+// number, so it keeps its operators, bracketed to hold the grouping, and divides exactly.
+QString arithmetic(bool postgres, const QString& op, const QString& a, const QString& b)
+{
+    if (!postgres) {
+        const char* f = op == u"*" ? "ora_mul" : op == u"/" ? "ora_div" : op == u"+" ? "ora_add" : "ora_sub";
+        return call(f, a, b);
+    }
+    if (op == u"/")
+        return QStringLiteral("((%1)::numeric / (%2))").arg(a, b);
+    return QLatin1Char('(') + a + QLatin1Char(' ') + op + QLatin1Char(' ') + b + QLatin1Char(')');
+}
+
 // Unary signs bind tightest. A minus becomes ora_neg so text that is no number is refused;
 // a minus on a number literal stays a negative literal.
-void rewriteUnary(std::vector<Unit>& u)
+void rewriteUnary(std::vector<Unit>& u, bool postgres)
 {
     std::vector<Unit> out;
     out.reserve(u.size());
@@ -578,7 +672,7 @@ void rewriteUnary(std::vector<Unit>& u)
             else if (literal && !x.text.startsWith(u'-'))
                 x.text = QLatin1Char('-') + x.text;
             else
-                x.text = QStringLiteral("ora_neg(") + x.text + QLatin1Char(')');
+                x.text = (postgres ? QStringLiteral("(- ") : QStringLiteral("ora_neg(")) + x.text + QLatin1Char(')');
         }
         out.push_back(std::move(x));
     }
@@ -623,10 +717,10 @@ void rewriteLevel(std::vector<Unit>& u, std::initializer_list<QStringView> ops, 
 
 void Rewriter::operators(std::vector<Unit>& u)
 {
-    rewriteUnary(u);
+    rewriteUnary(u, m_pg);
     // Oracle divides numbers exactly; SQLite would divide integers as integers.
-    rewriteLevel(u, {u"*", u"/"}, [](const QString& op, Unit& left, const Unit& right) {
-        left.text = call(op == u"*" ? "ora_mul" : "ora_div", left.text, right.text);
+    rewriteLevel(u, {u"*", u"/"}, [this](const QString& op, Unit& left, const Unit& right) {
+        left.text = arithmetic(m_pg, op, left.text, right.text);
     });
     // Oracle's || ignores NULL operands and binds like + and -. A chain of || is one
     // ora_concat, its text written once at the end so long chains cost linear time.
@@ -640,7 +734,7 @@ void Rewriter::operators(std::vector<Unit>& u)
             return;
         }
         finishConcat(left);
-        left.text = call(op == u"+" ? "ora_add" : "ora_sub", left.text, right.text);
+        left.text = arithmetic(m_pg, op, left.text, right.text);
     });
     for (Unit& x : u)
         finishConcat(x);
@@ -650,8 +744,10 @@ void Rewriter::finishConcat(Unit& x)
 {
     if (x.concat == 0)
         return;
-    x.text = QStringLiteral("ora_concat(") + m_concatArgs[size_t(x.concat - 1)].join(QStringLiteral(", "))
-             + QLatin1Char(')');
+    const QString args = m_concatArgs[size_t(x.concat - 1)].join(QStringLiteral(", "));
+    // PostgreSQL's concat skips NULLs as Oracle does; an empty result is Oracle's NULL.
+    x.text = m_pg ? QStringLiteral("nullif(concat(") + args + QStringLiteral("), '')")
+                  : QStringLiteral("ora_concat(") + args + QLatin1Char(')');
     x.concat = 0;
 }
 
@@ -713,7 +809,7 @@ QString nameText(const Node& n)
 
 // SET ROLE r [IDENTIFIED BY p]: the role check of the server. The role and password travel as
 // bound values, so the password is in no SQL text; errors never quote the statement.
-SqliteStatement Rewriter::setRole(const std::vector<Node>& nodes)
+Statement Rewriter::setRole(const std::vector<Node>& nodes)
 {
     auto isName = [](const Node& n) {
         return !n.group && (n.kind == TokenKind::Ident || n.kind == TokenKind::QuotedIdent);
@@ -721,7 +817,7 @@ SqliteStatement Rewriter::setRole(const std::vector<Node>& nodes)
     std::vector<Node> t(nodes.begin(), nodes.end());
     if (!t.empty() && isOp(t.back(), u";"))
         t.pop_back();
-    SqliteStatement st;
+    Statement st;
     if (t.size() == 3 && isName(t[2])) {
         st.constants = {nameText(t[2]), QVariant()};
     } else if (t.size() == 6 && isName(t[2]) && isWord(t[3], u"IDENTIFIED") && isWord(t[4], u"BY")
@@ -730,11 +826,11 @@ SqliteStatement Rewriter::setRole(const std::vector<Node>& nodes)
     } else {
         fail(QStringLiteral("Unsupported form of SET ROLE"));
     }
-    st.sql = QStringLiteral("SELECT sys__set_role(?1, ?2)");
+    st.sql = m_pg ? QStringLiteral("SELECT sys.set_role($1::text, $2::text)") : QStringLiteral("SELECT sys__set_role(?1, ?2)");
     return st;
 }
 
-std::vector<SqliteStatement> Rewriter::block(const std::vector<Node>& nodes)
+std::vector<Statement> Rewriter::block(const std::vector<Node>& nodes)
 {
     // BEGIN stmt; stmt; END[;]
     size_t end = nodes.size();
@@ -743,7 +839,7 @@ std::vector<SqliteStatement> Rewriter::block(const std::vector<Node>& nodes)
     if (end < 2 || !isWord(nodes[end - 1], u"END"))
         fail(QStringLiteral("BEGIN block without END in SQL text"));
     --end;
-    std::vector<SqliteStatement> out;
+    std::vector<Statement> out;
     std::vector<Node> cur;
     auto flush = [&]() {
         if (cur.empty())
@@ -758,7 +854,7 @@ std::vector<SqliteStatement> Rewriter::block(const std::vector<Node>& nodes)
         }
         if (!first.group && first.kind == TokenKind::Ident
             && (isWord(first, u"INSERT") || isWord(first, u"UPDATE") || isWord(first, u"DELETE"))) {
-            out.push_back(SqliteStatement{statement(cur), {}});
+            out.push_back(Statement{statement(cur), {}});
             cur.clear();
             return;
         }
@@ -787,7 +883,7 @@ std::vector<SqliteStatement> Rewriter::block(const std::vector<Node>& nodes)
             name = first.text.toString().toLower();
         }
         const QString args = j + 1 < cur.size() ? renderGroup(cur[j + 1]) : QStringLiteral("()");
-        out.push_back(SqliteStatement{QStringLiteral("SELECT ") + name + args, {}});
+        out.push_back(Statement{QStringLiteral("SELECT ") + name + args, {}});
         cur.clear();
     };
     for (size_t i = 1; i < end; ++i) {
@@ -806,7 +902,7 @@ std::vector<SqliteStatement> Rewriter::block(const std::vector<Node>& nodes)
     return out;
 }
 
-SqliteProgram Rewriter::run()
+Program Rewriter::run()
 {
     const std::vector<Token> tokens = scan(m_sql);
     // Parameters are numbered by first appearance, as the query lists them.
@@ -833,15 +929,25 @@ SqliteProgram Rewriter::run()
     for (const Node& n : nodes)
         if (isOp(n, u";"))
             fail(QStringLiteral("More than one statement in SQL text"));
-    m_prog.statements.push_back(SqliteStatement{statement(nodes), {}});
+    m_prog.statements.push_back(Statement{statement(nodes), {}});
     return m_prog;
 }
 
 } // namespace
 
-SqliteProgram toSqlite(const QString& oracleSql, const SchemaNames& schemas)
+Program toSqlite(const QString& oracleSql, const SchemaNames& schemas)
 {
-    return Rewriter(oracleSql, schemas).run();
+    return Rewriter(oracleSql, schemas, Target::Sqlite).run();
+}
+
+Program toPostgres(const QString& oracleSql, const SchemaNames& schemas)
+{
+    return Rewriter(oracleSql, schemas, Target::Postgres).run();
+}
+
+Program toTarget(Target target, const QString& oracleSql, const SchemaNames& schemas)
+{
+    return Rewriter(oracleSql, schemas, target).run();
 }
 
 QString typeQuotedComparisons(const QString& sql, const std::function<FieldType(const QString&)>& typeOf)

@@ -31,13 +31,13 @@ std::vector<Token> scan(QStringView text);
 // are not parameters.
 QStringList parameterNames(const QString& sql);
 
-struct SqliteStatement {
-    QString sql;              // parameters as ?N, N the 1-based position in paramNames
-    QVariantList constants;   // values for ?1..?k of statements that have no parameters
+struct Statement {
+    QString sql;              // parameters as ?N (SQLite) or $N (PostgreSQL), N the 1-based position in paramNames
+    QVariantList constants;   // values for parameters 1..k of statements that have no parameters
 };
 
-struct SqliteProgram {
-    std::vector<SqliteStatement> statements;
+struct Program {
+    std::vector<Statement> statements;
     bool block = false;       // BEGIN ... END: run all statements atomically
     QStringList paramNames;
     QStringList quotedNames;  // quoted identifiers of the text: result names kept as written
@@ -46,12 +46,23 @@ struct SqliteProgram {
 // Upper-case names of the schemas a database holds, as its server declares them.
 using SchemaNames = QSet<QString>;
 
+enum class Target { Sqlite, Postgres };
+
 // Rewrites one Oracle statement or anonymous block for SQLite. A name qualified by one of
 // `schemas` is an object of that schema: schema.table becomes the table schema__table,
 // schema[.package].routine a call of schema[__package]__routine; other dotted names stay as
 // written. A construct it does not know is an EDatabaseError naming it. Messages never quote
 // the SQL text itself.
-SqliteProgram toSqlite(const QString& oracleSql, const SchemaNames& schemas = {});
+Program toSqlite(const QString& oracleSql, const SchemaNames& schemas = {});
+
+// The same statement for PostgreSQL with orafce on the search path. Schemas are real schemas:
+// schema.table stays, schema.package.routine calls schema.package__routine, SYSDATE and USER
+// call sys.sysdate() and sys.user_name(), SET ROLE calls sys.set_role($1, $2). decode and nvl
+// become CASE and coalesce, since orafce's overloads need their search values of one type;
+// || becomes a NULL-ignoring concat; a sub-query in FROM gets the alias the server requires;
+// a quoted name in upper case is the server's folded lower-case one.
+Program toPostgres(const QString& oracleSql, const SchemaNames& schemas = {});
+Program toTarget(Target target, const QString& oracleSql, const SchemaNames& schemas = {});
 
 // Spells out the conversions the server makes when a column is compared with a quoted text,
 // which the embedded engine would not make: against a numeric column the text becomes a number,

@@ -110,6 +110,28 @@ Database& Query::resolveDatabase()
     return *db;
 }
 
+namespace {
+// The value with the parameter's type, also when null: a server that types its parameters
+// needs to know a date from a number of days, and the type of a NULL.
+QVariant typedValue(const Param& p)
+{
+    const QVariant& v = p.value();
+    switch (p.dataType()) {
+    case FieldType::DateTime:
+        return v.isNull() ? QVariant(QMetaType::fromType<valto::DateTime>())
+                          : QVariant::fromValue(valto::DateTime(v.toDouble()));
+    case FieldType::Float:
+        return v.isNull() ? QVariant(QMetaType::fromType<double>()) : v;
+    case FieldType::Integer:
+        return v.isNull() ? QVariant(QMetaType::fromType<qint64>()) : v;
+    case FieldType::Text:
+        return v.isNull() ? QVariant(QMetaType::fromType<QString>()) : v;
+    default:
+        return v;
+    }
+}
+} // namespace
+
 std::vector<QVariant> Query::paramValues() const
 {
     std::vector<QVariant> values;
@@ -117,7 +139,7 @@ std::vector<QVariant> Query::paramValues() const
     for (const auto& p : m_params) {
         if (!p->isAssigned())
             throw EDatabaseError(QStringLiteral("No value for parameter '%1'").arg(p->name()));
-        values.push_back(p->value());
+        values.push_back(typedValue(*p));
     }
     return values;
 }

@@ -1,8 +1,9 @@
 #include "platform/db/SqliteDriver.h"
 
+#include "platform/core/DateTime.h"
 #include "platform/core/Exception.h"
 #include "platform/db/ConnectionHandle.h"
-#include "platform/db/Driver.h"
+#include "platform/db/DriverEngines.h"
 #include "platform/db/OracleDialect.h"
 
 #include <QFileInfo>
@@ -118,7 +119,7 @@ public:
 
     sqlite3_stmt* get() const { return m_stmt; }
 
-    void bind(const dialect::SqliteStatement& st, const std::vector<QVariant>& params)
+    void bind(const dialect::Statement& st, const std::vector<QVariant>& params)
     {
         const int count = sqlite3_bind_parameter_count(m_stmt);
         for (int i = 1; i <= count; ++i) {
@@ -148,7 +149,13 @@ private:
     void bindValue(int i, const QVariant& v)
     {
         int rc = SQLITE_OK;
-        switch (v.typeId()) {
+        if (v.typeId() == qMetaTypeId<valto::DateTime>() && !v.isNull()) {
+            rc = sqlite3_bind_double(m_stmt, i, v.value<valto::DateTime>().days());
+            if (rc != SQLITE_OK)
+                throwError(m_db);
+            return;
+        }
+        switch (v.isNull() ? int(QMetaType::UnknownType) : v.typeId()) {
         case QMetaType::UnknownType:
         case QMetaType::Nullptr:
             rc = sqlite3_bind_null(m_stmt, i);
@@ -239,7 +246,7 @@ public:
         const auto prog = program(sql);
         if (prog->block || prog->statements.size() != 1)
             throw EDatabaseError(QStringLiteral("Error creating cursor handle"));
-        const dialect::SqliteStatement& st = prog->statements.front();
+        const dialect::Statement& st = prog->statements.front();
         Statement stmt = statement(st.sql);
         sqlite3_stmt* s = stmt.get();
         const int cols = sqlite3_column_count(s);
@@ -304,7 +311,7 @@ public:
         // Blocks are atomic: every statement or none.
         exec("SAVEPOINT valto_block");
         try {
-            for (const dialect::SqliteStatement& st : prog->statements)
+            for (const dialect::Statement& st : prog->statements)
                 run(st, params);
         } catch (...) {
             sqlite3_exec(m_db, "ROLLBACK TO valto_block; RELEASE valto_block", nullptr, nullptr, nullptr);
@@ -314,7 +321,7 @@ public:
     }
 
 private:
-    void run(const dialect::SqliteStatement& st, const std::vector<QVariant>& params)
+    void run(const dialect::Statement& st, const std::vector<QVariant>& params)
     {
         Statement stmt = statement(st.sql);
         stmt.bind(st, params);
@@ -328,12 +335,12 @@ private:
             throwError(m_db);
     }
 
-    std::shared_ptr<const dialect::SqliteProgram> program(const QString& sql)
+    std::shared_ptr<const dialect::Program> program(const QString& sql)
     {
         auto it = m_programs.constFind(sql);
         if (it != m_programs.constEnd())
             return *it;
-        auto prog = std::make_shared<const dialect::SqliteProgram>(dialect::toSqlite(sql, m_schemas));
+        auto prog = std::make_shared<const dialect::Program>(dialect::toSqlite(sql, m_schemas));
         if (m_programs.size() >= 256)
             m_programs.clear();
         m_programs.insert(sql, prog);
@@ -377,9 +384,11 @@ private:
     ConnectionHandle* m_handle = nullptr;
     // Taken when the connection starts: its cached programs were rewritten with these.
     const dialect::SchemaNames m_schemas = sqlite::schemas();
-    QHash<QString, std::shared_ptr<const dialect::SqliteProgram>> m_programs;
+    QHash<QString, std::shared_ptr<const dialect::Program>> m_programs;
     QHash<QString, sqlite3_stmt*> m_statements;
 };
+
+} // namespace
 
 bool isSqliteDriver(const QString& name)
 {
@@ -387,17 +396,8 @@ bool isSqliteDriver(const QString& name)
            || name.compare(QLatin1String("SQLITE"), Qt::CaseInsensitive) == 0;
 }
 
-} // namespace
-
-bool isKnownDriver(const QString& driverName)
+std::unique_ptr<Connection> openSqlite(const QStringList& params, const QString& sessionName)
 {
-    return isSqliteDriver(driverName);
-}
-
-std::unique_ptr<Connection> open(const QString& driverName, const QStringList& params, const QString& sessionName)
-{
-    if (!isSqliteDriver(driverName))
-        throw EDatabaseError(QStringLiteral("Unknown database driver: %1").arg(driverName));
     sqlite::ConnectionInfo info{params};
     const QString path = info.param(QStringLiteral("SERVER NAME")).trimmed();
     if (path.isEmpty())
@@ -426,11 +426,8 @@ std::unique_ptr<Connection> open(const QString& driverName, const QStringList& p
     return conn;
 }
 
-std::unique_ptr<Connection> attach(ConnectionHandle* handle)
+std::unique_ptr<Connection> attachSqlite(ConnectionHandle* handle)
 {
-    const QString name = QString::fromUtf8(handle->driver);
-    if (!isSqliteDriver(name) || !handle->native)
-        throw EDatabaseError(QStringLiteral("Unknown database driver in connection handle: %1").arg(name));
     return std::make_unique<SqliteConnection>(handle);
 }
 

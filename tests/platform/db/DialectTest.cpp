@@ -22,7 +22,7 @@ class RewriteTest : public ::testing::TestWithParam<RewriteCase> {};
 TEST_P(RewriteTest, RewritesToSqlite)
 {
     const RewriteCase& c = GetParam();
-    const dialect::SqliteProgram p = dialect::toSqlite(QString::fromUtf8(c.oracle), kSchemas);
+    const dialect::Program p = dialect::toSqlite(QString::fromUtf8(c.oracle), kSchemas);
     ASSERT_EQ(p.statements.size(), 1u);
     EXPECT_FALSE(p.block);
     EXPECT_EQ(p.statements[0].sql.toStdString(), c.sqlite);
@@ -88,6 +88,68 @@ INSTANTIATE_TEST_SUITE_P(
                     "select 1 from t where d = 45352.0 and x <> 1"},
         RewriteCase{"insert into valto.t (a, b) values (:a, sysdate);",
                     "insert into valto__t (a, b) values (?1, sysdate())"}));
+
+class PostgresRewriteTest : public ::testing::TestWithParam<RewriteCase> {};
+
+TEST_P(PostgresRewriteTest, RewritesToPostgres)
+{
+    const RewriteCase& c = GetParam();
+    const dialect::Program p = dialect::toPostgres(QString::fromUtf8(c.oracle), kSchemas);
+    ASSERT_EQ(p.statements.size(), 1u);
+    EXPECT_EQ(p.statements[0].sql.toStdString(), c.sqlite);
+}
+
+// The second column is the PostgreSQL text here.
+INSTANTIATE_TEST_SUITE_P(
+    Dialect, PostgresRewriteTest,
+    ::testing::Values(
+        RewriteCase{"SELECT SYSDATE \"Data\", USER FROM DUAL", "SELECT sys.sysdate() \"Data\", sys.user_name() FROM DUAL"},
+        RewriteCase{"select VALTO.PKG_VALTO.Get_Empresa EMPRESA, valto.pkg_erro.mensagem_erro(:1) m from dual",
+                    "select valto.pkg_valto__get_empresa() EMPRESA, valto.pkg_erro__mensagem_erro($1) m from dual"},
+        RewriteCase{"SELECT LOGOTIPO FROM VALTO_FIS.EMPRESA WHERE CODIGO_EMPRESA = :e",
+                    "SELECT LOGOTIPO FROM valto_fis.empresa WHERE CODIGO_EMPRESA = $1"},
+        RewriteCase{"delete valto.valto_session where name like '*BDE*%'",
+                    "delete FROM valto.valto_session where name like '*BDE*%'"},
+        // || skips NULLs and an empty result is NULL
+        RewriteCase{"select to_char(LP.id,'00000000') || ' - ' || LP.descricao d, a || '' from t",
+                    "select nullif(concat(to_char(LP.id, '00000000'), ' - ', LP.descricao), '') d, "
+                    "nullif(concat(a, NULL), '') from t"},
+        // decode matches NULL with NULL; nvl is coalesce
+        RewriteCase{"select decode(:q, 1, 'A', 2, 'B', 'C'), decode(x, null, 0), nvl(a, 0) from t",
+                    "select CASE WHEN ($1) IS NOT DISTINCT FROM (1) THEN 'A' WHEN ($1) IS NOT DISTINCT FROM (2) THEN 'B' "
+                    "ELSE 'C' END, CASE WHEN (x) IS NOT DISTINCT FROM (null) THEN 0 END, coalesce(a, 0) from t"},
+        // arithmetic keeps its grouping; division is exact; date + days
+        RewriteCase{"select a / b, -(a) * 2, x - -y from t where d BETWEEN trunc(:i) and (trunc(:f)+0.99999)",
+                    "select ((a)::numeric / (b)), ((- (a)) * 2), (x - (- y)) from t where d BETWEEN trunc($1) and "
+                    "((trunc($2) + 0.99999))"},
+        // sub-queries in FROM get a name unless they have one
+        RewriteCase{"select * from (select 1 a from dual) T order by \"A\" ASC",
+                    "select * from (select 1 a from dual) T order by \"a\" ASC NULLS LAST"},
+        RewriteCase{"select x from (select 1 x from dual), (select 2 y from dual) where x in (select 1 from dual)",
+                    "select x from (select 1 x from dual) valto_sq1, (select 2 y from dual) valto_sq2 "
+                    "where x in (select 1 from dual)"},
+        RewriteCase{"select T.\"CODIGO\", T.\"Peso\" from t T where d = DATE '2024-03-01'",
+                    "select T.\"codigo\", T.\"Peso\" from t T where d = TIMESTAMP '2024-03-01 00:00:00'"}));
+
+TEST(Dialect, PostgresBlocksAndRoleCheck)
+{
+    const auto p = dialect::toPostgres(QStringLiteral(
+        "BEGIN  VALTO_FIS.PKG_INCONSISTENCIA_CONTABIL.zera_inconsistencia;  DELETE VALTO_FIS.INCONSISTENCIA_CONTABILIZACAO;END;"),
+        kSchemas);
+    ASSERT_TRUE(p.block);
+    ASSERT_EQ(p.statements.size(), 2u);
+    EXPECT_EQ(p.statements[0].sql, QStringLiteral("SELECT valto_fis.pkg_inconsistencia_contabil__zera_inconsistencia()"));
+    EXPECT_EQ(p.statements[1].sql, QStringLiteral("DELETE FROM valto_fis.inconsistencia_contabilizacao"));
+    EXPECT_EQ(dialect::toPostgres(QStringLiteral("BEGIN VALTO.SET_NLS_PARAMETERS; END;"), kSchemas).statements[0].sql,
+              QStringLiteral("SELECT valto.set_nls_parameters()"));
+
+    const auto r = dialect::toPostgres(QStringLiteral("SET ROLE VALTO_USER IDENTIFIED BY S3CRET"));
+    ASSERT_EQ(r.statements.size(), 1u);
+    EXPECT_EQ(r.statements[0].sql, QStringLiteral("SELECT sys.set_role($1::text, $2::text)"));
+    EXPECT_EQ(r.statements[0].constants, (QVariantList{QStringLiteral("VALTO_USER"), QStringLiteral("S3CRET")}));
+    EXPECT_THROW(dialect::toPostgres(QStringLiteral("select decode(a, 1) from t")), valto::EDatabaseError);
+    EXPECT_THROW(dialect::toPostgres(QStringLiteral("select nvl(a) from t")), valto::EDatabaseError);
+}
 
 TEST(Dialect, BlockRunsCallsAsSelectsAndStatementsAsTheyAre)
 {

@@ -1,0 +1,522 @@
+#include "platform/core/DateTime.h"
+#include "platform/core/Exception.h"
+#include "platform/db/ConnectionHandle.h"
+#include "platform/db/DriverEngines.h"
+#include "platform/db/OracleDialect.h"
+
+#include <QDate>
+#include <QHash>
+#include <QTime>
+#include <QRegularExpression>
+
+#include <libpq-fe.h>
+
+#include <cmath>
+#include <cstring>
+#include <memory>
+
+namespace valto::db::driver {
+
+namespace {
+
+// Type OIDs of PostgreSQL's catalogue (pg_type.dat); stable across releases.
+enum : Oid {
+    kBool = 16, kBytea = 17, kInt8 = 20, kInt2 = 21, kInt4 = 23, kText = 25, kOid = 26,
+    kFloat4 = 700, kFloat8 = 701, kDate = 1082, kTimestamp = 1114, kTimestampTz = 1184, kNumeric = 1700,
+};
+
+// The schemas of the server contract: schema.object names a real schema there.
+const dialect::SchemaNames& contractSchemas()
+{
+    static const dialect::SchemaNames names{QStringLiteral("VALTO"),     QStringLiteral("VALTO_PCP"),
+                                            QStringLiteral("VALTO_PEC"), QStringLiteral("VALTO_VEN"),
+                                            QStringLiteral("VALTO_MAT"), QStringLiteral("VALTO_FIS")};
+    return names;
+}
+
+struct ResultDeleter {
+    void operator()(PGresult* r) const { PQclear(r); }
+};
+using Result = std::unique_ptr<PGresult, ResultDeleter>;
+
+QString paramOf(const QStringList& params, const char* name)
+{
+    const QString key = QString::fromLatin1(name);
+    for (const QString& line : params) {
+        const qsizetype eq = line.indexOf(u'=');
+        if (eq > 0 && line.left(eq).trimmed().compare(key, Qt::CaseInsensitive) == 0)
+            return line.mid(eq + 1).trimmed();
+    }
+    return {};
+}
+
+bool connectionLost(PGconn* conn)
+{
+    return PQstatus(conn) != CONNECTION_OK;
+}
+
+// The server's own words and SQLSTATE. A lost connection reads as Oracle's ORA-03113 and a
+// refused login as ORA-01017, so their wording is the one users know; application errors of
+// the contract already start with their ORA code.
+[[noreturn]] void throwServerError(PGconn* conn, const PGresult* res)
+{
+    QString primary;
+    QString state;
+    if (res) {
+        primary = QString::fromUtf8(PQresultErrorField(res, PG_DIAG_MESSAGE_PRIMARY));
+        state = QString::fromLatin1(PQresultErrorField(res, PG_DIAG_SQLSTATE));
+    }
+    if (primary.isEmpty())
+        primary = QString::fromUtf8(PQerrorMessage(conn)).trimmed();
+    if (connectionLost(conn) || state.startsWith(QLatin1String("08")) || state == u"57P01")
+        throw EDatabaseError(QStringLiteral("ORA-03113: end-of-file on communication channel (%1)").arg(primary), 3113);
+    static const QRegularExpression ora(QStringLiteral("^ORA-(\\d+)"));
+    const QRegularExpressionMatch m = ora.match(primary);
+    if (m.hasMatch())
+        throw EDatabaseError(primary, m.captured(1).toInt());
+    throw EDatabaseError(state.isEmpty() ? primary : QStringLiteral("%1 (SQLSTATE %2)").arg(primary, state));
+}
+
+// 1899-12-30 is day 0 of the engine's date-times.
+constexpr qint64 kJulianDayZero = 2415019;
+
+// "YYYY-MM-DD[ HH:MM:SS[.ffffff]]" as the server writes it with DateStyle ISO.
+double daysFromText(const char* t, int len)
+{
+    auto num = [t](int from, int n) {
+        int v = 0;
+        for (int i = from; i < from + n; ++i)
+            v = v * 10 + (t[i] - '0');
+        return v;
+    };
+    if (len < 10)
+        return 0.0;
+    const QDate d(num(0, 4), num(5, 2), num(8, 2));
+    double days = double(d.toJulianDay() - kJulianDayZero);
+    if (len >= 19) {
+        double seconds = num(11, 2) * 3600.0 + num(14, 2) * 60.0 + num(17, 2);
+        if (len > 20 && t[19] == '.')
+            seconds += std::atof(t + 19);
+        days += seconds / 86400.0;
+    }
+    return days;
+}
+
+QByteArray textOfDays(double days)
+{
+    const double whole = std::floor(days);
+    const QDate d = QDate::fromJulianDay(qint64(whole) + kJulianDayZero);
+    // Whole milliseconds, as the engine's date-times carry them.
+    qint64 ms = qint64(std::llround((days - whole) * 86400000.0));
+    QDate day = d;
+    if (ms >= 86400000) {
+        ms -= 86400000;
+        day = day.addDays(1);
+    }
+    const QTime time = QTime::fromMSecsSinceStartOfDay(int(ms));
+    return (day.toString(QStringLiteral("yyyy-MM-dd")) + u' ' + time.toString(QStringLiteral("HH:mm:ss.zzz"))).toLatin1();
+}
+
+// One execution's bound values: typed, in the server's text form (blobs binary).
+struct Binding {
+    std::vector<Oid> types;
+    std::vector<QByteArray> values;
+    std::vector<bool> nulls;
+    std::vector<int> formats;
+
+    void add(const QVariant& v)
+    {
+        Oid type = 0;
+        QByteArray text;
+        int format = 0;
+        const int id = v.typeId();
+        if (id == qMetaTypeId<valto::DateTime>()) {
+            type = kTimestamp;
+            if (!v.isNull())
+                text = textOfDays(v.value<valto::DateTime>().days());
+        } else {
+            switch (id) {
+            case QMetaType::Double:
+            case QMetaType::Float:
+                type = kFloat8;
+                text = QByteArray::number(v.toDouble(), 'g', 17);
+                break;
+            case QMetaType::Int:
+            case QMetaType::UInt:
+            case QMetaType::LongLong:
+            case QMetaType::ULongLong:
+            case QMetaType::Long:
+            case QMetaType::Bool:
+                type = kInt8;
+                text = QByteArray::number(v.toLongLong());
+                break;
+            case QMetaType::QByteArray:
+                type = kBytea;
+                text = v.toByteArray();
+                format = 1;
+                break;
+            case QMetaType::UnknownType:
+            case QMetaType::Nullptr:
+                break;
+            default:
+                type = kText;
+                text = v.toString().toUtf8();
+                break;
+            }
+        }
+        // The server reads an empty text as NULL, as Oracle does.
+        const bool null = v.isNull() || (type == kText && text.isEmpty());
+        types.push_back(type);
+        values.push_back(null ? QByteArray() : text);
+        nulls.push_back(null);
+        formats.push_back(format);
+    }
+};
+
+void copyText(char* dst, size_t size, const QString& s)
+{
+    const QByteArray b = s.toUtf8();
+    const size_t n = std::min(size - 1, size_t(b.size()));
+    std::memcpy(dst, b.constData(), n);
+    dst[n] = '\0';
+}
+
+class PostgresConnection final : public Connection {
+public:
+    // Own connection.
+    PostgresConnection(PGconn* conn, const QString& sessionName, const QString& userName)
+        : m_conn(conn), m_owned(true), m_own(std::make_unique<ConnectionHandle>())
+    {
+        ConnectionHandle& h = *m_own;
+        std::memset(&h, 0, sizeof h);
+        h.magic = kConnectionHandleMagic;
+        h.version = kConnectionHandleVersion;
+        h.size = sizeof(ConnectionHandle);
+        copyText(h.session, sizeof h.session, sessionName);
+        copyText(h.driver, sizeof h.driver, QStringLiteral("POSTGRESQL"));
+        copyText(h.userName, sizeof h.userName, userName);
+        h.native = conn;
+        m_handle = &h;
+    }
+    // Foreign connection: used, never closed.
+    explicit PostgresConnection(ConnectionHandle* foreign)
+        : m_conn(static_cast<PGconn*>(foreign->native)), m_owned(false), m_handle(foreign)
+    {
+    }
+    ~PostgresConnection() override
+    {
+        if (m_owned) {
+            m_own->magic = 0;   // a stale copy of the pointer is refused, not used
+            PQfinish(m_conn);
+        }
+    }
+
+    QString driverName() const override { return QStringLiteral("POSTGRESQL"); }
+    ConnectionHandle* handle() override { return m_handle; }
+
+    bool restoreLostSession() override
+    {
+        if (!connectionLost(m_conn))
+            return false;
+        PQreset(m_conn);
+        if (connectionLost(m_conn))
+            throwServerError(m_conn, nullptr);
+        prepareSession(m_conn);
+        return true;
+    }
+
+    ResultSet query(const QString& sql, const std::vector<QVariant>& params) override
+    {
+        const auto prog = program(sql);
+        if (prog->block || prog->statements.size() != 1)
+            throw EDatabaseError(QStringLiteral("Error creating cursor handle"));
+        const Result res = run(prog->statements.front(), params);
+        if (PQresultStatus(res.get()) != PGRES_TUPLES_OK)
+            throw EDatabaseError(QStringLiteral("Error creating cursor handle"));
+        return resultSet(res.get(), *prog);
+    }
+
+    void execute(const QString& sql, const std::vector<QVariant>& params) override
+    {
+        const auto prog = program(sql);
+        if (!prog->block) {
+            run(prog->statements.front(), params);
+            return;
+        }
+        // Blocks are atomic: every statement or none.
+        const bool ownTransaction = PQtransactionStatus(m_conn) == PQTRANS_IDLE;
+        command(ownTransaction ? "BEGIN" : "SAVEPOINT valto_block");
+        try {
+            for (const dialect::Statement& st : prog->statements)
+                run(st, params);
+        } catch (...) {
+            if (!connectionLost(m_conn))
+                Result(PQexec(m_conn, ownTransaction ? "ROLLBACK" : "ROLLBACK TO SAVEPOINT valto_block"));
+            throw;
+        }
+        command(ownTransaction ? "COMMIT" : "RELEASE SAVEPOINT valto_block");
+    }
+
+private:
+    // A statement never goes to a dropped connection: the session is opened again first (the
+    // statement that met the loss has already failed with ORA-03113).
+    void ensureSession() { restoreLostSession(); }
+
+    Result run(const dialect::Statement& st, const std::vector<QVariant>& params)
+    {
+        ensureSession();
+        Binding b;
+        if (!st.constants.isEmpty()) {
+            for (const QVariant& v : st.constants)
+                b.add(v);
+        } else {
+            for (const QVariant& v : params)
+                b.add(v);
+        }
+        const int n = int(b.values.size());
+        std::vector<const char*> values(size_t(n), nullptr);
+        std::vector<int> lengths(size_t(n), 0);
+        for (int i = 0; i < n; ++i) {
+            if (!b.nulls[size_t(i)]) {
+                values[size_t(i)] = b.values[size_t(i)].constData();
+                lengths[size_t(i)] = int(b.values[size_t(i)].size());
+            }
+        }
+        const QByteArray text = st.sql.toUtf8();
+        Result res(PQexecParams(m_conn, text.constData(), n, b.types.data(), values.data(), lengths.data(),
+                                b.formats.data(), 0));
+        const ExecStatusType status = res ? PQresultStatus(res.get()) : PGRES_FATAL_ERROR;
+        if (status != PGRES_TUPLES_OK && status != PGRES_COMMAND_OK)
+            throwServerError(m_conn, res.get());
+        return res;
+    }
+
+    void command(const char* sql)
+    {
+        ensureSession();
+        const Result res(PQexec(m_conn, sql));
+        if (!res || PQresultStatus(res.get()) != PGRES_COMMAND_OK)
+            throwServerError(m_conn, res.get());
+    }
+
+    FieldType columnType(const PGresult* res, int c)
+    {
+        const Oid type = PQftype(res, c);
+        switch (type) {
+        case kBool: case kInt2: case kInt4: case kInt8: case kOid:
+            return FieldType::Integer;
+        case kFloat4: case kFloat8:
+            return FieldType::Float;
+        case kNumeric: {
+            const int mod = PQfmod(res, c);
+            if (mod < 0)
+                return FieldType::Unknown;   // unconstrained: decided by the values
+            return ((mod - 4) & 0xffff) == 0 ? FieldType::Integer : FieldType::Float;
+        }
+        case kDate: case kTimestamp: case kTimestampTz:
+            return FieldType::DateTime;
+        case kBytea:
+            return FieldType::Blob;
+        default:
+            return baseType(type);
+        }
+    }
+
+    // Domains (orafce's oracle.date) report their own type; they read as their base type.
+    FieldType baseType(Oid type)
+    {
+        auto it = m_domains.constFind(type);
+        if (it != m_domains.constEnd())
+            return *it;
+        FieldType mapped = FieldType::Text;
+        const QByteArray oid = QByteArray::number(type);
+        const char* values[] = {oid.constData()};
+        const Result res(PQexecParams(m_conn, "SELECT typbasetype FROM pg_catalog.pg_type WHERE oid = $1::oid", 1,
+                                      nullptr, values, nullptr, nullptr, 0));
+        if (res && PQresultStatus(res.get()) == PGRES_TUPLES_OK && PQntuples(res.get()) == 1) {
+            const Oid base = Oid(std::strtoul(PQgetvalue(res.get(), 0, 0), nullptr, 10));
+            switch (base) {
+            case kDate: case kTimestamp: case kTimestampTz: mapped = FieldType::DateTime; break;
+            case kInt2: case kInt4: case kInt8: mapped = FieldType::Integer; break;
+            case kFloat4: case kFloat8: case kNumeric: mapped = FieldType::Float; break;
+            case kBytea: mapped = FieldType::Blob; break;
+            default: break;
+            }
+        }
+        m_domains.insert(type, mapped);
+        return mapped;
+    }
+
+    ResultSet resultSet(const PGresult* res, const dialect::Program& prog)
+    {
+        const int cols = PQnfields(res);
+        const int rows = PQntuples(res);
+        ResultSet rs;
+        rs.columns.resize(size_t(cols));
+        for (int c = 0; c < cols; ++c) {
+            QString name = QString::fromUtf8(PQfname(res, c));
+            // The server reports unquoted names folded; Oracle's fold is upper case.
+            if (!prog.quotedNames.contains(name))
+                name = name.toUpper();
+            rs.columns[size_t(c)] = ColumnInfo{name, columnType(res, c)};
+        }
+        rs.cells.reserve(size_t(rows) * size_t(cols));
+        std::vector<bool> fractional(size_t(cols), false);
+        for (int r = 0; r < rows; ++r) {
+            for (int c = 0; c < cols; ++c) {
+                if (PQgetisnull(res, r, c)) {
+                    rs.cells.emplace_back();
+                    continue;
+                }
+                const char* t = PQgetvalue(res, r, c);
+                const int len = PQgetlength(res, r, c);
+                ColumnInfo& col = rs.columns[size_t(c)];
+                switch (col.type) {
+                case FieldType::Integer:
+                    rs.cells.emplace_back(PQftype(res, c) == kBool ? qint64(t[0] == 't') : qint64(std::strtoll(t, nullptr, 10)));
+                    break;
+                case FieldType::Float:
+                    rs.cells.emplace_back(std::strtod(t, nullptr));
+                    break;
+                case FieldType::DateTime:
+                    rs.cells.emplace_back(daysFromText(t, len));
+                    break;
+                case FieldType::Blob: {
+                    size_t size = 0;
+                    unsigned char* bytes = PQunescapeBytea(reinterpret_cast<const unsigned char*>(t), &size);
+                    rs.cells.emplace_back(QByteArray(reinterpret_cast<const char*>(bytes), qsizetype(size)));
+                    PQfreemem(bytes);
+                    break;
+                }
+                case FieldType::Unknown: {
+                    // An unconstrained numeric: whole numbers are integers, as the reference
+                    // server stores them.
+                    const bool whole = !std::strpbrk(t, ".eEN") && len < 19;
+                    if (whole)
+                        rs.cells.emplace_back(qint64(std::strtoll(t, nullptr, 10)));
+                    else
+                        rs.cells.emplace_back(std::strtod(t, nullptr));
+                    fractional[size_t(c)] = fractional[size_t(c)] || !whole;
+                    break;
+                }
+                default:
+                    rs.cells.emplace_back(QString::fromUtf8(t, len));
+                    break;
+                }
+            }
+        }
+        // An unconstrained numeric column is integer when all its values are whole.
+        for (int c = 0; c < cols; ++c) {
+            ColumnInfo& col = rs.columns[size_t(c)];
+            if (col.type == FieldType::Unknown)
+                col.type = rows > 0 && !fractional[size_t(c)] ? FieldType::Integer : FieldType::Float;
+        }
+        rs.rowCount = rows;
+        return rs;
+    }
+
+    std::shared_ptr<const dialect::Program> program(const QString& sql)
+    {
+        auto it = m_programs.constFind(sql);
+        if (it != m_programs.constEnd())
+            return *it;
+        auto prog = std::make_shared<const dialect::Program>(dialect::toPostgres(sql, contractSchemas()));
+        if (m_programs.size() >= 256)
+            m_programs.clear();
+        m_programs.insert(sql, prog);
+        return prog;
+    }
+
+public:
+    // What every session of the module expects: orafce before the catalogue (objects are created
+    // in public, never among orafce's), ISO dates to read.
+    static void prepareSession(PGconn* conn)
+    {
+        const Result res(PQexec(conn, "SET search_path = public, oracle, pg_catalog; SET datestyle = ISO"));
+        if (!res || PQresultStatus(res.get()) != PGRES_COMMAND_OK)
+            throwServerError(conn, res.get());
+    }
+
+private:
+    PGconn* m_conn;
+    bool m_owned;
+    std::unique_ptr<ConnectionHandle> m_own;
+    ConnectionHandle* m_handle = nullptr;
+    QHash<QString, std::shared_ptr<const dialect::Program>> m_programs;
+    QHash<Oid, FieldType> m_domains;
+};
+
+} // namespace
+
+bool isPostgresDriver(const QString& name)
+{
+    return name.compare(QLatin1String("POSTGRESQL"), Qt::CaseInsensitive) == 0;
+}
+
+std::unique_ptr<Connection> openPostgres(const QStringList& params, const QString& sessionName)
+{
+    const QString database = paramOf(params, "SERVER NAME");
+    if (database.isEmpty())
+        throw EDatabaseError(QStringLiteral("The connection parameter SERVER NAME is missing"));
+    const QString host = paramOf(params, "HOST NAME");
+    const QString port = paramOf(params, "PORT");
+    // Oracle's account names are case-insensitive; the server's login roles are lower case.
+    const QString user = paramOf(params, "USER NAME");
+    const QByteArray userKey = user.toLower().toUtf8();
+    const QByteArray passwordValue = paramOf(params, "PASSWORD").toUtf8();
+    const QByteArray databaseValue = database.toUtf8();
+    const QByteArray hostValue = host.toUtf8();
+    const QByteArray portValue = port.toUtf8();
+    QString timeout = paramOf(params, "CONNECT TIMEOUT");
+    if (timeout.isEmpty())
+        timeout = QStringLiteral("10");
+    const QByteArray timeoutValue = timeout.toUtf8();
+    const QString lockTimeout = paramOf(params, "LOCK TIMEOUT");
+    const QByteArray options = lockTimeout.isEmpty() ? QByteArray()
+                                                     : "-c lock_timeout=" + QByteArray::number(lockTimeout.toLongLong());
+
+    std::vector<const char*> keys;
+    std::vector<const char*> values;
+    auto add = [&](const char* key, const QByteArray& value) {
+        if (value.isEmpty())
+            return;
+        keys.push_back(key);
+        values.push_back(value.constData());
+    };
+    add("dbname", databaseValue);
+    add("host", hostValue);
+    add("port", portValue);
+    add("user", userKey);
+    add("password", passwordValue);
+    add("connect_timeout", timeoutValue);
+    add("options", options);
+    add("application_name", QByteArrayLiteral("valto"));
+    keys.push_back(nullptr);
+    values.push_back(nullptr);
+
+    PGconn* conn = PQconnectdbParams(keys.data(), values.data(), 0);
+    if (!conn)
+        throw EDatabaseError(QStringLiteral("Out of memory opening a PostgreSQL connection"));
+    if (PQstatus(conn) != CONNECTION_OK) {
+        const QString reason = QString::fromUtf8(PQerrorMessage(conn)).trimmed();
+        PQfinish(conn);
+        const QString where = QStringLiteral("PostgreSQL server %1%2, database %3")
+                                  .arg(host.isEmpty() ? QStringLiteral("(default host)") : host,
+                                       port.isEmpty() ? QString() : QLatin1Char(':') + port, database);
+        if (reason.contains(QLatin1String("password authentication failed"))
+            || reason.contains(QLatin1String("no password supplied")))
+            throw EDatabaseError(QStringLiteral("ORA-01017: invalid username/password; logon denied (%1)").arg(where),
+                                 1017);
+        throw EDatabaseError(QStringLiteral("Cannot connect to the %1: %2").arg(where, reason));
+    }
+    auto connection = std::make_unique<PostgresConnection>(conn, sessionName, user);
+    PostgresConnection::prepareSession(conn);
+    return connection;
+}
+
+std::unique_ptr<Connection> attachPostgres(ConnectionHandle* handle)
+{
+    return std::make_unique<PostgresConnection>(handle);
+}
+
+} // namespace valto::db::driver
