@@ -218,6 +218,8 @@ const refserver::ErrorWording kPostgresWordings[] = {
     {"duplicate key value violates unique constraint", "Registro já cadastrado. Verifique os dados informados."},
     {"violates foreign key constraint", "Registro relacionado não encontrado ou possui dependentes."},
     {"violates not-null constraint", "Campo obrigatório não informado."},
+    // Before the table's row: a column of an INSERT's list names its relation too.
+    {"column \"%\" does not exist", "Coluna inexistente."},
     {"relation \"%\" does not exist", "Tabela ou visão inexistente."},
     {"terminating connection due to administrator command",
      "Conexão com o banco de dados perdida. Entre novamente no sistema."},

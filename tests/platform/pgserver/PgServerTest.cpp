@@ -8,6 +8,7 @@
 #include "platform/refserver/Schema.h"
 #include "platform/refserver/Server.h"
 #include "platform/refserver/Sqlite.h"
+#include "support/PgCluster.h"
 #include "support/TestServer.h"
 
 #include <QCoreApplication>
@@ -105,7 +106,6 @@ struct Cluster {
 };
 
 Cluster* g_cluster = nullptr;
-QString g_skipReason;
 std::optional<QString> g_setupError;
 
 class PgServerTest : public ::testing::Test {
@@ -113,11 +113,8 @@ protected:
     static void SetUpTestSuite()
     {
         std::optional<ClusterAccess> access = ClusterAccess::fromEnvironment();
-        if (!access) {
-            g_skipReason = QStringLiteral("no PostgreSQL cluster: VALTO_PG_HOST is unset "
-                                          "(scripts/pg-cluster.sh start DIR, then eval its env)");
+        if (!access)
             return;
-        }
         auto cluster = std::make_unique<Cluster>();
         cluster->access = *access;
         const QString suffix = uniqueSuffix();
@@ -165,7 +162,7 @@ protected:
         if (g_setupError)
             FAIL() << "setting up the test database: " << qPrintable(*g_setupError);
         if (!g_cluster)
-            GTEST_SKIP() << qPrintable(g_skipReason);
+            GTEST_SKIP() << qPrintable(valto::testing::PgCluster::skipReason());
     }
 
     PGconn* admin() { return g_cluster->admin.get(); }
@@ -409,7 +406,9 @@ TEST_F(PgServerTest, ErrorWordingCoversOracleAndPostgresTexts)
         {"ORA-01979: missing or invalid password for role 'VALTO_USER'",
          "Senha da função de acesso ao sistema inválida. Contate o administrador."},
         {"relation \"valto_pcp.nao_existe\" does not exist", "Tabela ou visão inexistente."},
-        {"column \"nao_existe\" does not exist", "Erro não previsto pelo sistema:\ncolumn \"nao_existe\" does not exist"},
+        {"column \"nao_existe\" does not exist", "Coluna inexistente."},
+        {"column \"nome\" of relation \"almoxarifado\" does not exist", "Coluna inexistente."},
+        {"function valto.nao_existe() does not exist", "Erro não previsto pelo sistema:\nfunction valto.nao_existe() does not exist"},
         {"duplicate key value violates unique constraint \"empresa_pkey\"",
          "Registro já cadastrado. Verifique os dados informados."},
         {"canceling statement due to lock timeout", "Registro em uso por outro usuário. Tente novamente."},
