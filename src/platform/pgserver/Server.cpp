@@ -2,6 +2,7 @@
 
 #include "platform/core/Exception.h"
 #include "platform/refserver/Schema.h"
+#include "platform/refserver/Server.h"
 
 namespace valto::pgserver {
 
@@ -130,6 +131,31 @@ void dropDatabase(const ClusterAccess& cluster, const QString& name)
 {
     Connection server = connectAdmin(cluster, QStringLiteral("postgres"));
     exec(server.get(), QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(quoteIdentifier(server.get(), name)));
+}
+
+Connection createPlantDatabase(const ClusterAccess& cluster, const QString& name, const QString& rolePassword,
+                               const QList<refserver::Account>& accounts, sqlite3* plant)
+{
+    Connection admin = createDatabase(cluster, name);
+    try {
+        createSchema(admin.get());
+        if (plant)
+            copyPlant(plant, admin.get());
+        createIndexes(admin.get());
+        setRolePassword(admin.get(), QString::fromLatin1(refserver::kRoleName), rolePassword);
+        for (const refserver::Account& a : accounts) {
+            setAccount(admin.get(), a.userName, a.password);
+            grantCompanies(admin.get(), a.userName, a.companies);
+        }
+    } catch (...) {
+        admin.reset();
+        try {
+            dropDatabase(cluster, name);
+        } catch (const Exception&) {
+        }
+        throw;
+    }
+    return admin;
 }
 
 } // namespace valto::pgserver

@@ -27,6 +27,7 @@
 
 #include "platform/core/DateTime.h"
 #include "platform/pgserver/Connection.h"
+#include "platform/refserver/ReferenceDatabase.h"
 
 #include <QList>
 #include <QString>
@@ -49,6 +50,7 @@ void setAccount(PGconn* admin, const QString& userName, const QString& password)
 // role must hold nothing in the cluster's other databases. Absent roles are ignored.
 void dropAccount(PGconn* admin, const QString& userName);
 void setRolePassword(PGconn* admin, const QString& role, const QString& password);
+// The companies must exist (valto_fis.empresa): copy the plant first.
 void grantCompanies(PGconn* admin, const QString& userName, const QList<int>& companyCodes);
 // Shift of sys.sysdate() against the local clock, in days (0.125 = three hours).
 void setClockOffset(PGconn* admin, double offsetDays);
@@ -75,5 +77,12 @@ void copyPlant(sqlite3* source, PGconn* admin);
 Connection createDatabase(const ClusterAccess& cluster, const QString& name);
 // Drops database `name`, ending its sessions; absent databases are ignored.
 void dropDatabase(const ClusterAccess& cluster, const QString& name);
+
+// What refserver::createReferenceDatabase makes, as database `name` of the cluster: schema,
+// the plant of reference database `plant` (none when null), indexes, role VALTO_USER with
+// rolePassword, the accounts (login roles) and their companies. A failure drops the new
+// database again; login roles already made stay (they are the cluster's).
+Connection createPlantDatabase(const ClusterAccess& cluster, const QString& name, const QString& rolePassword,
+                               const QList<refserver::Account>& accounts, sqlite3* plant);
 
 } // namespace valto::pgserver

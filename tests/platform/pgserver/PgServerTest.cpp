@@ -123,25 +123,28 @@ protected:
         cluster->restrictedUser = QStringLiteral("T%1_CONSULTA").arg(suffix).toUpper();
         try {
             cluster->source = std::make_unique<refserver::TestServer>();
-            cluster->admin = createDatabase(cluster->access, cluster->database);
-            g_cluster = cluster.release();
-            PGconn* admin = g_cluster->admin.get();
-            createSchema(admin);
             // What COPY's text format must escape, and a fractional number.
-            g_cluster->source->exec(QStringLiteral(
+            cluster->source->exec(QStringLiteral(
                 "UPDATE valto_mat__material SET descricao = 'Tab\there, back\\slash' || char(10) || 'line'"
                 " WHERE codigo_material = (SELECT min(codigo_material) FROM valto_mat__material);"
                 "UPDATE valto_pcp__lote_entrada SET peso = 123.456"
                 " WHERE id_lote_entrada = (SELECT min(id_lote_entrada) FROM valto_pcp__lote_entrada);"));
-            copyPlant(g_cluster->source->admin(), admin);
-            createIndexes(admin);
-            setRolePassword(admin, QString::fromLatin1(refserver::kRoleName), g_cluster->rolePassword);
-            setAccount(admin, g_cluster->user, g_cluster->password);
-            grantCompanies(admin, g_cluster->user, {1, 2});
-            setAccount(admin, g_cluster->restrictedUser, g_cluster->restrictedPassword);
-            grantCompanies(admin, g_cluster->restrictedUser, {1});
+            const QList<refserver::Account> accounts = {
+                {cluster->user, cluster->password, {1, 2}},
+                {cluster->restrictedUser, cluster->restrictedPassword, {1}},
+            };
+            cluster->admin = createPlantDatabase(cluster->access, cluster->database, cluster->rolePassword, accounts,
+                                                 cluster->source->admin());
+            g_cluster = cluster.release();
         } catch (const Exception& e) {
             g_setupError = e.message().isEmpty() ? QStringLiteral("(no message)") : e.message();
+            // The database went with the failure; login roles are the cluster's.
+            try {
+                Connection server = connectAdmin(cluster->access, QStringLiteral("postgres"));
+                dropAccount(server.get(), cluster->user);
+                dropAccount(server.get(), cluster->restrictedUser);
+            } catch (const Exception&) {
+            }
         }
     }
 
