@@ -2,14 +2,17 @@
 
 #include "platform/refserver/Sqlite.h"
 
+#include <QRegularExpression>
+
 namespace valto::refserver {
 
 namespace {
 
-// Declared types follow the engine's mapping: INTEGER -> integer field, NUMBER -> float,
-// DATE -> date-time (REAL days since 1899-12-30), VARCHAR2 -> text, BLOB -> blob.
-const char* const kTables = R"SQL(
-CREATE TABLE valto_fis__empresa (
+// The data tables, written once for both servers: Oracle names (schema.table) and Oracle
+// types (INTEGER, NUMBER, VARCHAR2(n), DATE, BLOB). "WITHOUT ROWID" marks tables that SQLite
+// keeps clustered on their primary key; other targets drop it.
+const char* const kDataTables = R"SQL(
+CREATE TABLE valto_fis.empresa (
   codigo_empresa   INTEGER PRIMARY KEY,
   razao_social     VARCHAR2(100) NOT NULL,
   sif              INTEGER,
@@ -17,116 +20,114 @@ CREATE TABLE valto_fis__empresa (
   uf               VARCHAR2(2),
   logotipo         BLOB
 );
-CREATE TABLE valto__usuario_empresa (
+CREATE TABLE valto.usuario_empresa (
   usuario          VARCHAR2(30) NOT NULL,
-  codigo_empresa   INTEGER NOT NULL REFERENCES valto_fis__empresa(codigo_empresa),
+  codigo_empresa   INTEGER NOT NULL REFERENCES valto_fis.empresa(codigo_empresa),
   PRIMARY KEY (usuario, codigo_empresa)
 ) WITHOUT ROWID;
-CREATE VIEW valto__empresas_permitidas AS
-  SELECT codigo_empresa FROM valto__usuario_empresa WHERE usuario = user();
 
-CREATE TABLE valto_mat__almoxarifado (
+CREATE TABLE valto_mat.almoxarifado (
   codigo_almoxarifado INTEGER NOT NULL,
-  codigo_empresa      INTEGER NOT NULL REFERENCES valto_fis__empresa(codigo_empresa),
+  codigo_empresa      INTEGER NOT NULL REFERENCES valto_fis.empresa(codigo_empresa),
   nome                VARCHAR2(60) NOT NULL,
   PRIMARY KEY (codigo_almoxarifado, codigo_empresa)
 ) WITHOUT ROWID;
-CREATE TABLE valto_pcp__linha_producao (
+CREATE TABLE valto_pcp.linha_producao (
   id_linha_producao INTEGER PRIMARY KEY,
   descricao         VARCHAR2(60) NOT NULL,
-  codigo_empresa    INTEGER NOT NULL REFERENCES valto_fis__empresa(codigo_empresa),
+  codigo_empresa    INTEGER NOT NULL REFERENCES valto_fis.empresa(codigo_empresa),
   ativa             INTEGER NOT NULL DEFAULT 1
 );
-CREATE TABLE valto_pec__idade (
+CREATE TABLE valto_pec.idade (
   id_idade          INTEGER PRIMARY KEY,
   descricao         VARCHAR2(40) NOT NULL,
   meses_inicio      INTEGER,
   meses_fim         INTEGER
 );
-CREATE TABLE valto_pec__registro_abate (
+CREATE TABLE valto_pec.registro_abate (
   id_registro_abate INTEGER PRIMARY KEY,
-  codigo_empresa    INTEGER NOT NULL REFERENCES valto_fis__empresa(codigo_empresa),
+  codigo_empresa    INTEGER NOT NULL REFERENCES valto_fis.empresa(codigo_empresa),
   data_abate        DATE NOT NULL,
   sequencia_abate   INTEGER NOT NULL,
-  id_idade          INTEGER REFERENCES valto_pec__idade(id_idade),
+  id_idade          INTEGER REFERENCES valto_pec.idade(id_idade),
   peso_carcaca      NUMBER
 );
-CREATE TABLE valto_mat__material (
+CREATE TABLE valto_mat.material (
   codigo_material   INTEGER PRIMARY KEY,
   descricao         VARCHAR2(80) NOT NULL
 );
-CREATE TABLE valto_pcp__familia (
+CREATE TABLE valto_pcp.familia (
   id_familia        INTEGER PRIMARY KEY,
   descricao         VARCHAR2(60) NOT NULL,
   referencia_rastreabilidade INTEGER
 );
-CREATE TABLE valto_pcp__familia_materia_prima (
-  codigo_material   INTEGER NOT NULL REFERENCES valto_mat__material(codigo_material),
-  id_familia        INTEGER NOT NULL REFERENCES valto_pcp__familia(id_familia),
+CREATE TABLE valto_pcp.familia_materia_prima (
+  codigo_material   INTEGER NOT NULL REFERENCES valto_mat.material(codigo_material),
+  id_familia        INTEGER NOT NULL REFERENCES valto_pcp.familia(id_familia),
   PRIMARY KEY (codigo_material, id_familia)
 ) WITHOUT ROWID;
-CREATE TABLE valto_ven__produto (
+CREATE TABLE valto_ven.produto (
   sequencial_produto INTEGER PRIMARY KEY,
   descricao          VARCHAR2(80) NOT NULL,
-  codigo_material    INTEGER NOT NULL REFERENCES valto_mat__material(codigo_material),
+  codigo_material    INTEGER NOT NULL REFERENCES valto_mat.material(codigo_material),
   romaneio_composicao INTEGER NOT NULL DEFAULT 0
 );
-CREATE TABLE valto_ven__composicao_rastreabilidade (
-  sequencial_produto       INTEGER NOT NULL REFERENCES valto_ven__produto(sequencial_produto),
-  sequencial_produto_filho INTEGER NOT NULL REFERENCES valto_ven__produto(sequencial_produto),
+CREATE TABLE valto_ven.composicao_rastreabilidade (
+  sequencial_produto       INTEGER NOT NULL REFERENCES valto_ven.produto(sequencial_produto),
+  sequencial_produto_filho INTEGER NOT NULL REFERENCES valto_ven.produto(sequencial_produto),
   PRIMARY KEY (sequencial_produto, sequencial_produto_filho)
 ) WITHOUT ROWID;
-CREATE TABLE valto_ven__item_pedido_lote (
+CREATE TABLE valto_ven.item_pedido_lote (
   id_item_pedido_lote INTEGER PRIMARY KEY,
   numero_pedido       INTEGER NOT NULL,
   data_movimentacao   DATE NOT NULL
 );
-CREATE TABLE valto_pcp__lote_entrada (
+CREATE TABLE valto_pcp.lote_entrada (
   id_lote_entrada          INTEGER PRIMARY KEY,
   numero_caixa             INTEGER NOT NULL,
-  sequencial_produto       INTEGER NOT NULL REFERENCES valto_ven__produto(sequencial_produto),
+  sequencial_produto       INTEGER NOT NULL REFERENCES valto_ven.produto(sequencial_produto),
   codigo_sif               INTEGER,
   codigo_almoxarifado      INTEGER,
-  id_item_pedido_lote      INTEGER REFERENCES valto_ven__item_pedido_lote(id_item_pedido_lote),
+  id_item_pedido_lote      INTEGER REFERENCES valto_ven.item_pedido_lote(id_item_pedido_lote),
   id_item_recepcao_produto INTEGER,
   peso                     NUMBER,
   data_producao            DATE
 );
-CREATE TABLE valto_pcp__quarteio (
+CREATE TABLE valto_pcp.quarteio (
   id_quarteio       INTEGER PRIMARY KEY,
-  id_registro_abate INTEGER NOT NULL REFERENCES valto_pec__registro_abate(id_registro_abate),
+  id_registro_abate INTEGER NOT NULL REFERENCES valto_pec.registro_abate(id_registro_abate),
   banda             INTEGER NOT NULL,
-  id_lote_entrada   INTEGER NOT NULL REFERENCES valto_pcp__lote_entrada(id_lote_entrada),
-  id_linha_producao INTEGER NOT NULL REFERENCES valto_pcp__linha_producao(id_linha_producao)
+  id_lote_entrada   INTEGER NOT NULL REFERENCES valto_pcp.lote_entrada(id_lote_entrada),
+  id_linha_producao INTEGER NOT NULL REFERENCES valto_pcp.linha_producao(id_linha_producao)
 );
-CREATE TABLE valto_pec__historico_abertura_camara (
+CREATE TABLE valto_pec.historico_abertura_camara (
   id_historico_abertura_camara INTEGER PRIMARY KEY,
-  codigo_empresa    INTEGER REFERENCES valto_fis__empresa(codigo_empresa),
+  codigo_empresa    INTEGER REFERENCES valto_fis.empresa(codigo_empresa),
   numero_camara     INTEGER,
   data_abertura     DATE,
   maturacao         INTEGER NOT NULL DEFAULT 0
 );
-CREATE TABLE valto_pec__historico_abertura_camara_item (
+CREATE TABLE valto_pec.historico_abertura_camara_item (
   id_historico_abertura_camara INTEGER NOT NULL
-      REFERENCES valto_pec__historico_abertura_camara(id_historico_abertura_camara),
-  id_registro_abate INTEGER NOT NULL REFERENCES valto_pec__registro_abate(id_registro_abate),
+      REFERENCES valto_pec.historico_abertura_camara(id_historico_abertura_camara),
+  id_registro_abate INTEGER NOT NULL REFERENCES valto_pec.registro_abate(id_registro_abate),
   banda             INTEGER NOT NULL,
   resultado_classificacao VARCHAR2(20),
   PRIMARY KEY (id_historico_abertura_camara, id_registro_abate, banda)
 ) WITHOUT ROWID;
-CREATE TABLE valto_ven__consistencia_item_recepcao (
+CREATE TABLE valto_ven.consistencia_item_recepcao (
   id_consistencia_item_recepcao INTEGER PRIMARY KEY,
   id_item_recepcao_produto INTEGER NOT NULL,
-  id_registro_abate        INTEGER NOT NULL REFERENCES valto_pec__registro_abate(id_registro_abate),
+  id_registro_abate        INTEGER NOT NULL REFERENCES valto_pec.registro_abate(id_registro_abate),
   banda                    INTEGER NOT NULL,
   resultado_classificacao  VARCHAR2(20),
   maturacao_sanitaria      INTEGER,
-  id_linha_producao        INTEGER REFERENCES valto_pcp__linha_producao(id_linha_producao)
+  id_linha_producao        INTEGER REFERENCES valto_pcp.linha_producao(id_linha_producao)
 );
 
 -- Rows that grava_inconsistencia records for a failed accounting posting. There is no
 -- posting engine here: whatever is staged in this table is what the next failure records.
-CREATE TABLE valto_fis__inconsistencia_pendente (
+CREATE TABLE valto_fis.inconsistencia_pendente (
   codigo_empresa   INTEGER,
   data             DATE,
   chave            INTEGER,
@@ -136,16 +137,24 @@ CREATE TABLE valto_fis__inconsistencia_pendente (
 );
 
 -- User wording of server errors: the first pattern (ascending id) found in the raw text wins.
-CREATE TABLE valto__mensagem_erro (
+CREATE TABLE valto.mensagem_erro (
   id               INTEGER PRIMARY KEY,
   padrao           VARCHAR2(200) NOT NULL,
   mensagem         VARCHAR2(2000) NOT NULL
 );
 
 -- SYSDATE is the local clock shifted by this many days.
-CREATE TABLE valto__server_clock (
+CREATE TABLE valto.server_clock (
   offset_days      NUMBER NOT NULL DEFAULT 0
 );
+)SQL";
+
+// The reference server's own tables. SQLite's declared types drive the engine's field types:
+// INTEGER -> integer field, NUMBER -> float, DATE -> date-time (REAL days since 1899-12-30),
+// VARCHAR2 -> text, BLOB -> blob.
+const char* const kSqliteServerTables = R"SQL(
+CREATE VIEW valto__empresas_permitidas AS
+  SELECT codigo_empresa FROM valto__usuario_empresa WHERE usuario = user();
 
 CREATE TABLE sys__conta (
   usuario          VARCHAR2(30) PRIMARY KEY,
@@ -166,21 +175,24 @@ INSERT INTO valto__server_clock (offset_days) VALUES (0);
 const char* const kIndexes = R"SQL(
 -- The report walks shipped lots from the shipping date to the quartering and the slaughter
 -- record; covering indexes keep each step to one b-tree seek.
-CREATE INDEX IF NOT EXISTS ix_item_pedido_lote_data ON valto_ven__item_pedido_lote(data_movimentacao);
-CREATE INDEX IF NOT EXISTS ix_lote_entrada_item_pedido ON valto_pcp__lote_entrada(
+CREATE INDEX IF NOT EXISTS ix_item_pedido_lote_data ON valto_ven.item_pedido_lote(data_movimentacao);
+CREATE INDEX IF NOT EXISTS ix_lote_entrada_item_pedido ON valto_pcp.lote_entrada(
   id_item_pedido_lote, numero_caixa, sequencial_produto, codigo_sif, codigo_almoxarifado, id_item_recepcao_produto);
-CREATE INDEX IF NOT EXISTS ix_lote_entrada_caixa ON valto_pcp__lote_entrada(numero_caixa);
-CREATE INDEX IF NOT EXISTS ix_lote_entrada_recepcao ON valto_pcp__lote_entrada(
+CREATE INDEX IF NOT EXISTS ix_lote_entrada_caixa ON valto_pcp.lote_entrada(numero_caixa);
+CREATE INDEX IF NOT EXISTS ix_lote_entrada_recepcao ON valto_pcp.lote_entrada(
   id_item_recepcao_produto, id_item_pedido_lote, numero_caixa, sequencial_produto, codigo_sif, codigo_almoxarifado);
-CREATE INDEX IF NOT EXISTS ix_quarteio_lote ON valto_pcp__quarteio(id_lote_entrada, id_registro_abate, banda, id_linha_producao);
-CREATE INDEX IF NOT EXISTS ix_quarteio_registro ON valto_pcp__quarteio(id_registro_abate, banda);
+CREATE INDEX IF NOT EXISTS ix_quarteio_lote ON valto_pcp.quarteio(id_lote_entrada, id_registro_abate, banda, id_linha_producao);
+CREATE INDEX IF NOT EXISTS ix_quarteio_registro ON valto_pcp.quarteio(id_registro_abate, banda);
 CREATE INDEX IF NOT EXISTS ix_abertura_item_registro
-  ON valto_pec__historico_abertura_camara_item(id_registro_abate, banda, resultado_classificacao);
-CREATE INDEX IF NOT EXISTS ix_consistencia_recepcao ON valto_ven__consistencia_item_recepcao(
+  ON valto_pec.historico_abertura_camara_item(id_registro_abate, banda, resultado_classificacao);
+CREATE INDEX IF NOT EXISTS ix_consistencia_recepcao ON valto_ven.consistencia_item_recepcao(
   id_item_recepcao_produto, id_registro_abate, banda, resultado_classificacao, maturacao_sanitaria, id_linha_producao);
-CREATE INDEX IF NOT EXISTS ix_consistencia_registro ON valto_ven__consistencia_item_recepcao(id_registro_abate, banda);
-CREATE INDEX IF NOT EXISTS ix_linha_producao_empresa ON valto_pcp__linha_producao(codigo_empresa);
-CREATE INDEX IF NOT EXISTS ix_composicao_filho ON valto_ven__composicao_rastreabilidade(sequencial_produto_filho);
+CREATE INDEX IF NOT EXISTS ix_consistencia_registro ON valto_ven.consistencia_item_recepcao(id_registro_abate, banda);
+CREATE INDEX IF NOT EXISTS ix_linha_producao_empresa ON valto_pcp.linha_producao(codigo_empresa);
+CREATE INDEX IF NOT EXISTS ix_composicao_filho ON valto_ven.composicao_rastreabilidade(sequencial_produto_filho);
+)SQL";
+
+const char* const kSqliteStatistics = R"SQL(
 ANALYZE;
 -- Plant dimension tables (products, families, lines, companies, ...) are tiny in a demo and
 -- small in a plant; counted as they are, they make the planner loop over them outermost and
@@ -197,13 +209,17 @@ UPDATE sqlite_stat1
 ANALYZE sqlite_schema;
 )SQL";
 
+// schema.table -> schema__table: the reference server keeps every schema in one file.
+QString toSqliteNames(QString ddl)
+{
+    static const QRegularExpression qualified(
+        QStringLiteral("\\b(valto(?:_pcp|_pec|_ven|_mat|_fis)?|sys)\\.(?=\\w)"));
+    return ddl.replace(qualified, QStringLiteral("\\1__"));
+}
+
 // Known wordings. ORA-20xxx (application errors) are answered with their own text by the
 // function itself; SQLite's own texts are listed too since this server speaks through SQLite.
-struct Wording {
-    const char* pattern;
-    const char* message;
-};
-const Wording kWordings[] = {
+const ErrorWording kWordings[] = {
     {"ORA-00001", "Registro já cadastrado. Verifique os dados informados."},
     {"UNIQUE constraint failed", "Registro já cadastrado. Verifique os dados informados."},
     {"ORA-01017", "Usuário ou senha do banco de dados inválidos."},
@@ -230,11 +246,52 @@ const Wording kWordings[] = {
 
 } // namespace
 
+QString sqliteTableDdl()
+{
+    return toSqliteNames(QString::fromUtf8(kDataTables));
+}
+
+QString postgresTableDdl()
+{
+    struct Rule {
+        const char* pattern;
+        const char* replacement;
+    };
+    static const Rule rules[] = {
+        {"\\s*WITHOUT ROWID", ""},
+        {"\\bVARCHAR2\\((\\d+)\\)", "varchar(\\1)"},
+        {"\\bNUMBER\\b", "double precision"},
+        {"\\bDATE\\b", "timestamp(0) without time zone"},
+        {"\\bBLOB\\b", "bytea"},
+        {"\\bINTEGER\\b", "integer"},
+    };
+    QString ddl = QString::fromUtf8(kDataTables);
+    for (const Rule& r : rules)
+        ddl.replace(QRegularExpression(QString::fromLatin1(r.pattern)), QString::fromLatin1(r.replacement));
+    return ddl;
+}
+
+QString sqliteIndexDdl()
+{
+    return toSqliteNames(QString::fromUtf8(kIndexes)) + QString::fromUtf8(kSqliteStatistics);
+}
+
+QString postgresIndexDdl()
+{
+    return QString::fromUtf8(kIndexes);
+}
+
+std::span<const ErrorWording> errorWordings()
+{
+    return kWordings;
+}
+
 void createSchema(sqlite3* db)
 {
-    sql::exec(db, QString::fromUtf8(kTables));
+    sql::exec(db, sqliteTableDdl());
+    sql::exec(db, QString::fromUtf8(kSqliteServerTables));
     sql::Statement insert(db, QStringLiteral("INSERT INTO valto__mensagem_erro (padrao, mensagem) VALUES (?, ?)"));
-    for (const Wording& w : kWordings) {
+    for (const ErrorWording& w : kWordings) {
         insert.bind(1, w.pattern).bind(2, w.message);
         insert.run();
     }
@@ -242,7 +299,7 @@ void createSchema(sqlite3* db)
 
 void createIndexes(sqlite3* db)
 {
-    sql::exec(db, QString::fromUtf8(kIndexes));
+    sql::exec(db, sqliteIndexDdl());
 }
 
 QStringList schemaNames()
@@ -275,6 +332,21 @@ QStringList tableNames()
         QStringLiteral("VALTO.MENSAGEM_ERRO"),
         QStringLiteral("VALTO.SERVER_CLOCK"),
     };
+}
+
+QStringList dataTableNames()
+{
+    // Account grants, staged postings, error wordings and the clock belong to the server
+    // instance, not to the plant.
+    static const QStringList serverOwned = {
+        QStringLiteral("VALTO.USUARIO_EMPRESA"),
+        QStringLiteral("VALTO_FIS.INCONSISTENCIA_PENDENTE"),
+        QStringLiteral("VALTO.MENSAGEM_ERRO"),
+        QStringLiteral("VALTO.SERVER_CLOCK"),
+    };
+    QStringList names = tableNames();
+    names.removeIf([](const QString& n) { return serverOwned.contains(n); });
+    return names;
 }
 
 } // namespace valto::refserver

@@ -391,9 +391,20 @@ QString errorWording(sqlite3* db, const QString& rawText)
             return text;
     }
 
+    // A pattern's '%' stands for any text, as in the PostgreSQL server's wording rows.
+    const auto matches = [&raw](const QString& pattern) {
+        qsizetype from = 0;
+        for (const QString& part : pattern.split(QLatin1Char('%'), Qt::SkipEmptyParts)) {
+            const qsizetype at = raw.indexOf(part, from, Qt::CaseInsensitive);
+            if (at < 0)
+                return false;
+            from = at + part.size();
+        }
+        return true;
+    };
     sql::Statement st(db, QStringLiteral("SELECT padrao, mensagem FROM main.valto__mensagem_erro ORDER BY id"));
     while (st.step()) {
-        if (raw.contains(st.text(0), Qt::CaseInsensitive))
+        if (matches(st.text(0)))
             return st.text(1);
     }
 

@@ -203,6 +203,28 @@ TEST_F(ServerTest, ErrorWordingOfRawTexts)
               QStringLiteral("Senha da função de acesso ao sistema inválida. Contate o administrador."));
 }
 
+TEST_F(ServerTest, ErrorWordingPatternsMayLeaveOutAnyText)
+{
+    // Another server's row shape: '%' stands for any text between the parts, in order.
+    server.exec(QStringLiteral("INSERT INTO valto__mensagem_erro (id, padrao, mensagem)"
+                               " VALUES (0, 'relation \"%\" does not exist', 'Tabela ou visão inexistente.')"));
+    struct Case {
+        const char* raw;
+        const char* wording;
+    };
+    const Case cases[] = {
+        {"relation \"valto_pcp.nao_existe\" does not exist", "Tabela ou visão inexistente."},
+        {"RELATION \"X\" DOES NOT EXIST", "Tabela ou visão inexistente."},
+        {"does not exist: relation \"x\"", "Erro não previsto pelo sistema:\ndoes not exist: relation \"x\""},
+        {"no such table: valto__x", "Tabela ou visão inexistente."},
+    };
+    sql::Connection db = main();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.raw);
+        EXPECT_EQ(errorWording(db.get(), QString::fromUtf8(c.raw)), QString::fromUtf8(c.wording));
+    }
+}
+
 TEST_F(ServerTest, InconsistenciesAreRecordedPerConnectionAndCleared)
 {
     server.stageInconsistency({1, DateTime(45356.0), 10, QStringLiteral("NF-E"), QStringLiteral("123"), QStringLiteral("Conta sem contrapartida")});

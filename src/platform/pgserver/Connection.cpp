@@ -1,0 +1,125 @@
+#include "platform/pgserver/Connection.h"
+
+#include "platform/core/Exception.h"
+
+#include <QFile>
+
+#include <vector>
+
+namespace valto::pgserver {
+
+std::optional<ClusterAccess> ClusterAccess::fromEnvironment()
+{
+    if (!qEnvironmentVariableIsSet("VALTO_PG_HOST"))
+        return std::nullopt;
+    ClusterAccess access;
+    access.host = qEnvironmentVariable("VALTO_PG_HOST");
+    access.port = qEnvironmentVariable("VALTO_PG_PORT", QStringLiteral("5432"));
+    access.adminUser = qEnvironmentVariable("VALTO_PG_ADMIN", QStringLiteral("postgres"));
+    const QString passFile = qEnvironmentVariable("VALTO_PG_ADMIN_PASSFILE");
+    if (!passFile.isEmpty()) {
+        QFile file(passFile);
+        if (!file.open(QIODevice::ReadOnly))
+            throw EInvalidArgument(QStringLiteral("Cannot read the administrator password file %1: %2")
+                                       .arg(passFile, file.errorString()));
+        access.adminPassword = QString::fromUtf8(file.readAll()).trimmed();
+    }
+    return access;
+}
+
+Connection connect(const ClusterAccess& cluster, const QString& database, const QString& user,
+                   const QString& password)
+{
+    const QByteArray host = cluster.host.toUtf8(), port = cluster.port.toUtf8(), db = database.toUtf8(),
+                     login = user.toUtf8(), secret = password.toUtf8();
+    const char* keys[] = {"host", "port", "dbname", "user", "password", "client_encoding", "connect_timeout",
+                          "application_name", nullptr};
+    const char* values[] = {host.constData(), port.constData(), db.constData(), login.constData(),
+                            secret.constData(), "UTF8", "10", "valto", nullptr};
+    Connection c(PQconnectdbParams(keys, values, 0));
+    if (!c)
+        throw EDatabaseError(QStringLiteral("Out of memory connecting to %1").arg(cluster.host));
+    if (PQstatus(c.get()) != CONNECTION_OK)
+        throw EDatabaseError(QString::fromUtf8(PQerrorMessage(c.get())).trimmed());
+    return c;
+}
+
+Connection connectAdmin(const ClusterAccess& cluster, const QString& database)
+{
+    return connect(cluster, database, cluster.adminUser, cluster.adminPassword);
+}
+
+QString errorMessage(PGconn* c, const PGresult* r)
+{
+    if (r) {
+        if (const char* primary = PQresultErrorField(r, PG_DIAG_MESSAGE_PRIMARY))
+            return QString::fromUtf8(primary);
+    }
+    return QString::fromUtf8(PQerrorMessage(c)).trimmed();
+}
+
+QString sqlState(const PGresult* r)
+{
+    const char* state = r ? PQresultErrorField(r, PG_DIAG_SQLSTATE) : nullptr;
+    return state ? QString::fromLatin1(state) : QString();
+}
+
+namespace {
+
+Result checked(PGconn* c, PGresult* raw)
+{
+    Result r(raw);
+    const ExecStatusType status = r ? PQresultStatus(r.get()) : PGRES_FATAL_ERROR;
+    if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK && status != PGRES_EMPTY_QUERY) {
+        const QString message = errorMessage(c, r.get());
+        throw EDatabaseError(message.isEmpty() ? QStringLiteral("Unexpected result: %1")
+                                                     .arg(QString::fromLatin1(PQresStatus(status)))
+                                               : message);
+    }
+    return r;
+}
+
+} // namespace
+
+void exec(PGconn* c, const QString& sql)
+{
+    checked(c, PQexec(c, sql.toUtf8().constData()));
+}
+
+Result execParams(PGconn* c, const QString& sql, const QStringList& params)
+{
+    std::vector<QByteArray> utf8;
+    std::vector<const char*> values;
+    utf8.reserve(params.size());
+    values.reserve(params.size());
+    for (const QString& p : params) {
+        utf8.push_back(p.toUtf8());
+        values.push_back(p.isNull() ? nullptr : utf8.back().constData());
+    }
+    return checked(c, PQexecParams(c, sql.toUtf8().constData(), int(values.size()), nullptr, values.data(), nullptr,
+                                   nullptr, 0));
+}
+
+QString quoteIdentifier(PGconn* c, const QString& identifier)
+{
+    const QByteArray utf8 = identifier.toUtf8();
+    char* quoted = PQescapeIdentifier(c, utf8.constData(), size_t(utf8.size()));
+    if (!quoted)
+        throw EDatabaseError(QString::fromUtf8(PQerrorMessage(c)).trimmed());
+    QString out = QString::fromUtf8(quoted);
+    PQfreemem(quoted);
+    return out;
+}
+
+QString quoteLiteral(PGconn* c, const QString& value)
+{
+    const QByteArray utf8 = value.toUtf8();
+    char* quoted = PQescapeLiteral(c, utf8.constData(), size_t(utf8.size()));
+    if (!quoted)
+        throw EDatabaseError(QString::fromUtf8(PQerrorMessage(c)).trimmed());
+    QString out = QString::fromUtf8(quoted);
+    PQfreemem(quoted);
+    return out;
+}
+
+} // namespace valto::pgserver

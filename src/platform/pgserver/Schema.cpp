@@ -1,0 +1,281 @@
+#include "platform/pgserver/Server.h"
+
+#include "platform/refserver/Schema.h"
+
+namespace valto::pgserver {
+
+namespace {
+
+const char* const kPrelude = R"SQL(
+CREATE EXTENSION IF NOT EXISTS orafce;
+-- Its own schema, which accounts cannot use.
+CREATE SCHEMA sys_crypto;
+CREATE EXTENSION IF NOT EXISTS pgcrypto SCHEMA sys_crypto;
+CREATE SCHEMA sys;
+CREATE SCHEMA valto;
+CREATE SCHEMA valto_pcp;
+CREATE SCHEMA valto_pec;
+CREATE SCHEMA valto_ven;
+CREATE SCHEMA valto_mat;
+CREATE SCHEMA valto_fis;
+)SQL";
+
+// Every SECURITY DEFINER function pins search_path and names its objects in full.
+const char* const kServer = R"SQL(
+-- Role secrets: bcrypt hashes, readable by the owner only.
+CREATE TABLE sys.papel (
+  papel  varchar(30) PRIMARY KEY,
+  hash   text NOT NULL
+);
+
+-- Sessions that passed sys.set_role. A backend is its pid plus its start time, so a later
+-- backend that gets the same pid starts without the mark.
+CREATE TABLE sys.role_session (
+  pid      integer NOT NULL,
+  started  timestamptz NOT NULL,
+  PRIMARY KEY (pid, started)
+);
+
+CREATE FUNCTION sys.session_start() RETURNS timestamptz
+  LANGUAGE sql STABLE SECURITY DEFINER SET search_path = pg_catalog, pg_temp
+  AS $$ SELECT backend_start FROM pg_catalog.pg_stat_get_activity(pg_catalog.pg_backend_pid()) $$;
+
+-- Per-session rows behind valto.valto_session and valto_fis.inconsistencia_contabilizacao.
+CREATE TABLE sys.session_row (
+  pid      integer NOT NULL DEFAULT pg_backend_pid(),
+  started  timestamptz NOT NULL DEFAULT sys.session_start(),
+  name     varchar(100),
+  c_value  varchar(4000),
+  n_value  double precision
+);
+CREATE INDEX ON sys.session_row (pid, started);
+CREATE TABLE sys.session_inconsistency (
+  pid            integer NOT NULL DEFAULT pg_backend_pid(),
+  started        timestamptz NOT NULL DEFAULT sys.session_start(),
+  codigo_empresa integer,
+  data           timestamp(0) without time zone,
+  chave          integer,
+  especie        varchar(30),
+  documento      varchar(30),
+  descricao_erro varchar(4000)
+);
+CREATE INDEX ON sys.session_inconsistency (pid, started);
+
+CREATE FUNCTION sys.role_enabled() RETURNS boolean
+  LANGUAGE sql STABLE SECURITY DEFINER SET search_path = pg_catalog, pg_temp
+  AS $$ SELECT EXISTS (SELECT 1 FROM sys.role_session
+                        WHERE pid = pg_catalog.pg_backend_pid() AND started = sys.session_start()) $$;
+
+-- The data tables' policy: one call per statement, an error rather than an empty result.
+CREATE FUNCTION sys.require_role() RETURNS boolean
+  LANGUAGE plpgsql STABLE SECURITY DEFINER SET search_path = pg_catalog, pg_temp
+  AS $$
+BEGIN
+  IF NOT sys.role_enabled() THEN
+    RAISE EXCEPTION USING MESSAGE = 'ORA-01031: insufficient privileges', ERRCODE = '42501';
+  END IF;
+  RETURN true;
+END $$;
+
+CREATE FUNCTION sys.set_role(p_role text, p_password text) RETURNS void
+  LANGUAGE plpgsql VOLATILE SECURITY DEFINER SET search_path = pg_catalog, pg_temp
+  AS $$
+DECLARE
+  wanted text := upper(btrim(coalesce(p_role, ''), E' \t\n\r\f\x0b'));
+  stored text;
+BEGIN
+  SELECT hash INTO stored FROM sys.papel WHERE papel = wanted;
+  IF NOT FOUND THEN
+    RAISE EXCEPTION USING ERRCODE = '42501',
+      MESSAGE = format('ORA-01924: role ''%s'' not granted or does not exist', wanted);
+  END IF;
+  IF p_password IS NULL OR sys_crypto.crypt(p_password, stored) <> stored THEN
+    RAISE EXCEPTION USING ERRCODE = '28P01',
+      MESSAGE = format('ORA-01979: missing or invalid password for role ''%s''', wanted);
+  END IF;
+  -- Marks and rows of sessions that have ended go with them.
+  DELETE FROM sys.role_session s WHERE NOT EXISTS (
+    SELECT 1 FROM pg_catalog.pg_stat_activity a WHERE a.pid = s.pid AND a.backend_start = s.started);
+  DELETE FROM sys.session_row s WHERE NOT EXISTS (
+    SELECT 1 FROM pg_catalog.pg_stat_activity a WHERE a.pid = s.pid AND a.backend_start = s.started);
+  DELETE FROM sys.session_inconsistency s WHERE NOT EXISTS (
+    SELECT 1 FROM pg_catalog.pg_stat_activity a WHERE a.pid = s.pid AND a.backend_start = s.started);
+  INSERT INTO sys.role_session (pid, started) VALUES (pg_backend_pid(), sys.session_start())
+    ON CONFLICT DO NOTHING;
+END $$;
+
+CREATE FUNCTION sys.user_name() RETURNS text
+  LANGUAGE sql STABLE AS $$ SELECT pg_catalog.upper(SESSION_USER::text) $$;
+
+-- A testing knob: this session's clock only.
+CREATE FUNCTION sys.set_session_clock_offset(p_days double precision) RETURNS void
+  LANGUAGE plpgsql VOLATILE AS $$
+BEGIN
+  PERFORM pg_catalog.set_config('valto.session_clock_offset', coalesce(p_days, 0)::text, false);
+END $$;
+
+-- Oracle's DATE has whole seconds: the clock is truncated, not rounded.
+CREATE FUNCTION sys.sysdate() RETURNS timestamp without time zone
+  LANGUAGE sql STABLE SECURITY DEFINER SET search_path = pg_catalog, pg_temp
+  AS $$
+SELECT date_trunc('second', statement_timestamp()::timestamp without time zone
+         + (coalesce((SELECT sum(offset_days) FROM valto.server_clock), 0)
+            + coalesce(nullif(current_setting('valto.session_clock_offset', true), '')::double precision, 0))
+           * interval '1 day')::timestamp(0) without time zone
+$$;
+
+CREATE FUNCTION valto.set_nls_parameters() RETURNS void
+  LANGUAGE plpgsql VOLATILE AS $$
+BEGIN
+  -- Dates, numbers and sorting are fixed by the server; the call only marks the session.
+  PERFORM pg_catalog.set_config('valto.nls_parameters', '1', false);
+END $$;
+
+CREATE FUNCTION valto.pkg_valto__set_empresa(p_empresa double precision) RETURNS void
+  LANGUAGE plpgsql VOLATILE AS $$
+BEGIN
+  -- NaN orders above infinity, so both fall out with it.
+  PERFORM pg_catalog.set_config('valto.empresa',
+    CASE WHEN p_empresa > 0 AND p_empresa < 'Infinity'::double precision
+         THEN p_empresa::numeric::text ELSE '' END, false);
+END $$;
+
+CREATE FUNCTION valto.pkg_valto__get_empresa() RETURNS numeric
+  LANGUAGE sql STABLE AS $$ SELECT nullif(current_setting('valto.empresa', true), '')::numeric $$;
+
+CREATE FUNCTION sys.session_state() RETURNS text
+  LANGUAGE sql STABLE AS $$
+SELECT 'role=' || CASE WHEN sys.role_enabled() THEN '1' ELSE '0' END
+    || ';nls=' || CASE WHEN current_setting('valto.nls_parameters', true) = '1' THEN '1' ELSE '0' END
+    || ';empresa=' || coalesce(current_setting('valto.empresa', true), '')
+$$;
+
+-- The wording rules of the reference server: an application error (ORA-20xxx) speaks for
+-- itself; else the first pattern by id, where '%' stands for any text; else the raw first line.
+CREATE FUNCTION valto.pkg_erro__mensagem_erro(p_texto text) RETURNS text
+  LANGUAGE plpgsql STABLE SECURITY DEFINER SET search_path = pg_catalog, pg_temp
+  AS $$
+DECLARE
+  raw text := btrim(coalesce(p_texto, ''), E' \t\n\r\f\x0b');
+  own text;
+  w record;
+BEGIN
+  IF raw = '' THEN
+    RETURN 'Ocorreu um erro sem descrição.';
+  END IF;
+  own := substring(raw from 'ORA-20[0-9]{3}:[[:space:]]*([^\r\n]*)');
+  IF own IS NOT NULL THEN
+    own := btrim(split_part(own, 'ORA-', 1), E' \t\n\r\f\x0b');
+    IF own <> '' THEN
+      RETURN own;
+    END IF;
+  END IF;
+  FOR w IN SELECT padrao, mensagem FROM valto.mensagem_erro ORDER BY id LOOP
+    IF raw ILIKE '%' || replace(replace(w.padrao, '\', '\\'), '_', '\_') || '%' THEN
+      RETURN w.mensagem;
+    END IF;
+  END LOOP;
+  RETURN 'Erro não previsto pelo sistema:' || chr(10)
+      || btrim((regexp_split_to_array(raw, '[\r\n]+'))[1], E' \t\n\r\f\x0b');
+END $$;
+
+CREATE FUNCTION valto_fis.pkg_inconsistencia_contabil__grava_inconsistencia() RETURNS void
+  LANGUAGE plpgsql VOLATILE SECURITY DEFINER SET search_path = pg_catalog, pg_temp
+  AS $$
+BEGIN
+  INSERT INTO sys.session_inconsistency (codigo_empresa, data, chave, especie, documento, descricao_erro)
+  SELECT codigo_empresa, data, chave, especie, documento, descricao_erro
+    FROM valto_fis.inconsistencia_pendente ORDER BY ctid;
+END $$;
+
+CREATE FUNCTION valto_fis.pkg_inconsistencia_contabil__zera_inconsistencia() RETURNS void
+  LANGUAGE plpgsql VOLATILE SECURITY DEFINER SET search_path = pg_catalog, pg_temp
+  AS $$
+BEGIN
+  DELETE FROM sys.session_inconsistency WHERE pid = pg_backend_pid() AND started = sys.session_start();
+END $$;
+
+-- Session views: updatable, each session sees and writes its own rows only (the base
+-- tables' defaults key new rows to the writing session). security_barrier keeps a caller's
+-- own functions from seeing rows before the session filter.
+CREATE VIEW valto.valto_session WITH (security_barrier) AS
+  SELECT name, c_value, n_value FROM sys.session_row
+   WHERE pid = pg_backend_pid() AND started = (SELECT sys.session_start());
+CREATE VIEW valto_fis.inconsistencia_contabilizacao WITH (security_barrier) AS
+  SELECT codigo_empresa, data, chave, especie, documento, descricao_erro FROM sys.session_inconsistency
+   WHERE pid = pg_backend_pid() AND started = (SELECT sys.session_start());
+
+-- Runs as its owner, so the role is checked here rather than by the table's policy.
+CREATE VIEW valto.empresas_permitidas WITH (security_barrier) AS
+  SELECT codigo_empresa FROM valto.usuario_empresa
+   WHERE usuario = sys.user_name() AND (SELECT sys.require_role());
+
+INSERT INTO valto.server_clock (offset_days) VALUES (0);
+)SQL";
+
+// PostgreSQL's own texts for the errors the reference server's rows word by Oracle code.
+const refserver::ErrorWording kPostgresWordings[] = {
+    {"duplicate key value violates unique constraint", "Registro já cadastrado. Verifique os dados informados."},
+    {"violates foreign key constraint", "Registro relacionado não encontrado ou possui dependentes."},
+    {"violates not-null constraint", "Campo obrigatório não informado."},
+    // Before the table's row: a column of an INSERT's list names its relation too.
+    {"column \"%\" does not exist", "Coluna inexistente."},
+    {"relation \"%\" does not exist", "Tabela ou visão inexistente."},
+    {"terminating connection due to administrator command",
+     "Conexão com o banco de dados perdida. Entre novamente no sistema."},
+    {"server closed the connection unexpectedly", "Conexão com o banco de dados perdida. Entre novamente no sistema."},
+    {"no connection to the server", "Conexão com o banco de dados perdida. Entre novamente no sistema."},
+    {"canceling statement due to lock timeout", "Registro em uso por outro usuário. Tente novamente."},
+    {"could not obtain lock on row", "Registro em uso por outro usuário. Tente novamente."},
+    {"permission denied", "Usuário sem permissão para executar esta operação."},
+    {"division by zero", "Divisão por zero."},
+    {"invalid input syntax for type timestamp", "Data inválida."},
+    {"invalid input syntax for type date", "Data inválida."},
+    {"date/time field value out of range", "Data inválida."},
+    {"invalid input syntax for type", "Número inválido."},
+};
+
+} // namespace
+
+void createSchema(PGconn* admin)
+{
+    exec(admin, QStringLiteral("BEGIN"));
+    try {
+        exec(admin, QString::fromUtf8(kPrelude));
+        exec(admin, refserver::postgresTableDdl());
+        exec(admin, QString::fromUtf8(kServer));
+
+        int id = 0;
+        auto addWording = [&](const refserver::ErrorWording& w) {
+            execParams(admin, QStringLiteral("INSERT INTO valto.mensagem_erro (id, padrao, mensagem) VALUES ($1, $2, $3)"),
+                       {QString::number(++id), QString::fromUtf8(w.pattern), QString::fromUtf8(w.message)});
+        };
+        for (const refserver::ErrorWording& w : refserver::errorWordings())
+            addWording(w);
+        for (const refserver::ErrorWording& w : kPostgresWordings)
+            addWording(w);
+
+        // The data tables answer accounts only in a session that passed sys.set_role.
+        for (const QString& table : refserver::tableNames()) {
+            const QString name = table.toLower();
+            exec(admin, QStringLiteral("ALTER TABLE %1 ENABLE ROW LEVEL SECURITY;"
+                                       "CREATE POLICY valto_user_role ON %1 USING ((SELECT sys.require_role()));")
+                            .arg(name));
+        }
+        // Nothing of the database is anyone's until setAccount grants it.
+        exec(admin, QStringLiteral("REVOKE ALL ON SCHEMA public FROM PUBLIC;"
+                                   "REVOKE EXECUTE ON ALL FUNCTIONS IN SCHEMA sys_crypto FROM PUBLIC;"));
+        exec(admin, QStringLiteral("COMMIT"));
+    } catch (...) {
+        Result(PQexec(admin, "ROLLBACK"));
+        throw;
+    }
+}
+
+void createIndexes(PGconn* admin)
+{
+    exec(admin, refserver::postgresIndexDdl());
+    exec(admin, QStringLiteral("ANALYZE"));
+}
+
+} // namespace valto::pgserver

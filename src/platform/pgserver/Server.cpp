@@ -1,0 +1,161 @@
+#include "platform/pgserver/Server.h"
+
+#include "platform/core/Exception.h"
+#include "platform/refserver/Schema.h"
+#include "platform/refserver/Server.h"
+
+namespace valto::pgserver {
+
+namespace {
+
+QString roleName(const QString& userName)
+{
+    const QString role = userName.trimmed().toLower();
+    if (role.isEmpty())
+        throw EInvalidArgument(QStringLiteral("An account needs a user name"));
+    return role;
+}
+
+QString daysParam(double days)
+{
+    return QString::number(days, 'g', 17);
+}
+
+} // namespace
+
+void setAccount(PGconn* admin, const QString& userName, const QString& password)
+{
+    const QString role = roleName(userName);
+    if (password.isEmpty())
+        throw EInvalidArgument(QStringLiteral("The account %1 needs a password").arg(role));
+    const Result existing = execParams(admin, QStringLiteral("SELECT rolsuper FROM pg_catalog.pg_roles WHERE rolname = $1"),
+                                       {role});
+    const bool exists = PQntuples(existing.get()) > 0;
+    if (exists && QByteArray(PQgetvalue(existing.get(), 0, 0)) == "t")
+        throw EInvalidArgument(QStringLiteral("The role %1 is a superuser, not an account").arg(role));
+
+    char* verifier = PQencryptPasswordConn(admin, password.toUtf8().constData(), role.toUtf8().constData(),
+                                           "scram-sha-256");
+    if (!verifier)
+        throw EDatabaseError(errorMessage(admin, nullptr));
+    const QString secret = quoteLiteral(admin, QString::fromLatin1(verifier));
+    PQfreemem(verifier);
+
+    const QString quoted = quoteIdentifier(admin, role);
+    exec(admin, exists ? QStringLiteral("ALTER ROLE %1 WITH LOGIN PASSWORD %2").arg(quoted, secret)
+                       : QStringLiteral("CREATE ROLE %1 WITH LOGIN NOSUPERUSER NOCREATEDB NOCREATEROLE "
+                                        "NOREPLICATION PASSWORD %2")
+                             .arg(quoted, secret));
+
+    const Result db = execParams(admin, QStringLiteral("SELECT current_database()"));
+    QStringList dataTables;
+    for (const QString& table : refserver::tableNames())
+        dataTables << table.toLower();
+    QStringList schemaList;
+    for (const QString& schema : refserver::schemaNames())
+        schemaList << schema.toLower();
+    schemaList << QStringLiteral("sys");
+    exec(admin, QStringLiteral("GRANT CONNECT ON DATABASE %1 TO %2;"
+                               "GRANT USAGE ON SCHEMA %3 TO %2;"
+                               "GRANT SELECT ON %4 TO %2;"
+                               "GRANT SELECT, INSERT, UPDATE, DELETE ON valto.valto_session,"
+                               " valto_fis.inconsistencia_contabilizacao TO %2;"
+                               "GRANT SELECT ON valto.empresas_permitidas TO %2;")
+                    .arg(quoteIdentifier(admin, QString::fromUtf8(PQgetvalue(db.get(), 0, 0))), quoted,
+                         schemaList.join(QStringLiteral(", ")), dataTables.join(QStringLiteral(", "))));
+}
+
+void dropAccount(PGconn* admin, const QString& userName)
+{
+    const QString role = roleName(userName);
+    const Result existing =
+        execParams(admin, QStringLiteral("SELECT 1 FROM pg_catalog.pg_roles WHERE rolname = $1"), {role});
+    if (PQntuples(existing.get()) == 0)
+        return;
+    const QString quoted = quoteIdentifier(admin, role);
+    exec(admin, QStringLiteral("DROP OWNED BY %1; DROP ROLE %1;").arg(quoted));
+}
+
+void setRolePassword(PGconn* admin, const QString& role, const QString& password)
+{
+    execParams(admin, QStringLiteral(
+        "INSERT INTO sys.papel (papel, hash) VALUES (upper(btrim($1)), sys_crypto.crypt($2, sys_crypto.gen_salt('bf', 8)))"
+        " ON CONFLICT (papel) DO UPDATE SET hash = excluded.hash"),
+               {role, password});
+}
+
+void grantCompanies(PGconn* admin, const QString& userName, const QList<int>& companyCodes)
+{
+    for (int code : companyCodes)
+        execParams(admin, QStringLiteral("INSERT INTO valto.usuario_empresa (usuario, codigo_empresa)"
+                                         " VALUES (upper(btrim($1)), $2) ON CONFLICT DO NOTHING"),
+                   {userName, QString::number(code)});
+}
+
+void setClockOffset(PGconn* admin, double offsetDays)
+{
+    execParams(admin, QStringLiteral("UPDATE valto.server_clock SET offset_days = $1"), {daysParam(offsetDays)});
+}
+
+void stageInconsistency(PGconn* admin, const Inconsistency& row)
+{
+    execParams(admin, QStringLiteral(
+        "INSERT INTO valto_fis.inconsistencia_pendente"
+        " (codigo_empresa, data, chave, especie, documento, descricao_erro)"
+        " VALUES ($1, (timestamp '1899-12-30' + $2::double precision * interval '1 day')::timestamp(0), $3, $4, $5, $6)"),
+               {QString::number(row.company), daysParam(row.date.days()), QString::number(row.key), row.kind,
+                row.document, row.description});
+}
+
+void clearStagedInconsistencies(PGconn* admin)
+{
+    exec(admin, QStringLiteral("DELETE FROM valto_fis.inconsistencia_pendente"));
+}
+
+Connection createDatabase(const ClusterAccess& cluster, const QString& name)
+{
+    {
+        Connection server = connectAdmin(cluster, QStringLiteral("postgres"));
+        const Result existing =
+            execParams(server.get(), QStringLiteral("SELECT 1 FROM pg_catalog.pg_database WHERE datname = $1"), {name});
+        if (PQntuples(existing.get()) > 0)
+            throw EInvalidArgument(QStringLiteral("The database %1 already exists").arg(name));
+        const QString quoted = quoteIdentifier(server.get(), name);
+        exec(server.get(), QStringLiteral("CREATE DATABASE %1 TEMPLATE template0 ENCODING 'UTF8'").arg(quoted));
+        exec(server.get(), QStringLiteral("REVOKE ALL ON DATABASE %1 FROM PUBLIC").arg(quoted));
+    }
+    return connectAdmin(cluster, name);
+}
+
+void dropDatabase(const ClusterAccess& cluster, const QString& name)
+{
+    Connection server = connectAdmin(cluster, QStringLiteral("postgres"));
+    exec(server.get(), QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(quoteIdentifier(server.get(), name)));
+}
+
+Connection createPlantDatabase(const ClusterAccess& cluster, const QString& name, const QString& rolePassword,
+                               const QList<refserver::Account>& accounts, sqlite3* plant)
+{
+    Connection admin = createDatabase(cluster, name);
+    try {
+        createSchema(admin.get());
+        if (plant)
+            copyPlant(plant, admin.get());
+        createIndexes(admin.get());
+        setRolePassword(admin.get(), QString::fromLatin1(refserver::kRoleName), rolePassword);
+        for (const refserver::Account& a : accounts) {
+            setAccount(admin.get(), a.userName, a.password);
+            grantCompanies(admin.get(), a.userName, a.companies);
+        }
+    } catch (...) {
+        admin.reset();
+        try {
+            dropDatabase(cluster, name);
+        } catch (const Exception&) {
+        }
+        throw;
+    }
+    return admin;
+}
+
+} // namespace valto::pgserver

@@ -1,0 +1,88 @@
+#pragma once
+
+// The server contract of the reference server, on PostgreSQL (with orafce). Administration
+// runs on a superuser connection (`admin`); the module's accounts are login roles that see:
+//
+//   sys.sysdate()                          timestamp(0): local clock + valto.server_clock.offset_days
+//                                          + the session's own sys.set_session_clock_offset(days)
+//   sys.user_name()                        the session's login role, upper case
+//   sys.set_role(role, password)           enables VALTO_USER for this session or raises
+//                                          ORA-01924 (SQLSTATE 42501) / ORA-01979 (28P01)
+//   sys.session_state()                    "role=0|1;nls=0|1;empresa=<n or empty>"
+//   valto.set_nls_parameters()
+//   valto.pkg_valto__set_empresa(double precision)   null or <= 0 clears
+//   valto.pkg_valto__get_empresa()         numeric, null when none
+//   valto.pkg_erro__mensagem_erro(text)    user wording of a raw error text
+//   valto_fis.pkg_inconsistencia_contabil__grava_inconsistencia() / __zera_inconsistencia()
+//
+// Data tables (real schemas valto, valto_pcp, ...) are SELECT-only for accounts and raise
+// "ORA-01031: insufficient privileges" (42501) until sys.set_role succeeded in that same
+// session: row-level security checks a mark that only sys.set_role writes, keyed by the
+// backend's pid and start time. valto.valto_session and valto_fis.inconsistencia_contabilizacao
+// need no role and show each session its own rows only. The role's password is kept as a
+// bcrypt hash no account can read.
+//
+// Login roles are cluster-wide: setAccount on one database changes the role's password for
+// every database of the cluster. Tests use names of their own and drop them (dropAccount).
+
+#include "platform/core/DateTime.h"
+#include "platform/pgserver/Connection.h"
+#include "platform/refserver/ReferenceDatabase.h"
+
+#include <QList>
+#include <QString>
+
+struct sqlite3;
+
+namespace valto::pgserver {
+
+// Extensions (orafce, pgcrypto), schemas, data tables, error wordings (the reference
+// server's rows plus PostgreSQL's own), the server's functions, views, policies and grants.
+void createSchema(PGconn* admin);
+// The data tables' indexes, then ANALYZE: run after loading.
+void createIndexes(PGconn* admin);
+
+// Creates or updates the login role for userName (lower-cased: Oracle names ignore case) with
+// a SCRAM verifier computed here, so the password never travels in a statement, and grants
+// it this database's contract. A superuser role is refused (EInvalidArgument).
+void setAccount(PGconn* admin, const QString& userName, const QString& password);
+// Drops the login role after dropping what it owns or was granted in this database; the
+// role must hold nothing in the cluster's other databases. Absent roles are ignored.
+void dropAccount(PGconn* admin, const QString& userName);
+void setRolePassword(PGconn* admin, const QString& role, const QString& password);
+// The companies must exist (valto_fis.empresa): copy the plant first.
+void grantCompanies(PGconn* admin, const QString& userName, const QList<int>& companyCodes);
+// Shift of sys.sysdate() against the local clock, in days (0.125 = three hours).
+void setClockOffset(PGconn* admin, double offsetDays);
+
+// A row that the next grava_inconsistencia records in the calling session.
+struct Inconsistency {
+    int company = 0;
+    DateTime date;
+    qint64 key = 0;
+    QString kind;          // ESPECIE
+    QString document;      // DOCUMENTO
+    QString description;   // DESCRICAO_ERRO
+};
+void stageInconsistency(PGconn* admin, const Inconsistency& row);
+void clearStagedInconsistencies(PGconn* admin);
+
+// Copies every plant-data table (refserver::dataTableNames()) of a reference database into
+// this one, in one transaction: same rows, DATE (days since 1899-12-30) -> timestamp rounded
+// to the second, BLOB -> bytea.
+void copyPlant(sqlite3* source, PGconn* admin);
+
+// Creates database `name` (an existing one is refused with EInvalidArgument) and returns an
+// administrator connection to it. Only accounts granted by setAccount may connect.
+Connection createDatabase(const ClusterAccess& cluster, const QString& name);
+// Drops database `name`, ending its sessions; absent databases are ignored.
+void dropDatabase(const ClusterAccess& cluster, const QString& name);
+
+// What refserver::createReferenceDatabase makes, as database `name` of the cluster: schema,
+// the plant of reference database `plant` (none when null), indexes, role VALTO_USER with
+// rolePassword, the accounts (login roles) and their companies. A failure drops the new
+// database again; login roles already made stay (they are the cluster's).
+Connection createPlantDatabase(const ClusterAccess& cluster, const QString& name, const QString& rolePassword,
+                               const QList<refserver::Account>& accounts, sqlite3* plant);
+
+} // namespace valto::pgserver

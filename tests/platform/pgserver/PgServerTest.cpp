@@ -1,0 +1,506 @@
+// The server contract on PostgreSQL, exercised on raw libpq sessions of the accounts. Needs a
+// running cluster (scripts/pg-cluster.sh start DIR; eval "$(scripts/pg-cluster.sh env DIR)");
+// without VALTO_PG_HOST every test is skipped. Each run makes its own database and login roles
+// with unique names and drops them at the end.
+
+#include "platform/core/Exception.h"
+#include "platform/pgserver/Server.h"
+#include "platform/refserver/Schema.h"
+#include "platform/refserver/Server.h"
+#include "platform/refserver/Sqlite.h"
+#include "support/PgCluster.h"
+#include "support/TestServer.h"
+
+#include <QCoreApplication>
+#include <QCryptographicHash>
+#include <QDateTime>
+#include <QRandomGenerator>
+#include <QThread>
+#include <gtest/gtest.h>
+
+#include <memory>
+
+// Readable QString values in failure messages.
+void PrintTo(const QString& s, std::ostream* os)
+{
+    *os << '"' << s.toStdString() << '"';
+}
+
+using namespace valto;
+using namespace valto::pgserver;
+
+namespace {
+
+// What one statement gave: the first column of the first row ("<null>", "<no row>") or the
+// error's message and SQLSTATE. A null QString parameter is SQL NULL.
+struct Outcome {
+    bool ok = false;
+    QString text;
+    QString state;
+};
+
+Outcome run(PGconn* c, const QString& sql, const QStringList& params = {})
+{
+    std::vector<QByteArray> utf8;
+    std::vector<const char*> values;
+    utf8.reserve(params.size());
+    for (const QString& p : params) {
+        utf8.push_back(p.toUtf8());
+        values.push_back(p.isNull() ? nullptr : utf8.back().constData());
+    }
+    const Result r(PQexecParams(c, sql.toUtf8().constData(), int(values.size()), nullptr, values.data(), nullptr,
+                                nullptr, 0));
+    const ExecStatusType status = PQresultStatus(r.get());
+    if (status == PGRES_COMMAND_OK)
+        return {true, QStringLiteral("<no row>"), {}};
+    if (status != PGRES_TUPLES_OK)
+        return {false, errorMessage(c, r.get()), sqlState(r.get())};
+    if (PQntuples(r.get()) == 0)
+        return {true, QStringLiteral("<no row>"), {}};
+    if (PQgetisnull(r.get(), 0, 0))
+        return {true, QStringLiteral("<null>"), {}};
+    return {true, QString::fromUtf8(PQgetvalue(r.get(), 0, 0)), {}};
+}
+
+// Every row of a result, columns joined by '|', rows by ';'.
+QString rows(PGconn* c, const QString& sql)
+{
+    const Result r = execParams(c, sql);
+    QStringList out;
+    for (int row = 0; row < PQntuples(r.get()); ++row) {
+        QStringList cells;
+        for (int col = 0; col < PQnfields(r.get()); ++col)
+            cells << (PQgetisnull(r.get(), row, col) ? QStringLiteral("<null>")
+                                                     : QString::fromUtf8(PQgetvalue(r.get(), row, col)));
+        out << cells.join(QLatin1Char('|'));
+    }
+    return out.join(QLatin1Char(';'));
+}
+
+QStringList columnNames(PGconn* c, const QString& sql)
+{
+    const Result r = execParams(c, sql);
+    QStringList names;
+    for (int col = 0; col < PQnfields(r.get()); ++col)
+        names << QString::fromUtf8(PQfname(r.get(), col));
+    return names;
+}
+
+QString uniqueSuffix()
+{
+    return QStringLiteral("%1x%2").arg(QCoreApplication::applicationPid()).arg(QRandomGenerator::system()->bounded(1 << 30), 0, 36);
+}
+
+// One database per run, shared by the tests: schema, the fixture plant copied from a
+// reference database, role VALTO_USER and two accounts (companies 1+2 and 1).
+struct Cluster {
+    ClusterAccess access;
+    QString database;
+    QString user;             // as the settings spell it: upper case
+    QString restrictedUser;
+    QString password = refserver::generatePassword(16);
+    QString restrictedPassword = refserver::generatePassword(16);
+    QString rolePassword = refserver::generatePassword(29);
+    Connection admin;
+    std::unique_ptr<refserver::TestServer> source;
+};
+
+Cluster* g_cluster = nullptr;
+std::optional<QString> g_setupError;
+
+class PgServerTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        std::optional<ClusterAccess> access = ClusterAccess::fromEnvironment();
+        if (!access)
+            return;
+        auto cluster = std::make_unique<Cluster>();
+        cluster->access = *access;
+        const QString suffix = uniqueSuffix();
+        cluster->database = QStringLiteral("valto_test_%1").arg(suffix);
+        cluster->user = QStringLiteral("T%1_VALTO").arg(suffix).toUpper();
+        cluster->restrictedUser = QStringLiteral("T%1_CONSULTA").arg(suffix).toUpper();
+        try {
+            cluster->source = std::make_unique<refserver::TestServer>();
+            // What COPY's text format must escape, and a fractional number.
+            cluster->source->exec(QStringLiteral(
+                "UPDATE valto_mat__material SET descricao = 'Tab\there, back\\slash' || char(10) || 'line'"
+                " WHERE codigo_material = (SELECT min(codigo_material) FROM valto_mat__material);"
+                "UPDATE valto_pcp__lote_entrada SET peso = 123.456"
+                " WHERE id_lote_entrada = (SELECT min(id_lote_entrada) FROM valto_pcp__lote_entrada);"));
+            const QList<refserver::Account> accounts = {
+                {cluster->user, cluster->password, {1, 2}},
+                {cluster->restrictedUser, cluster->restrictedPassword, {1}},
+            };
+            cluster->admin = createPlantDatabase(cluster->access, cluster->database, cluster->rolePassword, accounts,
+                                                 cluster->source->admin());
+            g_cluster = cluster.release();
+        } catch (const Exception& e) {
+            g_setupError = e.message().isEmpty() ? QStringLiteral("(no message)") : e.message();
+            // The database went with the failure; login roles are the cluster's.
+            try {
+                Connection server = connectAdmin(cluster->access, QStringLiteral("postgres"));
+                dropAccount(server.get(), cluster->user);
+                dropAccount(server.get(), cluster->restrictedUser);
+            } catch (const Exception&) {
+            }
+        }
+    }
+
+    static void TearDownTestSuite()
+    {
+        if (!g_cluster)
+            return;
+        std::unique_ptr<Cluster> cluster(g_cluster);
+        g_cluster = nullptr;
+        dropAccount(cluster->admin.get(), cluster->user);
+        dropAccount(cluster->admin.get(), cluster->restrictedUser);
+        cluster->admin.reset();
+        dropDatabase(cluster->access, cluster->database);
+    }
+
+    void SetUp() override
+    {
+        if (g_setupError)
+            FAIL() << "setting up the test database: " << qPrintable(*g_setupError);
+        if (!g_cluster)
+            GTEST_SKIP() << qPrintable(valto::testing::PgCluster::skipReason());
+    }
+
+    PGconn* admin() { return g_cluster->admin.get(); }
+
+    // A session of an account as the driver opens it.
+    Connection login(bool restricted = false)
+    {
+        Connection c = connect(g_cluster->access, g_cluster->database,
+                               restricted ? g_cluster->restrictedUser.toLower() : g_cluster->user.toLower(),
+                               restricted ? g_cluster->restrictedPassword : g_cluster->password);
+        exec(c.get(), QStringLiteral("SET search_path = oracle, pg_catalog, public"));
+        return c;
+    }
+    Connection loginWithRole(bool restricted = false)
+    {
+        Connection c = login(restricted);
+        execParams(c.get(), QStringLiteral("SELECT sys.set_role('VALTO_USER', $1::text)"), {g_cluster->rolePassword});
+        return c;
+    }
+};
+
+TEST_F(PgServerTest, DataTablesAnswerOnlyAfterTheRolePasswordInThatSession)
+{
+    Connection a = login();
+    // Row-level security runs per row: a table without rows answers none rather than failing.
+    for (const QString& table : refserver::tableNames()) {
+        SCOPED_TRACE(qPrintable(table));
+        const bool empty = run(admin(), QStringLiteral("SELECT count(*) FROM %1").arg(table.toLower())).text == QLatin1String("0");
+        const Outcome o = run(a.get(), QStringLiteral("SELECT count(*) FROM %1").arg(table.toLower()));
+        if (empty) {
+            EXPECT_EQ(o.text, QStringLiteral("0"));
+            continue;
+        }
+        EXPECT_FALSE(o.ok);
+        EXPECT_EQ(o.text, QStringLiteral("ORA-01031: insufficient privileges"));
+        EXPECT_EQ(o.state, QStringLiteral("42501"));
+    }
+    EXPECT_EQ(run(a.get(), QStringLiteral("SELECT count(*) FROM valto.empresas_permitidas")).text,
+              QStringLiteral("ORA-01031: insufficient privileges"));
+
+    struct Attempt {
+        const char* role;
+        const char* password;   // nullptr: the right one
+        const char* message;
+        const char* state;
+    };
+    const Attempt refused[] = {
+        {"VALTO_USER", "WRONG", "ORA-01979: missing or invalid password for role 'VALTO_USER'", "28P01"},
+        {"VALTO_USER", "", "ORA-01979: missing or invalid password for role 'VALTO_USER'", "28P01"},
+        {"DBA", nullptr, "ORA-01924: role 'DBA' not granted or does not exist", "42501"},
+    };
+    for (const Attempt& t : refused) {
+        SCOPED_TRACE(t.message);
+        const QString password = t.password ? QString::fromUtf8(t.password) : g_cluster->rolePassword;
+        const Outcome o = run(a.get(), QStringLiteral("SELECT sys.set_role($1::text, $2::text)"),
+                                 {QString::fromUtf8(t.role), password});
+        EXPECT_FALSE(o.ok);
+        EXPECT_EQ(o.text, QString::fromUtf8(t.message));
+        EXPECT_EQ(o.state, QString::fromUtf8(t.state));
+        EXPECT_FALSE(run(a.get(), QStringLiteral("SELECT count(*) FROM valto_pcp.linha_producao")).ok);
+    }
+
+    // Role names ignore case, as Oracle's do.
+    const Outcome enabled = run(a.get(), QStringLiteral("SELECT sys.set_role($1::text, $2::text)"),
+                                {QStringLiteral(" valto_user "), g_cluster->rolePassword});
+    EXPECT_TRUE(enabled.ok) << qPrintable(enabled.text);
+    EXPECT_EQ(run(a.get(), QStringLiteral("SELECT count(*) FROM valto_pcp.linha_producao")).text, QStringLiteral("4"));
+
+    // Another session of the same account has not given the password.
+    Connection b = login();
+    EXPECT_EQ(run(b.get(), QStringLiteral("SELECT count(*) FROM valto_pcp.linha_producao")).text,
+              QStringLiteral("ORA-01031: insufficient privileges"));
+    EXPECT_EQ(run(b.get(), QStringLiteral("SELECT sys.session_state()")).text, QStringLiteral("role=0;nls=0;empresa="));
+}
+
+TEST_F(PgServerTest, AccountsCannotReachSecretsSessionMarksOrWrites)
+{
+    Connection a = loginWithRole();
+    const char* const denied[] = {
+        "SELECT count(*) FROM sys.papel",
+        "SELECT count(*) FROM sys.role_session",
+        "SELECT count(*) FROM sys.session_row",
+        "INSERT INTO sys.role_session (pid, started) VALUES (pg_backend_pid(), now())",
+        "SELECT rolpassword FROM pg_catalog.pg_authid",
+        "DELETE FROM valto_pcp.linha_producao",
+        "UPDATE valto.server_clock SET offset_days = 10",
+        "INSERT INTO valto.usuario_empresa (usuario, codigo_empresa) VALUES (sys.user_name(), 3)",
+        "SELECT sys_crypto.gen_salt('bf')",
+    };
+    for (const char* sql : denied) {
+        SCOPED_TRACE(sql);
+        const Outcome o = run(a.get(), QString::fromUtf8(sql));
+        EXPECT_FALSE(o.ok);
+        EXPECT_EQ(o.state, QStringLiteral("42501")) << qPrintable(o.text);
+    }
+    // The role's password is kept only as a salted hash.
+    const QString stored = run(admin(), QStringLiteral("SELECT hash FROM sys.papel WHERE papel = 'VALTO_USER'")).text;
+    EXPECT_TRUE(stored.startsWith(QLatin1String("$2a$"))) << qPrintable(stored);
+    EXPECT_FALSE(stored.contains(g_cluster->rolePassword));
+
+    // A superuser is no account: its password is not the module's to change.
+    EXPECT_THROW(setAccount(admin(), g_cluster->access.adminUser, QStringLiteral("X")), EInvalidArgument);
+    EXPECT_THROW(createDatabase(g_cluster->access, g_cluster->database), EInvalidArgument);
+}
+
+TEST_F(PgServerTest, UserNameAndPermittedCompaniesFollowTheAccount)
+{
+    Connection full = loginWithRole();
+    Connection restricted = loginWithRole(true);
+    EXPECT_EQ(run(full.get(), QStringLiteral("SELECT sys.user_name()")).text, g_cluster->user);
+    EXPECT_EQ(run(restricted.get(), QStringLiteral("SELECT sys.user_name()")).text, g_cluster->restrictedUser);
+    const QString q = QStringLiteral("SELECT codigo_empresa FROM valto.empresas_permitidas ORDER BY 1");
+    EXPECT_EQ(rows(full.get(), q), QStringLiteral("1;2"));
+    EXPECT_EQ(rows(restricted.get(), q), QStringLiteral("1"));
+    EXPECT_EQ(columnNames(full.get(), QStringLiteral("SELECT * FROM valto.empresas_permitidas")),
+              QStringList{QStringLiteral("codigo_empresa")});
+}
+
+TEST_F(PgServerTest, CompanyAndNlsMarksArePerSession)
+{
+    Connection a = login();
+    Connection b = login();
+    const QString get = QStringLiteral("SELECT valto.pkg_valto__get_empresa()");
+    const QString set = QStringLiteral("SELECT valto.pkg_valto__set_empresa($1::double precision)");
+    struct Case {
+        QString value;     // null QString: SQL NULL
+        const char* got;
+        const char* state;
+    };
+    const Case cases[] = {
+        {QStringLiteral("2"), "2", "role=0;nls=0;empresa=2"},
+        {QStringLiteral("1.5"), "1.5", "role=0;nls=0;empresa=1.5"},
+        {QStringLiteral("0"), "<null>", "role=0;nls=0;empresa="},
+        {QStringLiteral("7"), "7", "role=0;nls=0;empresa=7"},
+        {QStringLiteral("-3"), "<null>", "role=0;nls=0;empresa="},
+        {QStringLiteral("8"), "8", "role=0;nls=0;empresa=8"},
+        {QString(), "<null>", "role=0;nls=0;empresa="},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(qPrintable(c.value.isNull() ? QStringLiteral("null") : c.value));
+        ASSERT_TRUE(run(a.get(), set, {c.value}).ok);
+        EXPECT_EQ(run(a.get(), get).text, QString::fromUtf8(c.got));
+        EXPECT_EQ(run(a.get(), QStringLiteral("SELECT sys.session_state()")).text, QString::fromUtf8(c.state));
+    }
+    run(a.get(), set, {QStringLiteral("2")});
+    execParams(a.get(), QStringLiteral("SELECT valto.set_nls_parameters()"));
+    execParams(a.get(), QStringLiteral("SELECT sys.set_role('VALTO_USER', $1::text)"), {g_cluster->rolePassword});
+    EXPECT_EQ(run(a.get(), QStringLiteral("SELECT sys.session_state()")).text, QStringLiteral("role=1;nls=1;empresa=2"));
+    EXPECT_EQ(run(b.get(), get).text, QStringLiteral("<null>"));
+    EXPECT_EQ(run(b.get(), QStringLiteral("SELECT sys.session_state()")).text, QStringLiteral("role=0;nls=0;empresa="));
+    EXPECT_FALSE(run(a.get(), QStringLiteral("SELECT valto.pkg_valto__set_empresa('abc')")).ok);
+}
+
+TEST_F(PgServerTest, SessionRowsBelongToTheirSession)
+{
+    Connection a = login();
+    Connection b = login();
+    const QString insert = QStringLiteral("INSERT INTO valto.valto_session (name, c_value, n_value) VALUES ($1, $2, $3)");
+    execParams(a.get(), insert, {QStringLiteral("*BDE*LANGUAGE"), QStringLiteral("1"), QStringLiteral("1")});
+    execParams(a.get(), insert, {QStringLiteral("USUARIO"), QStringLiteral("ANA"), QString()});
+    execParams(b.get(), insert, {QStringLiteral("USUARIO"), QStringLiteral("BIA"), QStringLiteral("2.5")});
+
+    const QString all = QStringLiteral("SELECT * FROM valto.valto_session ORDER BY name");
+    EXPECT_EQ(columnNames(a.get(), all), (QStringList{QStringLiteral("name"), QStringLiteral("c_value"), QStringLiteral("n_value")}));
+    EXPECT_EQ(rows(a.get(), all), QStringLiteral("*BDE*LANGUAGE|1|1;USUARIO|ANA|<null>"));
+    EXPECT_EQ(rows(b.get(), all), QStringLiteral("USUARIO|BIA|2.5"));
+
+    // Writes reach only the writer's own rows.
+    execParams(b.get(), QStringLiteral("UPDATE valto.valto_session SET c_value = 'X'"));
+    execParams(b.get(), QStringLiteral("DELETE FROM valto.valto_session WHERE name = 'USUARIO'"));
+    EXPECT_EQ(rows(a.get(), all), QStringLiteral("*BDE*LANGUAGE|1|1;USUARIO|ANA|<null>"));
+    EXPECT_EQ(rows(b.get(), all), QString());
+
+    // The rows of an ended session are cleared when a session next enables the role.
+    const QString pidA = run(a.get(), QStringLiteral("SELECT pg_backend_pid()")).text;
+    a.reset();
+    for (int i = 0; i < 50 && run(admin(), QStringLiteral("SELECT count(*) FROM pg_stat_activity WHERE pid = $1::int"),
+                                  {pidA}).text != QLatin1String("0"); ++i)
+        QThread::msleep(20);
+    execParams(b.get(), QStringLiteral("SELECT sys.set_role('VALTO_USER', $1::text)"), {g_cluster->rolePassword});
+    EXPECT_EQ(run(admin(), QStringLiteral("SELECT count(*) FROM sys.session_row WHERE pid = $1::int"), {pidA}).text,
+              QStringLiteral("0"));
+}
+
+TEST_F(PgServerTest, RecordedInconsistenciesArePerSessionAndNeedNoRole)
+{
+    clearStagedInconsistencies(admin());
+    const DateTime day = DateTime::fromQDateTime(QDateTime(QDate(2024, 3, 5), QTime(8, 30, 15)));
+    stageInconsistency(admin(), {1, day, 4242, QStringLiteral("NF"), QStringLiteral("12345"), QStringLiteral("Conta contábil sem vínculo")});
+    stageInconsistency(admin(), {2, day, 7, QStringLiteral("CTE"), QStringLiteral("9"), QStringLiteral("Centro de custo inativo")});
+
+    Connection a = login();
+    Connection b = login();
+    const QString all = QStringLiteral("SELECT * FROM valto_fis.inconsistencia_contabilizacao ORDER BY chave");
+    execParams(a.get(), QStringLiteral("SELECT valto_fis.pkg_inconsistencia_contabil__grava_inconsistencia()"));
+    EXPECT_EQ(columnNames(a.get(), all),
+              (QStringList{QStringLiteral("codigo_empresa"), QStringLiteral("data"), QStringLiteral("chave"),
+                           QStringLiteral("especie"), QStringLiteral("documento"), QStringLiteral("descricao_erro")}));
+    EXPECT_EQ(rows(a.get(), all), QStringLiteral("2|2024-03-05 08:30:15|7|CTE|9|Centro de custo inativo;"
+                                                 "1|2024-03-05 08:30:15|4242|NF|12345|Conta contábil sem vínculo"));
+    EXPECT_EQ(rows(b.get(), all), QString());
+
+    execParams(b.get(), QStringLiteral("SELECT valto_fis.pkg_inconsistencia_contabil__grava_inconsistencia()"));
+    execParams(a.get(), QStringLiteral("SELECT valto_fis.pkg_inconsistencia_contabil__zera_inconsistencia()"));
+    EXPECT_EQ(rows(a.get(), all), QString());
+    EXPECT_EQ(run(b.get(), QStringLiteral("SELECT count(*) FROM valto_fis.inconsistencia_contabilizacao")).text,
+              QStringLiteral("2"));
+    clearStagedInconsistencies(admin());
+}
+
+TEST_F(PgServerTest, SysdateIsTheShiftedServerClock)
+{
+    Connection a = login();
+    Connection b = login();
+    // Seconds between sys.sysdate() and this process's clock (same machine, same zone).
+    auto skew = [](PGconn* c) {
+        const QDateTime server = QDateTime::fromString(run(c, QStringLiteral("SELECT sys.sysdate()::text")).text,
+                                                       QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+        return double(QDateTime::currentDateTime().secsTo(server));
+    };
+    EXPECT_NEAR(skew(a.get()), 0, 5);
+    setClockOffset(admin(), 0.125);
+    EXPECT_NEAR(skew(a.get()), 3 * 3600, 5);
+    execParams(b.get(), QStringLiteral("SELECT sys.set_session_clock_offset(-1)"));
+    EXPECT_NEAR(skew(b.get()), 3 * 3600 - 86400, 5);
+    EXPECT_NEAR(skew(a.get()), 3 * 3600, 5);
+    setClockOffset(admin(), 0);
+    EXPECT_EQ(run(a.get(), QStringLiteral("SELECT sys.sysdate() = date_trunc('second', sys.sysdate())")).text,
+              QStringLiteral("t"));
+}
+
+TEST_F(PgServerTest, ErrorWordingCoversOracleAndPostgresTexts)
+{
+    struct Case {
+        const char* raw;
+        const char* wording;
+    };
+    const Case cases[] = {
+        {"ORA-20001: Lote bloqueado para expedição\nORA-06512: at line 3", "Lote bloqueado para expedição"},
+        {"ORA-20005: Pedido cancelado ORA-06512: at \"VALTO.PKG\"", "Pedido cancelado"},
+        {"ORA-01979: missing or invalid password for role 'VALTO_USER'",
+         "Senha da função de acesso ao sistema inválida. Contate o administrador."},
+        {"relation \"valto_pcp.nao_existe\" does not exist", "Tabela ou visão inexistente."},
+        {"column \"nao_existe\" does not exist", "Coluna inexistente."},
+        {"column \"nome\" of relation \"almoxarifado\" does not exist", "Coluna inexistente."},
+        {"function valto.nao_existe() does not exist", "Erro não previsto pelo sistema:\nfunction valto.nao_existe() does not exist"},
+        {"duplicate key value violates unique constraint \"empresa_pkey\"",
+         "Registro já cadastrado. Verifique os dados informados."},
+        {"canceling statement due to lock timeout", "Registro em uso por outro usuário. Tente novamente."},
+        {"terminating connection due to administrator command",
+         "Conexão com o banco de dados perdida. Entre novamente no sistema."},
+        {"server closed the connection unexpectedly\n\tThis probably means the server terminated abnormally",
+         "Conexão com o banco de dados perdida. Entre novamente no sistema."},
+        {"null value in column \"nome\" of relation \"almoxarifado\" violates not-null constraint",
+         "Campo obrigatório não informado."},
+        {"invalid input syntax for type integer: \"abc\"", "Número inválido."},
+        {"Something odd happened\r\nsecond line", "Erro não previsto pelo sistema:\nSomething odd happened"},
+        {" \n ", "Ocorreu um erro sem descrição."},
+    };
+    // Before the role: the error being worded may be the role's own.
+    Connection a = login();
+    const QString word = QStringLiteral("SELECT valto.pkg_erro__mensagem_erro($1::text)");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.raw);
+        EXPECT_EQ(run(a.get(), word, {QString::fromUtf8(c.raw)}).text, QString::fromUtf8(c.wording));
+    }
+    EXPECT_EQ(run(a.get(), word, {QString()}).text, QStringLiteral("Ocorreu um erro sem descrição."));
+
+    // The server's own texts, as raised.
+    const struct {
+        const char* sql;
+        const char* wording;
+    } raised[] = {
+        {"SELECT * FROM valto_pcp.nao_existe", "Tabela ou visão inexistente."},
+        {"SELECT count(*) FROM valto_pcp.linha_producao", "Usuário sem permissão para executar esta operação."},
+        {"SELECT 1 / 0", "Divisão por zero."},
+    };
+    for (const auto& r : raised) {
+        SCOPED_TRACE(r.sql);
+        const Outcome failure = run(a.get(), QString::fromUtf8(r.sql));
+        ASSERT_FALSE(failure.ok);
+        EXPECT_EQ(run(a.get(), word, {failure.text}).text, QString::fromUtf8(r.wording));
+    }
+}
+
+TEST_F(PgServerTest, CopiedPlantHasTheSourcesRows)
+{
+    sqlite3* source = g_cluster->source->admin();
+    for (const QString& table : refserver::dataTableNames()) {
+        SCOPED_TRACE(qPrintable(table));
+        const QString sqliteName = table.toLower().replace(QLatin1Char('.'), QLatin1String("__"));
+        refserver::sql::Statement count(source, QStringLiteral("SELECT count(*) FROM %1").arg(sqliteName));
+        ASSERT_TRUE(count.step());
+        EXPECT_EQ(run(admin(), QStringLiteral("SELECT count(*) FROM %1").arg(table.toLower())).text,
+                  QString::number(count.integer(0)));
+    }
+    EXPECT_GT(run(admin(), QStringLiteral("SELECT count(*) FROM valto_pcp.quarteio")).text.toInt(), 0);
+
+    // Dates to the second, every shipping row.
+    QStringList expected;
+    refserver::sql::Statement dates(source, QStringLiteral(
+        "SELECT id_item_pedido_lote, data_movimentacao FROM valto_ven__item_pedido_lote ORDER BY 1"));
+    while (dates.step())
+        expected << QStringLiteral("%1|%2").arg(dates.integer(0)).arg(
+            DateTime(dates.real(1)).toQDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
+    EXPECT_EQ(rows(admin(), QStringLiteral("SELECT id_item_pedido_lote, data_movimentacao FROM valto_ven.item_pedido_lote ORDER BY 1")),
+              expected.join(QLatin1Char(';')));
+
+    // Logos byte for byte, and a company without one.
+    refserver::sql::Statement logos(source, QStringLiteral("SELECT codigo_empresa, logotipo FROM valto_fis__empresa ORDER BY 1"));
+    QStringList logoDigests;
+    while (logos.step())
+        logoDigests << QStringLiteral("%1|%2").arg(logos.integer(0)).arg(
+            logos.isNull(1) ? QStringLiteral("<null>")
+                            : QString::fromLatin1(QCryptographicHash::hash(logos.blob(1), QCryptographicHash::Md5).toHex()));
+    EXPECT_EQ(rows(admin(), QStringLiteral("SELECT codigo_empresa, md5(logotipo) FROM valto_fis.empresa ORDER BY 1")),
+              logoDigests.join(QLatin1Char(';')));
+    EXPECT_TRUE(logoDigests.join(QLatin1Char(';')).contains(QLatin1String("<null>")));
+
+    // Text with accents and fractional numbers survive the copy.
+    EXPECT_EQ(run(admin(), QStringLiteral("SELECT razao_social FROM valto_fis.empresa WHERE codigo_empresa = 2")).text,
+              QStringLiteral("Frigorífico São João S.A."));
+    refserver::sql::Statement text(source, QStringLiteral(
+        "SELECT codigo_material, descricao FROM valto_mat__material ORDER BY 1 LIMIT 1"));
+    ASSERT_TRUE(text.step());
+    EXPECT_TRUE(text.text(1).contains(QLatin1Char('\t')));
+    EXPECT_EQ(run(admin(), QStringLiteral("SELECT descricao FROM valto_mat.material WHERE codigo_material = $1::int"),
+                  {QString::number(text.integer(0))}).text,
+              text.text(1));
+    refserver::sql::Statement weight(source, QStringLiteral(
+        "SELECT id_lote_entrada, peso FROM valto_pcp__lote_entrada WHERE peso IS NOT NULL ORDER BY 1 LIMIT 1"));
+    ASSERT_TRUE(weight.step());
+    EXPECT_EQ(run(admin(), QStringLiteral("SELECT peso FROM valto_pcp.lote_entrada WHERE id_lote_entrada = $1::int"),
+                  {QString::number(weight.integer(0))}).text.toDouble(),
+              weight.real(1));
+}
+
+} // namespace
