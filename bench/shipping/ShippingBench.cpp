@@ -15,10 +15,12 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QFileInfo>
 #include <QTextStream>
 
 #include <sys/resource.h>
+#include <unistd.h>
 
 using namespace valto;
 
@@ -38,6 +40,22 @@ shipping_mapping::ParamValues runParameters(const QDate& from, const QDate& to)
     choice.startDate = DateTime::fromDate(from);
     choice.endDate = DateTime::fromDate(to);
     return shipping_mapping::masterParameters(choice);
+}
+
+// CPU seconds of another process of this machine (user + system), 0 when unreadable.
+double processCpuSeconds(qint64 pid)
+{
+    if (pid <= 0)
+        return 0.0;
+    QFile f(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!f.open(QIODevice::ReadOnly))
+        return 0.0;
+    const QByteArray stat = f.readAll();
+    // Fields after the command name, which is in brackets and may hold spaces.
+    const QList<QByteArray> fields = stat.mid(stat.lastIndexOf(')') + 2).split(' ');
+    if (fields.size() < 13)
+        return 0.0;
+    return double(fields[11].toLongLong() + fields[12].toLongLong()) / double(sysconf(_SC_CLK_TCK));
 }
 
 QString secs(double s)
@@ -62,15 +80,20 @@ int main(int argc, char** argv)
     const bool literal = a[4] == QLatin1String("literal");
     refserver::install();
     const db::DeploymentSettings s = db::DeploymentSettings::load(ini);
-    QString server = s.serverName;
-    if (QFileInfo(server).isRelative())
-        server = QFileInfo(ini).dir().filePath(server);
     db::Database database;
     database.setDatabaseName(QStringLiteral("Bench"));
     database.setDriverName(s.driver);
-    database.setParams({QStringLiteral("SERVER NAME=") + server, QStringLiteral("USER NAME=") + s.userName,
-                        QStringLiteral("PASSWORD=") + s.password});
+    database.setParams(s.connectionParams());
     database.open();
+    // On PostgreSQL the statements' work is the server process's: read its CPU time too.
+    qint64 backend = 0;
+    if (s.isPostgres()) {
+        db::Query pid(QStringLiteral("Bench"));
+        pid.setSql(QStringLiteral("select pg_backend_pid() p from dual"));
+        pid.open();
+        backend = pid.fieldByName(QStringLiteral("P")).asInteger();
+    }
+    const double server0 = processCpuSeconds(backend);
     {
         db::Query role(QStringLiteral("Bench"));
         role.setSql(QStringLiteral("SET ROLE VALTO_USER IDENTIFIED BY ") + s.rolePassword);
@@ -143,6 +166,9 @@ int main(int argc, char** argv)
     }
     out << (literal ? "literal" : "new") << ": master " << secs(masterWall) << " s (cpu " << secs(masterCpu)
         << "), " << master.recordCount() << " rows, " << total << " sides counted; lists " << statements
-        << " statements, " << listed << " sides listed; all " << secs(wall) << " s (cpu " << secs(cpu) << ")\n";
+        << " statements, " << listed << " sides listed; all " << secs(wall) << " s (cpu " << secs(cpu) << ")";
+    if (backend > 0)
+        out << "; server cpu " << secs(processCpuSeconds(backend) - server0);
+    out << "\n";
     return 0;
 }
