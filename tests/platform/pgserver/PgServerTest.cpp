@@ -503,4 +503,29 @@ TEST_F(PgServerTest, CopiedPlantHasTheSourcesRows)
               weight.real(1));
 }
 
+TEST_F(PgServerTest, PlantWithBrokenReferencesIsRefusedAndLeavesNoDatabase)
+{
+    // SQLite leaves foreign keys unchecked by default; the copy checks them all.
+    refserver::TestServer source(refserver::TestServer::Content::Empty);
+    source.exec(QStringLiteral(
+        "INSERT INTO valto_fis__empresa (codigo_empresa, razao_social) VALUES (1, 'A');"
+        "INSERT INTO valto_pcp__linha_producao (id_linha_producao, descricao, codigo_empresa) VALUES (1, 'L', 1);"
+        "INSERT INTO valto_pcp__quarteio (id_quarteio, id_registro_abate, banda, id_lote_entrada, id_linha_producao)"
+        " VALUES (1, 999, 1, 999, 1);"));
+    const QString name = QStringLiteral("valto_test_%1").arg(uniqueSuffix());
+    try {
+        createPlantDatabase(g_cluster->access, name, QStringLiteral("X"), {}, source.admin());
+        ADD_FAILURE() << "a plant with orphan rows was copied";
+    } catch (const EDatabaseError& e) {
+        EXPECT_TRUE(e.message().contains(QLatin1String("violates foreign key constraint"))) << qPrintable(e.message());
+    }
+    EXPECT_EQ(run(admin(), QStringLiteral("SELECT count(*) FROM pg_catalog.pg_database WHERE datname = $1"), {name}).text,
+              QStringLiteral("0"));
+    // The copied plant keeps its keys checked.
+    const Outcome orphan = run(admin(), QStringLiteral(
+        "INSERT INTO valto_pcp.quarteio (id_quarteio, id_registro_abate, banda, id_lote_entrada, id_linha_producao)"
+        " VALUES (-1, -1, 1, -1, 10)"));
+    EXPECT_EQ(orphan.state, QStringLiteral("23503")) << qPrintable(orphan.text);
+}
+
 } // namespace
