@@ -10,9 +10,7 @@ std::unique_ptr<valto::db::Database> openHostConnection(const valto::db::Deploym
     auto database = std::make_unique<valto::db::Database>();
     database->setDatabaseName(alias);
     database->setDriverName(settings.driver);
-    database->setParams({QStringLiteral("SERVER NAME=") + settings.serverName,
-                         QStringLiteral("USER NAME=") + settings.userName,
-                         QStringLiteral("PASSWORD=") + settings.password});
+    database->setParams(settings.connectionParams());
     database->open();
 
     valto::db::Query query(alias);
@@ -29,12 +27,16 @@ std::unique_ptr<valto::db::Database> openHostConnection(const valto::db::Deploym
 std::vector<SessionRow> moduleSessionRows(const valto::db::DeploymentSettings& settings, int language,
                                           int company, const std::vector<SessionRow>& extra)
 {
-    std::vector<SessionRow> rows = {
-        {QStringLiteral("SERVER NAME"), settings.serverName},
+    std::vector<SessionRow> rows = {{QStringLiteral("SERVER NAME"), settings.serverName}};
+    if (settings.isPostgres()) {
+        rows.push_back({QStringLiteral("HOST NAME"), settings.hostName});
+        rows.push_back({QStringLiteral("PORT"), settings.port});
+    }
+    rows.insert(rows.end(), {
         {QStringLiteral("USER NAME"), settings.userName},
         {QStringLiteral("LANGUAGE"), QString::number(language)},
         {QStringLiteral("DEFAULT COMPANY"), QString::number(company)},
-    };
+    });
     rows.insert(rows.end(), extra.begin(), extra.end());
     return rows;
 }

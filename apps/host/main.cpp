@@ -167,6 +167,9 @@ int main(int argc, char** argv)
             settings = valto::db::DeploymentSettings::load();
             database = valto::host::openHostConnection(settings, kHostAlias, options.company);
             // On this connection only: a run that is killed leaves no other user's clock shifted.
+            if (options.clockOffsetHours != 0.0 && settings.isPostgres())
+                fail(QStringLiteral("the clock offset is a knob of the reference server; on PostgreSQL set "
+                                    "valto.server_clock instead"));
             if (options.clockOffsetHours != 0.0)
                 valto::refserver::setSessionClockOffset(static_cast<sqlite3*>(database->handle()->native),
                                                  options.clockOffsetHours / 24.0);

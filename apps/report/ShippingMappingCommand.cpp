@@ -149,7 +149,7 @@ bool sameFile(const QString& a, const QString& b)
 void refuseOutputsOverInputs(const Options& o, const QString& settingsPath, const db::DeploymentSettings& settings)
 {
     QStringList inputs{settingsPath};
-    if (!settings.serverName.isEmpty())
+    if (!settings.serverName.isEmpty() && !settings.isPostgres())
         inputs << settings.serverName << settings.serverName + QStringLiteral("-wal")
                << settings.serverName + QStringLiteral("-shm");
     QList<std::pair<QString, QString>> outputs;

@@ -68,14 +68,14 @@ TDataModule_Library::TDataModule_Library(QObject* owner)
     }
     m_rolePassword = settings.rolePassword;
 
-    m_builtInParameters << QStringLiteral("SERVER NAME=") + settings.serverName;
+    m_builtInParameters << settings.connectionParams();
     m_builtInParameters << fixedParameters();
-    m_builtInParameters << QStringLiteral("USER NAME=") + settings.userName
-                        << QStringLiteral("PASSWORD=") + settings.password
-                        << QStringLiteral("DEFAULT COMPANY=1");
+    m_builtInParameters << QStringLiteral("DEFAULT COMPANY=1");
 
     Database1.setDatabaseName(kDatabaseAlias);
-    Database1.setDriverName(QStringLiteral("ORACLE"));
+    // A connection of its own goes to the server its settings name; one taken over from the
+    // host is whatever the host's handle says.
+    Database1.setDriverName(settings.isPostgres() ? settings.driver : QStringLiteral("ORACLE"));
     Database1.setParams(m_builtInParameters);
     Database1.setAfterConnect([this](valto::db::Database& sender) { Database1AfterConnect(sender); });
     Database1.setBeforeConnect([this](valto::db::Database& sender) { checkOwnConnectionParameters(sender); });

@@ -18,6 +18,25 @@ QString DeploymentSettings::defaultPath()
     return QDir(valto::executableDir()).filePath(QStringLiteral("valto.ini"));
 }
 
+bool DeploymentSettings::isPostgres() const
+{
+    return driver.compare(QLatin1String("POSTGRESQL"), Qt::CaseInsensitive) == 0;
+}
+
+QStringList DeploymentSettings::connectionParams() const
+{
+    QStringList lines{QStringLiteral("SERVER NAME=") + serverName};
+    if (isPostgres()) {
+        if (!hostName.isEmpty())
+            lines << QStringLiteral("HOST NAME=") + hostName;
+        if (!port.isEmpty())
+            lines << QStringLiteral("PORT=") + port;
+        if (lockTimeoutMs > 0)
+            lines << QStringLiteral("LOCK TIMEOUT=") + QString::number(lockTimeoutMs);
+    }
+    return lines << QStringLiteral("USER NAME=") + userName << QStringLiteral("PASSWORD=") + password;
+}
+
 DeploymentSettings DeploymentSettings::load()
 {
     return load(defaultPath());
@@ -38,9 +57,13 @@ DeploymentSettings DeploymentSettings::load(const QString& path)
     s.userName = ini.value(QStringLiteral("user_name")).toString();
     s.password = ini.value(QStringLiteral("password")).toString();
     s.rolePassword = ini.value(QStringLiteral("role_password")).toString();
+    s.hostName = ini.value(QStringLiteral("host")).toString();
+    s.port = ini.value(QStringLiteral("port")).toString();
+    s.lockTimeoutMs = ini.value(QStringLiteral("lock_timeout_ms"), 0).toInt();
     ini.endGroup();
     s.footerBrand = ini.value(QStringLiteral("report/footer_brand")).toString().trimmed();
-    if (!s.serverName.isEmpty() && s.serverName != u":memory:" && QFileInfo(s.serverName).isRelative())
+    if (!s.isPostgres() && !s.serverName.isEmpty() && s.serverName != u":memory:"
+        && QFileInfo(s.serverName).isRelative())
         s.serverName = QDir::cleanPath(info.absoluteDir().filePath(s.serverName));
     return s;
 }
@@ -62,6 +85,12 @@ void DeploymentSettings::write(const QString& path) const
         ini.setValue(QStringLiteral("user_name"), userName);
         ini.setValue(QStringLiteral("password"), password);
         ini.setValue(QStringLiteral("role_password"), rolePassword);
+        if (!hostName.isEmpty())
+            ini.setValue(QStringLiteral("host"), hostName);
+        if (!port.isEmpty())
+            ini.setValue(QStringLiteral("port"), port);
+        if (lockTimeoutMs > 0)
+            ini.setValue(QStringLiteral("lock_timeout_ms"), lockTimeoutMs);
         ini.endGroup();
         if (!footerBrand.isEmpty())
             ini.setValue(QStringLiteral("report/footer_brand"), footerBrand);

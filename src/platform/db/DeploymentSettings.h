@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 namespace valto::db {
 
@@ -9,12 +10,20 @@ namespace valto::db {
 // Values are secrets: never log or print them.
 class DeploymentSettings {
 public:
-    QString driver = QStringLiteral("ORACLE");
-    QString serverName;       // SQLite: database file, relative paths resolved against the INI folder
+    QString driver = QStringLiteral("ORACLE");   // ORACLE or SQLITE: the reference server; POSTGRESQL
+    QString serverName;       // SQLite: database file, relative paths resolved against the INI folder;
+                              // PostgreSQL: the database name
+    QString hostName;         // PostgreSQL: host name or unix-socket folder; empty for libpq's default
+    QString port;             // PostgreSQL: empty for libpq's default
+    int lockTimeoutMs = 0;    // PostgreSQL: a statement waiting longer on a lock fails; 0 waits
     QString userName;
     QString password;
     QString rolePassword;
     QString footerBrand;      // [report] footer_brand, trimmed; empty when not set
+
+    bool isPostgres() const;
+    // The engine's connection parameter lines for this account (secrets included).
+    QStringList connectionParams() const;
 
     static QString defaultPath();
     // Throws EInvalidArgument (naming the path) when the file is missing or unreadable.

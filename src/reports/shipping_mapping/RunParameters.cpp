@@ -43,7 +43,7 @@ ParamValues masterParameters(const RunChoice& choice)
         {QStringLiteral("data_final"), day(choice.endDate), FieldType::DateTime},
         {QStringLiteral("id_linha_producao"), choice.lineId, FieldType::Float},
         {QStringLiteral("quebrar_almoxarifado"), choice.breakByWarehouse ? 1.0 : 0.0, FieldType::Float},
-        {QStringLiteral("dia"), 0.0, FieldType::Float},
+        {QStringLiteral("dia"), QVariant(), FieldType::DateTime},   // every day of the range
     };
 }
 

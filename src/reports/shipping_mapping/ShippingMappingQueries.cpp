@@ -82,7 +82,7 @@ SELECT DISTINCT
                valto_fis.empresa EMP,
                valto_mat.almoxarifado A
          WHERE IPL.data_movimentacao BETWEEN trunc(:data_inicial) and (trunc(:data_final)+0.99999)
-           AND (:dia = 0 OR trunc(IPL.data_movimentacao) = :dia)
+           AND (:dia IS NULL OR trunc(IPL.data_movimentacao) = :dia)
            AND L.id_item_pedido_lote = IPL.id_item_pedido_lote
            AND L.sequencial_produto = PR.sequencial_produto
            AND M.codigo_material = NVL(C.codigo_material, PR.codigo_material)
@@ -144,7 +144,7 @@ SELECT DISTINCT
                valto_fis.empresa EMP,
                valto_mat.almoxarifado A
          WHERE IPL.data_movimentacao BETWEEN trunc(:data_inicial) and (trunc(:data_final)+0.99999)
-           AND (:dia = 0 OR trunc(IPL.data_movimentacao) = :dia)
+           AND (:dia IS NULL OR trunc(IPL.data_movimentacao) = :dia)
            AND L.id_item_pedido_lote = IPL.id_item_pedido_lote
            AND L.sequencial_produto = PR.sequencial_produto
            AND M.codigo_material = NVL(C.codigo_material, PR.codigo_material)

@@ -40,7 +40,7 @@ TEST(RunParameters, MasterBindsOneValuePerNameFromTheChoice)
         RunChoice choice{at(2024, 3, 5, 0.75), at(2024, 3, 6, 0.5), c.line, c.warehouse};
         const ParamValues p = masterParameters(choice);
         ASSERT_EQ(p.size(), 5u);
-        EXPECT_EQ(valueOf(p, "dia").toDouble(), 0.0); // every day of the range
+        EXPECT_TRUE(valueOf(p, "dia").isNull()); // every day of the range
         EXPECT_EQ(valueOf(p, "id_linha_producao").toDouble(), c.expectedLine);
         EXPECT_EQ(valueOf(p, "quebrar_almoxarifado").toDouble(), c.expectedBreak);
         // Dates go as days: the query adds the end of the last day itself.

@@ -56,7 +56,7 @@ void bindRun(db::Query& q, const RunSpec& run)
     q.paramByName(QStringLiteral("id_linha_producao")).setAsInteger(run.line);
     q.paramByName(QStringLiteral("quebrar_almoxarifado")).setAsInteger(run.byWarehouse);
     if (db::Param* day = q.findParam(QStringLiteral("dia")))
-        day->setAsInteger(0); // every day of the range
+        day->setValue(QVariant(), db::FieldType::DateTime); // every day of the range
 }
 
 QString text(const db::Query& q, int row, int column)
@@ -265,7 +265,7 @@ protected:
         q.paramByName(QStringLiteral("data_final")).setAsDateTime(DateTime::fromDate(to));
         q.paramByName(QStringLiteral("id_linha_producao")).setAsInteger(line);
         q.paramByName(QStringLiteral("quebrar_almoxarifado")).setAsInteger(breakByWarehouse);
-        q.paramByName(QStringLiteral("dia")).setAsInteger(0);
+        q.paramByName(QStringLiteral("dia")).setValue(QVariant(), db::FieldType::DateTime);
         q.open();
         const QStringList expectedColumns = {
             QStringLiteral("SIF"), QStringLiteral("NOME_USUARIO"), QStringLiteral("DESCRICAO_LINHA"),
@@ -617,7 +617,7 @@ TEST(ShippingMappingDemoPlant, MasterTotalsMatchWhatTheGeneratorWrote)
     q.paramByName(QStringLiteral("data_final")).setAsDateTime(DateTime::fromDate(summary.lastShipping));
     q.paramByName(QStringLiteral("id_linha_producao")).setAsInteger(0);
     q.paramByName(QStringLiteral("quebrar_almoxarifado")).setAsInteger(1);
-    q.paramByName(QStringLiteral("dia")).setAsInteger(0);
+    q.paramByName(QStringLiteral("dia")).setValue(QVariant(), db::FieldType::DateTime);
     q.open();
     ASSERT_FALSE(q.isEmpty());
     QMap<QString, qint64> byClass;

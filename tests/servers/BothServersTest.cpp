@@ -1,0 +1,249 @@
+// The module's statements on both servers: the embedded reference server and PostgreSQL with
+// orafce, holding the same plant. Each test runs the same Oracle SQL through the engine on
+// both and compares what comes back. Without a PostgreSQL test cluster they are skipped.
+
+#include "platform/core/DateTime.h"
+#include "platform/core/Exception.h"
+#include "platform/db/Database.h"
+#include "platform/db/Query.h"
+#include "platform/refserver/Server.h"
+#include "reports/shipping_mapping/RunParameters.h"
+#include "reports/shipping_mapping/ShippingMappingQueries.h"
+#include "support/FixturePlant.h"
+#include "support/PgTestServer.h"
+#include "support/TestServer.h"
+
+#include <QDir>
+#include <cmath>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+#include <libpq-fe.h>
+
+using namespace valto;
+using valto::db::Database;
+using valto::db::FieldType;
+using valto::db::Query;
+using valto::testing::PgCluster;
+using valto::testing::PgTestServer;
+namespace fixture = valto::refserver::fixture;
+
+// Readable values in failure messages.
+QT_BEGIN_NAMESPACE
+inline void PrintTo(const QString& s, std::ostream* os)
+{
+    *os << '"' << s.toStdString() << '"';
+}
+QT_END_NAMESPACE
+
+namespace {
+
+// The column names, then each row as text: dates to the second, numbers without their
+// storage type.
+QString columnsOf(Query& q)
+{
+    QStringList names;
+    for (int i = 0; i < q.fieldCount(); ++i)
+        names << q.field(i).fieldName();
+    return names.join(QLatin1Char(',')) + QLatin1Char('=');
+}
+
+
+QStringList rowsOf(Query& q)
+{
+    QStringList rows;
+    for (q.first(); !q.eof(); q.next()) {
+        QStringList cells;
+        for (int i = 0; i < q.fieldCount(); ++i) {
+            db::Field& f = q.field(i);
+            if (f.isNull()) {
+                cells << QStringLiteral("<null>");
+                continue;
+            }
+            switch (f.dataType()) {
+            case FieldType::DateTime:
+            case FieldType::Float:
+            case FieldType::Integer:
+                // The reference server types a computed date (trunc(d)) as a number of days;
+                // PostgreSQL keeps it a timestamp, to the second.
+                cells << QString::number(std::round(f.asFloat() * 86400.0) / 86400.0, 'g', 12);
+                break;
+            default:
+                cells << f.asString();
+                break;
+            }
+        }
+        rows << columnsOf(q) + cells.join(QLatin1Char('|'));
+    }
+    return rows;
+}
+
+class BothServers : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        refserver::install();
+        if (!PgCluster::available())
+            return;
+        reference = new refserver::TestServer;
+        postgres = new PgTestServer(*reference);
+    }
+    static void TearDownTestSuite()
+    {
+        delete postgres;
+        delete reference;
+        postgres = nullptr;
+        reference = nullptr;
+    }
+
+    void SetUp() override
+    {
+        if (!postgres)
+            GTEST_SKIP() << PgCluster::skipReason().toStdString();
+    }
+
+    struct Server {
+        const char* name;
+        QString driver;
+        QStringList params;
+        QString rolePassword;
+    };
+    static std::vector<Server> servers(bool restricted = false)
+    {
+        return {{"reference", QStringLiteral("ORACLE"), reference->connectionParams(restricted), reference->rolePassword()},
+                {"postgresql", QStringLiteral("POSTGRESQL"), postgres->connectionParams(restricted),
+                 postgres->rolePassword()}};
+    }
+
+    // An open database on the server with the role on and the company set, as the host does.
+    static std::unique_ptr<Database> connect(const Server& s, bool withRole = true)
+    {
+        auto db = std::make_unique<Database>();
+        static int opened = 0;
+        db->setDatabaseName(QStringLiteral("Both_%1_%2").arg(QLatin1String(s.name)).arg(++opened));
+        db->setDriverName(s.driver);
+        db->setParams(s.params);
+        db->open();
+        if (withRole) {
+            exec(*db, QStringLiteral("SET ROLE VALTO_USER IDENTIFIED BY ") + s.rolePassword);
+            exec(*db, QStringLiteral("BEGIN VALTO.SET_NLS_PARAMETERS; END;"));
+            Query q(db->databaseName());
+            q.setSql(QStringLiteral("BEGIN VALTO.PKG_VALTO.SET_EMPRESA(:empresa); END;"));
+            q.paramByName(QStringLiteral("empresa")).setAsFloat(1);
+            q.execSql();
+        }
+        return db;
+    }
+
+    static void exec(Database& db, const QString& sql)
+    {
+        Query q(db.databaseName());
+        q.setSql(sql);
+        q.execSql();
+    }
+
+    static QStringList select(Database& db, const QString& sql)
+    {
+        Query q(db.databaseName());
+        q.setSql(sql);
+        q.open();
+        return rowsOf(q);
+    }
+
+    static inline refserver::TestServer* reference = nullptr;
+    static inline PgTestServer* postgres = nullptr;
+};
+
+TEST_F(BothServers, TheHandshakeGuardsTheDataTheSameWay)
+{
+    for (const Server& s : servers()) {
+        SCOPED_TRACE(s.name);
+        auto db = connect(s, false);
+        // Without the role no data table can be read.
+        EXPECT_THROW(select(*db, QStringLiteral("select count(*) from VALTO_FIS.EMPRESA")), EDatabaseError);
+        try {
+            exec(*db, QStringLiteral("SET ROLE VALTO_USER IDENTIFIED BY WRONG1"));
+            ADD_FAILURE() << "a wrong role password was accepted";
+        } catch (const EDatabaseError& e) {
+            EXPECT_TRUE(e.message().startsWith(QStringLiteral("ORA-01979"))) << e.what();
+            EXPECT_FALSE(e.message().contains(QStringLiteral("WRONG1"))) << e.what();
+        }
+        // Session rows need no role and stay with their session.
+        exec(*db, QStringLiteral("insert into valto.valto_session (name, c_value, n_value) values ('*BDE*X', 'v', 1)"));
+        EXPECT_EQ(select(*db, QStringLiteral("select c_value from valto.valto_session where name like '*BDE*%'")),
+                  QStringList{QStringLiteral("C_VALUE=v")});
+        auto other = connect(s);
+        EXPECT_TRUE(select(*other, QStringLiteral("select c_value from valto.valto_session")).isEmpty());
+        EXPECT_EQ(select(*other, QStringLiteral("select USER u, VALTO.PKG_VALTO.Get_Empresa e from dual")),
+                  QStringList{QStringLiteral("U,E=VALTO|1")});
+        EXPECT_EQ(select(*other, QStringLiteral("select codigo_empresa from valto.empresas_permitidas order by 1")),
+                  (QStringList{QStringLiteral("CODIGO_EMPRESA=1"), QStringLiteral("CODIGO_EMPRESA=2")}));
+        // The role stays with the session that set it.
+        EXPECT_THROW(select(*db, QStringLiteral("select count(*) from VALTO_FIS.EMPRESA")), EDatabaseError);
+    }
+    for (const Server& s : servers(true)) {
+        SCOPED_TRACE(s.name);
+        auto db = connect(s);
+        EXPECT_EQ(select(*db, QStringLiteral("select codigo_empresa from valto.empresas_permitidas")),
+                  QStringList{QStringLiteral("CODIGO_EMPRESA=1")});
+    }
+}
+
+// What the module's statements rely on, one construct per row.
+TEST_F(BothServers, OracleConstructsGiveTheSameRows)
+{
+    const char* const statements[] = {
+        "select decode(null, null, 'null matches', 'no') a, decode(2, 1, 'one', 2, 'two') b, decode(3, 1, 'x') c from dual",
+        "select nvl(null, 5) a, nvl(3, 5) b, 'a' || null || 'b' c, null || null d, '' e from dual",
+        "select to_char(123, '00000000') a, to_char(7, '00000000') || ' - ' || 'Linha' b from dual",
+        "select 7 / 2 a, 2 * 3 + 1 b, -(4) c, 10 - -2 d from dual",
+        "select trunc(DATE '2024-03-06') + 0.99999 a, trunc(DATE '2024-03-06') + 1 b from dual",
+        "select codigo_empresa, razao_social from valto_fis.empresa where codigo_empresa in (1, 2) order by 1",
+        "select uf, count(*) over (partition by uf) n from valto_fis.empresa order by uf, codigo_empresa",
+        "select codigo_sif from valto_pcp.lote_entrada group by codigo_sif order by codigo_sif",
+        "select codigo_sif from valto_pcp.lote_entrada group by codigo_sif order by codigo_sif desc",
+        "select codigo_empresa from valto_fis.empresa minus select 1 from dual order by 1",
+        "select count(*) n from (select 1 a from dual union all select 2 from dual)",
+        "select * from (select 1 a, 'x' b from dual) T order by \"A\" ASC",
+    };
+    auto ref = connect(servers()[0]);
+    auto pg = connect(servers()[1]);
+    for (const char* sql : statements) {
+        SCOPED_TRACE(sql);
+        const QStringList expected = select(*ref, QString::fromUtf8(sql));
+        EXPECT_FALSE(expected.isEmpty());
+        EXPECT_EQ(select(*pg, QString::fromUtf8(sql)), expected);
+    }
+}
+
+TEST_F(BothServers, TheReportStatementsGiveTheSameRows)
+{
+    auto ref = connect(servers()[0]);
+    auto pg = connect(servers()[1]);
+    const auto rows = [](Database& db, const QStringList& sql, const shipping_mapping::ParamValues& values) {
+        Query q(db.databaseName());
+        q.setSql(sql.join(QLatin1Char('\n')));
+        shipping_mapping::bindParameters(q, values);
+        q.open();
+        return rowsOf(q);
+    };
+    EXPECT_EQ(rows(*pg, shipping_mapping::qLinhaSql(), {}), rows(*ref, shipping_mapping::qLinhaSql(), {}));
+    for (const bool byWarehouse : {false, true}) {
+        shipping_mapping::RunChoice choice;
+        choice.startDate = DateTime::fromDate(fixture::firstShippingDay());
+        choice.endDate = DateTime::fromDate(fixture::lastShippingDay());
+        choice.breakByWarehouse = byWarehouse;
+        const QStringList master = rows(*ref, shipping_mapping::qRelatorioSql(), shipping_mapping::masterParameters(choice));
+        ASSERT_FALSE(master.isEmpty());
+        EXPECT_EQ(rows(*pg, shipping_mapping::qRelatorioSql(), shipping_mapping::masterParameters(choice)), master);
+        for (const QDate day : {fixture::firstShippingDay(), fixture::lastShippingDay()}) {
+            const auto list = shipping_mapping::listParameters(choice, 0, DateTime::fromDate(day), true);
+            const QStringList sides = rows(*ref, shipping_mapping::qRelatorioItemSql(), list);
+            EXPECT_FALSE(sides.isEmpty());
+            EXPECT_EQ(rows(*pg, shipping_mapping::qRelatorioItemSql(), list), sides);
+        }
+    }
+}
+
+} // namespace
