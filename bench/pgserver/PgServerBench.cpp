@@ -2,7 +2,8 @@
 // indexes with ANALYZE, role and accounts. Wall and CPU seconds of this process (the server's
 // own work shows in wall time only).
 // Usage: bench_pgserver REFERENCE_DB   (cluster from VALTO_PG_HOST, VALTO_PG_PORT, VALTO_PG_ADMIN,
-// VALTO_PG_ADMIN_PASSFILE; the database it makes is dropped at the end)
+// VALTO_PG_ADMIN_PASSFILE; the database it makes is dropped at the end unless KEEP=1, which
+// prints its name and the account's password for a look at the plans)
 
 #include "platform/core/Exception.h"
 #include "platform/pgserver/Server.h"
@@ -84,6 +85,12 @@ int main(int argc, char** argv)
         lap("accounts");
         out << QStringLiteral("rows %1\n").arg(rows);
         out.flush();
+        if (qEnvironmentVariable("KEEP") == QLatin1String("1")) {
+            const QString password = refserver::generatePassword(16);
+            pgserver::setAccount(admin.get(), account, password);
+            out << QStringLiteral("kept database %1, account %2 password %3\n").arg(name, account, password);
+            return 0;
+        }
         pgserver::dropAccount(admin.get(), account);
         admin.reset();
         pgserver::dropDatabase(*cluster, name);

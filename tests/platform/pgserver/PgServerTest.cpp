@@ -15,6 +15,7 @@
 #include <QCryptographicHash>
 #include <QDateTime>
 #include <QRandomGenerator>
+#include <QRegularExpression>
 #include <QThread>
 #include <gtest/gtest.h>
 
@@ -239,6 +240,20 @@ TEST_F(PgServerTest, DataTablesAnswerOnlyAfterTheRolePasswordInThatSession)
     EXPECT_EQ(run(b.get(), QStringLiteral("SELECT count(*) FROM valto_pcp.linha_producao")).text,
               QStringLiteral("ORA-01031: insufficient privileges"));
     EXPECT_EQ(run(b.get(), QStringLiteral("SELECT sys.session_state()")).text, QStringLiteral("role=0;nls=0;empresa="));
+}
+
+TEST_F(PgServerTest, RoleCheckLeavesThePlannersRowEstimatesAlone)
+{
+    // Join order follows these estimates: a check that looked selective would skew them.
+    Connection a = loginWithRole();
+    auto estimate = [](PGconn* c) {
+        const QString plan = run(c, QStringLiteral("EXPLAIN SELECT * FROM valto_pcp.quarteio")).text;
+        const QRegularExpressionMatch m = QRegularExpression(QStringLiteral("rows=(\\d+)")).match(plan);
+        return m.hasMatch() ? m.captured(1).toDouble() : -1.0;
+    };
+    const double unchecked = estimate(admin());
+    ASSERT_GT(unchecked, 10);
+    EXPECT_GT(estimate(a.get()), 0.9 * unchecked);
 }
 
 TEST_F(PgServerTest, AccountsCannotReachSecretsSessionMarksOrWrites)
