@@ -3,8 +3,11 @@
 #include "platform/core/Exception.h"
 #include "platform/db/DeploymentSettings.h"
 #include "platform/demoplant/DemoPlant.h"
+#include "platform/pgserver/Connection.h"
+#include "platform/pgserver/Server.h"
 #include "platform/refserver/ReferenceDatabase.h"
 #include "platform/refserver/Server.h"
+#include "platform/refserver/Sqlite.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -26,6 +29,8 @@ namespace {
 const QString kDatabasePrefix = QStringLiteral("valto-demo");
 const QString kSettingsFile = QStringLiteral("valto.ini");
 const QString kManagerSettingsFile = QStringLiteral("valto-gerencia.ini");
+const QString kPgSettingsFile = QStringLiteral("valto-pg.ini");
+const QString kPgManagerSettingsFile = QStringLiteral("valto-pg-gerencia.ini");
 // About 5,000 shipped sides per unit: far beyond any disk long before the counts overflow.
 constexpr int kMaxScale = 1000;
 
@@ -33,6 +38,7 @@ struct Options {
     QString dir;
     demoplant::DemoOptions demo;
     bool force = false;
+    QString postgres;   // libpq connection string of an administrator on an empty database
 };
 
 int positiveNumber(const QStringList& args, int& i, const QString& option)
@@ -59,6 +65,10 @@ Options parse(const QStringList& args)
                 throw EInvalidArgument(QStringLiteral("--scale must be from 1 to %1").arg(kMaxScale));
         } else if (a == QLatin1String("--force")) {
             o.force = true;
+        } else if (a == QLatin1String("--postgres")) {
+            if (i + 1 >= args.size() || args[i + 1].isEmpty())
+                throw EInvalidArgument(QStringLiteral("--postgres needs a connection string (host=... dbname=... user=...)"));
+            o.postgres = args[++i];
         } else if (a.startsWith(QLatin1Char('-'))) {
             throw EInvalidArgument(QStringLiteral("unknown option %1").arg(a));
         } else if (o.dir.isEmpty()) {
@@ -68,7 +78,8 @@ Options parse(const QStringList& args)
         }
     }
     if (o.dir.isEmpty())
-        throw EInvalidArgument(QStringLiteral("usage: valto-report demo-db DIR [--seed N] [--scale N] [--force]"));
+        throw EInvalidArgument(QStringLiteral(
+            "usage: valto-report demo-db DIR [--seed N] [--scale N] [--force] [--postgres CONNINFO]"));
     return o;
 }
 
@@ -123,6 +134,51 @@ QString namedDemoDatabase(const QDir& dir, const QString& settingsFile)
         && db.fileName().startsWith(kDatabasePrefix) && db.fileName().endsWith(QLatin1String(".db")))
         return db.fileName();
     return {};
+}
+
+// The same plant and accounts on an empty PostgreSQL database, with settings files for it.
+// The connection string is libpq's (its password may also come from PGPASSWORD or a
+// password file); the server's own account administers, the accounts only read.
+void writePostgres(const Options& o, const QDir& dir, const QString& dbPath, const QString& rolePassword,
+                   const QList<refserver::Account>& accounts)
+{
+    pgserver::Connection admin(PQconnectdb(o.postgres.toUtf8().constData()));
+    if (!admin || PQstatus(admin.get()) != CONNECTION_OK)
+        throw EDatabaseError(QStringLiteral("Cannot connect to the PostgreSQL server: %1")
+                                 .arg(pgserver::errorMessage(admin.get(), nullptr)));
+    const pgserver::Result existing =
+        pgserver::execParams(admin.get(), QStringLiteral("SELECT 1 FROM pg_namespace WHERE nspname = 'valto'"));
+    if (PQntuples(existing.get()) > 0)
+        throw EInvalidArgument(QStringLiteral("the PostgreSQL database %1 already holds a plant; give an empty one")
+                                   .arg(QString::fromUtf8(PQdb(admin.get()))));
+    pgserver::createSchema(admin.get());
+    {
+        const refserver::sql::Connection source = refserver::sql::open(dbPath, false);
+        pgserver::copyPlant(source.get(), admin.get());
+    }
+    pgserver::createIndexes(admin.get());
+    pgserver::setRolePassword(admin.get(), QString::fromLatin1(refserver::kRoleName), rolePassword);
+    for (const refserver::Account& a : accounts) {
+        pgserver::setAccount(admin.get(), a.userName, a.password);
+        pgserver::grantCompanies(admin.get(), a.userName, a.companies);
+    }
+
+    const QString host = QString::fromUtf8(PQhost(admin.get()));
+    const QString port = QString::fromUtf8(PQport(admin.get()));
+    const QString database = QString::fromUtf8(PQdb(admin.get()));
+    const QStringList files{kPgSettingsFile, kPgManagerSettingsFile};
+    for (qsizetype i = 0; i < accounts.size() && i < files.size(); ++i) {
+        db::DeploymentSettings settings;
+        settings.driver = QStringLiteral("POSTGRESQL");
+        settings.serverName = database;
+        settings.hostName = host;
+        settings.port = port;
+        settings.userName = accounts[i].userName;
+        settings.password = accounts[i].password;
+        settings.rolePassword = rolePassword;
+        settings.lockTimeoutMs = 30000;
+        settings.write(dir.filePath(files[i]));
+    }
 }
 
 } // namespace
@@ -194,6 +250,8 @@ int demoDb(const QStringList& args)
     }
     if (!managerError.isEmpty())
         throw EInvalidArgument(managerError);
+    if (!o.postgres.isEmpty())
+        writePostgres(o, dir, dbPath, rolePassword, accounts);
     const double seconds = double(timer.elapsed()) / 1000.0;
 
     QTextStream out(stdout);
@@ -202,6 +260,9 @@ int demoDb(const QStringList& args)
         << o.demo.scale << ")\n";
     out << "Configurações (somente o dono lê): " << kSettingsFile << " (conta VALTO_APP, empresas 1 e 2), "
         << kManagerSettingsFile << " (conta GERENCIA, todas as empresas)\n";
+    if (!o.postgres.isEmpty())
+        out << "No PostgreSQL: o mesmo banco, configurações " << kPgSettingsFile << " e " << kPgManagerSettingsFile
+            << '\n';
     out << "Empresas: " << summary.companies.size() << '\n';
     for (const auto& c : summary.companies) {
         out << "  " << qSetFieldWidth(2) << c.code << qSetFieldWidth(0) << "  " << c.name << " - SIF " << c.sif

@@ -4,6 +4,7 @@
 #include "platform/db/DriverEngines.h"
 #include "platform/db/OracleDialect.h"
 
+#include <QCryptographicHash>
 #include <QDate>
 #include <QHash>
 #include <QTime>
@@ -218,6 +219,7 @@ public:
     {
         if (!connectionLost(m_conn))
             return false;
+        m_prepared.clear();   // they died with the old session
         PQreset(m_conn);
         if (connectionLost(m_conn))
             throwServerError(m_conn, nullptr);
@@ -282,13 +284,48 @@ private:
                 lengths[size_t(i)] = int(b.values[size_t(i)].size());
             }
         }
-        const QByteArray text = st.sql.toUtf8();
-        Result res(PQexecParams(m_conn, text.constData(), n, b.types.data(), values.data(), lengths.data(),
-                                b.formats.data(), 0));
+        const auto execute = [&] {
+            const QByteArray name = prepared(st.sql, b.types);
+            return Result(PQexecPrepared(m_conn, name.constData(), n, values.data(), lengths.data(), b.formats.data(), 0));
+        };
+        Result res = execute();
+        // Another user of the same session (the host, the module) may have deallocated it.
+        if (res && PQresultStatus(res.get()) == PGRES_FATAL_ERROR
+            && qstrcmp(PQresultErrorField(res.get(), PG_DIAG_SQLSTATE), "26000") == 0) {
+            m_prepared.clear();
+            res = execute();
+        }
         const ExecStatusType status = res ? PQresultStatus(res.get()) : PGRES_FATAL_ERROR;
         if (status != PGRES_TUPLES_OK && status != PGRES_COMMAND_OK)
             throwServerError(m_conn, res.get());
         return res;
+    }
+
+    // The session's prepared statement for this text and these parameter types, prepared on
+    // its first use: the report's statements join some fifteen tables, and planning them
+    // anew for every production line and day would cost more than running them.
+    QByteArray prepared(const QString& sql, const std::vector<Oid>& types)
+    {
+        QString key = sql;
+        for (const Oid t : types)
+            key += QLatin1Char('\x1f') + QString::number(t);
+        auto it = m_prepared.constFind(key);
+        if (it != m_prepared.constEnd())
+            return *it;
+        if (m_prepared.size() >= 64) {
+            command("DEALLOCATE ALL");
+            m_prepared.clear();
+        }
+        // Named by content: the host and the module may share the session, and each may
+        // prepare the same text; the second finds it made.
+        const QByteArray name = "valto_" + QCryptographicHash::hash(key.toUtf8(), QCryptographicHash::Sha1).toHex();
+        const Result res(PQprepare(m_conn, name.constData(), sql.toUtf8().constData(), int(types.size()),
+                                   types.data()));
+        const bool made = res && PQresultStatus(res.get()) == PGRES_COMMAND_OK;
+        if (!made && !(res && qstrcmp(PQresultErrorField(res.get(), PG_DIAG_SQLSTATE), "42P05") == 0))
+            throwServerError(m_conn, res.get());
+        m_prepared.insert(key, name);
+        return name;
     }
 
     void command(const char* sql)
@@ -432,7 +469,7 @@ public:
     // in public, never among orafce's), ISO dates to read.
     static void prepareSession(PGconn* conn)
     {
-        const Result res(PQexec(conn, "SET search_path = public, oracle, pg_catalog; SET datestyle = ISO"));
+        const Result res(PQexec(conn, "SET search_path = public, oracle, pg_catalog; SET datestyle = ISO; SET plan_cache_mode = force_generic_plan"));
         if (!res || PQresultStatus(res.get()) != PGRES_COMMAND_OK)
             throwServerError(conn, res.get());
     }
@@ -444,6 +481,7 @@ private:
     ConnectionHandle* m_handle = nullptr;
     QHash<QString, std::shared_ptr<const dialect::Program>> m_programs;
     QHash<Oid, FieldType> m_domains;
+    QHash<QString, QByteArray> m_prepared;
 };
 
 } // namespace

@@ -1,0 +1,177 @@
+// The programs and the module on PostgreSQL, as users meet them: the runner prints the same
+// pages as on the reference server, a connection the server drops in the middle of a report
+// ends in the error dialog in the user's words with the window still usable, and a server that
+// is down is named at once.
+
+#include "HostSession.h"
+#include "errors/U_Erro.h"
+#include "module/Module.h"
+#include "platform/db/ConnectionHandle.h"
+#include "platform/db/DeploymentSettings.h"
+#include "platform/refserver/Server.h"
+#include "support/PgTestServer.h"
+#include "support/ScriptedModalSeams.h"
+#include "support/TestServer.h"
+
+#include <QAbstractButton>
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+#include <libpq-fe.h>
+
+using valto::testing::PgCluster;
+using valto::testing::PgTestDatabase;
+using valto::testing::PgTestServer;
+
+namespace {
+
+struct Outcome {
+    int exitCode = -1;
+    QString out, err;
+};
+
+Outcome runProgram(const QString& program, const QStringList& args, const QProcessEnvironment& env = {})
+{
+    QProcess p;
+    if (!env.isEmpty())
+        p.setProcessEnvironment(env);
+    p.start(qEnvironmentVariable("VALTO_BIN_DIR") + QLatin1Char('/') + program, args);
+    EXPECT_TRUE(p.waitForFinished(300000));
+    return {p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()), QString::fromUtf8(p.readAllStandardError())};
+}
+
+// The PDF's text, page by page, without the issue time of the footer.
+QString pagesText(const QString& pdf)
+{
+    QProcess p;
+    p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
+    EXPECT_TRUE(p.waitForFinished(120000));
+    static const QRegularExpression issued(QStringLiteral("Emissão: \\d\\d/\\d\\d/\\d{4} \\d\\d:\\d\\d"));
+    return QString::fromUtf8(p.readAllStandardOutput()).replace(issued, QStringLiteral("Emissão: <hora>"));
+}
+
+class PostgresRoads : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!PgCluster::available())
+            GTEST_SKIP() << PgCluster::skipReason().toStdString();
+    }
+};
+
+TEST_F(PostgresRoads, TheRunnerPrintsTheSamePagesOnBothServers)
+{
+    PgTestDatabase database(QStringLiteral("valto_demo"));
+    QTemporaryDir dir;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("PGPASSWORD"), PgCluster::adminPassword());   // never on a command line
+    const QString conninfo = QStringLiteral("host=%1 port=%2 user=%3 dbname=%4")
+                                 .arg(PgCluster::host(), PgCluster::port(), PgCluster::adminName(), database.name());
+    const Outcome made = runProgram(QStringLiteral("valto-report"),
+                                    {QStringLiteral("demo-db"), dir.path(), QStringLiteral("--seed"), QStringLiteral("5"),
+                                     QStringLiteral("--postgres"), conninfo},
+                                    env);
+    ASSERT_EQ(made.exitCode, 0) << made.err.toStdString();
+
+    QStringList pages;
+    for (const char* settings : {"valto.ini", "valto-pg.ini"}) {
+        const QString pdf = dir.filePath(QLatin1String(settings) + QStringLiteral(".pdf"));
+        const Outcome r = runProgram(QStringLiteral("valto-report"),
+                                     {QStringLiteral("shipping-mapping"), QStringLiteral("--db-settings"),
+                                      dir.filePath(QLatin1String(settings)), QStringLiteral("--from"),
+                                      QStringLiteral("01/03/2024"), QStringLiteral("--to"), QStringLiteral("15/03/2024"),
+                                      QStringLiteral("--by-warehouse"), QStringLiteral("--show-sif"),
+                                      QStringLiteral("--pdf"), pdf});
+        ASSERT_EQ(r.exitCode, 0) << settings << ": " << r.err.toStdString();
+        pages << pagesText(pdf);
+    }
+    ASSERT_GT(pages[0].count(QStringLiteral("Página:")), 10);
+    EXPECT_TRUE(pages[0].contains(QStringLiteral("Usuário: VALTO_APP")));
+    EXPECT_TRUE(pages[0] == pages[1]) << "the pages differ between the servers";
+}
+
+TEST_F(PostgresRoads, AServerThatIsDownIsNamedByTheHostAtOnce)
+{
+    QTemporaryDir dir;
+    valto::db::DeploymentSettings settings;
+    settings.driver = QStringLiteral("POSTGRESQL");
+    settings.serverName = QStringLiteral("valto");
+    settings.hostName = PgCluster::host();
+    settings.port = QStringLiteral("1");   // nothing listens there
+    settings.userName = QStringLiteral("VALTO");
+    settings.password = QStringLiteral("S3CRET-PW");
+    settings.rolePassword = QStringLiteral("R0LE-PW");
+    settings.write(dir.filePath(QStringLiteral("valto.ini")));
+
+    QElapsedTimer clock;
+    clock.start();
+    const Outcome r = runProgram(QStringLiteral("valto-host"),
+                                 {QStringLiteral("--settings"), dir.filePath(QStringLiteral("valto.ini")),
+                                  QStringLiteral("--auto-close"), QStringLiteral("1")});
+    EXPECT_NE(r.exitCode, 0);
+    EXPECT_TRUE(r.err.contains(QStringLiteral("Cannot connect to the PostgreSQL server %1:1").arg(PgCluster::host())))
+        << r.err.toStdString();
+    EXPECT_FALSE(r.err.contains(QStringLiteral("S3CRET")) || r.err.contains(QStringLiteral("R0LE")));
+}
+
+TEST_F(PostgresRoads, AConnectionDroppedMidReportEndsInTheErrorDialogAndTheWindowStaysUsable)
+{
+    valto::refserver::install();
+    valto::refserver::TestServer reference;
+    PgTestServer server(reference);
+    const QByteArray oldSettings = qgetenv("VALTO_SETTINGS");
+    qputenv("VALTO_SETTINGS", server.settingsPath().toLocal8Bit());
+
+    valto::db::DeploymentSettings settings = valto::db::DeploymentSettings::load(server.settingsPath());
+    auto host = valto::host::openHostConnection(settings, QStringLiteral("PG_HOST"), 1);
+    const int backend = PQbackendPID(static_cast<PGconn*>(host->handle()->native));
+    {
+        valto::ui::ScopedScriptedSeams seams;
+        valto::module::Module module;
+        module.DBSync(host->handle());
+
+        QString wording;
+        int previews = 0;
+        seams->answerModal([&](QWidget& window) {
+            // The server ends the session under the open window.
+            PQclear(PQexec(server.admin(), QStringLiteral("select pg_terminate_backend(%1)").arg(backend).toUtf8().constData()));
+            seams->answerModal([&](QWidget& dialog) {
+                if (auto* erro = qobject_cast<valto::errors::TF_Erro*>(&dialog))
+                    wording = erro->memoText();
+                return valto::ui::ModalAccepted;
+            });
+            auto* visualiza = window.findChild<QAbstractButton*>(QStringLiteral("B_Visualiza"));
+            EXPECT_NE(visualiza, nullptr);
+            if (!visualiza)
+                return valto::ui::ModalAccepted;
+            visualiza->click();
+            // The same window runs the report again on the session the driver opened anew.
+            seams->answerModal([&](QWidget&) {
+                ++previews;
+                return valto::ui::ModalAccepted;
+            });
+            visualiza->click();
+            return valto::ui::ModalAccepted;
+        });
+        module.Ex_F_RMapeamentoExpedicaoSaida(true);
+
+        EXPECT_EQ(wording, QStringLiteral("Conexão com o banco de dados perdida. Entre novamente no sistema."));
+        EXPECT_EQ(previews, 1);
+        QStringList shown;
+        for (const auto& run : seams->modalRuns())
+            shown << run.objectName;
+        EXPECT_EQ(shown.value(1), QStringLiteral("F_Erro")) << shown.join(QLatin1Char(',')).toStdString();
+        EXPECT_EQ(shown.size(), 3) << shown.join(QLatin1Char(',')).toStdString();
+        EXPECT_TRUE(seams->messages().empty());
+        module.LibExit();
+    }
+    if (oldSettings.isNull())
+        qunsetenv("VALTO_SETTINGS");
+    else
+        qputenv("VALTO_SETTINGS", oldSettings);
+}
+
+} // namespace
