@@ -210,7 +210,9 @@ private:
     struct Clauses {
         bool inFrom = false;
         bool tableNext = false;
+        bool inSelectList = false;
     };
+    QString rowId(const QString& qualifier, const std::vector<Node>& nodes, size_t last, const Clauses& state) const;
 
     std::vector<Unit> sequence(const std::vector<Node>& nodes);
     Unit quotedChain(const std::vector<Node>& nodes, size_t& i);
@@ -460,6 +462,11 @@ Unit Rewriter::identifier(const std::vector<Node>& nodes, size_t& i, bool atTabl
     const bool followedByGroup = j + 1 < nodes.size() && nodes[j + 1].group;
     if (followedByGroup && isOuterJoinMark(nodes[j + 1]))
         fail(QStringLiteral("Unsupported SQL construct: (+) outer join"));
+    if (m_pg && parts.size() == 2 && parts.back()->kind == TokenKind::Ident && !followedByGroup
+        && parts.back()->text.compare(u"ROWID", Qt::CaseInsensitive) == 0) {
+        i = j;
+        return term(rowId(n.text.toString() + QLatin1Char('.'), nodes, j, state));
+    }
     if (parts.size() > 1) {
         i = j;
         if (m_schemas.contains(n.text.toString().toUpper()) && parts.back()->kind == TokenKind::Ident)
@@ -524,11 +531,28 @@ Unit Rewriter::word(const std::vector<Node>& nodes, size_t& i, bool atTable, boo
         return term(m_pg ? QStringLiteral("sys.sysdate()") : QStringLiteral("sysdate()"));
     if (up == u"USER" && !followedByGroup)
         return term(m_pg ? QStringLiteral("sys.user_name()") : QStringLiteral("user()"));
+    if (m_pg && up == u"ROWID" && !followedByGroup)
+        return term(rowId({}, nodes, i, state));
     if (reserved().contains(up))
         return keyword(nodes, i, up, state);
     if (followedByGroup)
         return functionCall(nodes, i);
     return term(n.text.toString());
+}
+
+// PostgreSQL's row address stands for Oracle's ROWID; in a select list it keeps the name.
+QString Rewriter::rowId(const QString& qualifier, const std::vector<Node>& nodes, size_t last, const Clauses& state) const
+{
+    QString text = qualifier + QStringLiteral("ctid::text");
+    if (!state.inSelectList)
+        return text;
+    if (last + 1 < nodes.size() && !nodes[last + 1].group) {
+        const Node& next = nodes[last + 1];
+        if (next.kind == TokenKind::QuotedIdent || isWord(next, u"AS")
+            || (next.kind == TokenKind::Ident && !reserved().contains(next.text.toString().toUpper())))
+            return text;
+    }
+    return text + QStringLiteral(" AS ROWID");
 }
 
 // Keywords also track where table names come (after FROM, JOIN, INTO, UPDATE, DELETE and
@@ -538,6 +562,12 @@ Unit Rewriter::keyword(const std::vector<Node>& nodes, size_t i, const QString& 
     QString text = nodes[i].text.toString();
     if (up == u"MINUS")
         text = QStringLiteral("EXCEPT");
+    state.inSelectList = up == u"SELECT" || (state.inSelectList && (up == u"DISTINCT" || up == u"ALL" || up == u"AS"
+                                                                    || up == u"CASE" || up == u"WHEN" || up == u"THEN"
+                                                                    || up == u"ELSE" || up == u"END" || up == u"AND"
+                                                                    || up == u"OR" || up == u"NOT" || up == u"IS"
+                                                                    || up == u"NULLS" || up == u"IN" || up == u"LIKE"
+                                                                    || up == u"OVER" || up == u"BETWEEN"));
     if (up == u"FROM") {
         state.inFrom = true;
         state.tableNext = true;

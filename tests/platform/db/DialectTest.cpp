@@ -128,6 +128,10 @@ INSTANTIATE_TEST_SUITE_P(
         RewriteCase{"select x from (select 1 x from dual), (select 2 y from dual) where x in (select 1 from dual)",
                     "select x from (select 1 x from dual) valto_sq1, (select 2 y from dual) valto_sq2 "
                     "where x in (select 1 from dual)"},
+        // ROWID is the row's address, keeping its name in a select list
+        RewriteCase{"select rowid, p.rowid r, a from t p where p.rowid = :r order by rowid",
+                    "select ctid::text AS ROWID, p.ctid::text r, a from t p where p.ctid::text = $1 order by ctid::text "
+                    "NULLS LAST"},
         RewriteCase{"select T.\"CODIGO\", T.\"Peso\" from t T where d = DATE '2024-03-01'",
                     "select T.\"codigo\", T.\"Peso\" from t T where d = TIMESTAMP '2024-03-01 00:00:00'"}));
 
