@@ -22,7 +22,13 @@ case $command in start | stop | env) ;; *) usage ;; esac
 
 pg_bin=${PG_BIN:-/usr/lib/postgresql/15/bin}
 admin=valto_admin
-mkdir -p "$dir"
+if [ "$command" = start ]; then
+  mkdir -p "$dir"
+elif [ ! -d "$dir" ]; then
+  [ "$command" = stop ] && exit 0
+  echo "pg-cluster: no cluster in $dir" >&2
+  exit 1
+fi
 dir=$(cd "$dir" && pwd)
 data=$dir/data
 socket=$dir/socket
@@ -116,9 +122,9 @@ stop)
   fi
   ;;
 env)
-  echo "export VALTO_PG_HOST=$socket"
-  echo "export VALTO_PG_PORT=$(port)"
-  echo "export VALTO_PG_ADMIN=$admin"
-  echo "export VALTO_PG_ADMIN_PASSFILE=$passfile"
+  printf 'export VALTO_PG_HOST=%q\n' "$socket"
+  printf 'export VALTO_PG_PORT=%q\n' "$(port)"
+  printf 'export VALTO_PG_ADMIN=%q\n' "$admin"
+  printf 'export VALTO_PG_ADMIN_PASSFILE=%q\n' "$passfile"
   ;;
 esac

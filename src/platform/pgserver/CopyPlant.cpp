@@ -151,10 +151,33 @@ void copyTable(sqlite3* source, PGconn* admin, const QString& oracleName)
 
 void copyPlant(sqlite3* source, PGconn* admin)
 {
+    QStringList tables;
+    for (const QString& table : refserver::dataTableNames())
+        tables << table.toLower();
     exec(admin, QStringLiteral("BEGIN"));
     try {
+        // Foreign keys checked row by row took three quarters of the copy: they are dropped
+        // for the load and added again, which checks every row at once.
+        struct ForeignKey {
+            QString table, name, definition;
+        };
+        QList<ForeignKey> keys;
+        {
+            const Result r = execParams(admin, QStringLiteral(
+                "SELECT conrelid::regclass::text, conname, pg_get_constraintdef(oid) FROM pg_catalog.pg_constraint"
+                " WHERE contype = 'f' AND conrelid = ANY ($1::regclass[]) ORDER BY oid"),
+                {QLatin1Char('{') + tables.join(QLatin1Char(',')) + QLatin1Char('}')});
+            for (int i = 0; i < PQntuples(r.get()); ++i)
+                keys.append({QString::fromUtf8(PQgetvalue(r.get(), i, 0)),
+                             quoteIdentifier(admin, QString::fromUtf8(PQgetvalue(r.get(), i, 1))),
+                             QString::fromUtf8(PQgetvalue(r.get(), i, 2))});
+        }
+        for (const ForeignKey& k : keys)
+            exec(admin, QStringLiteral("ALTER TABLE %1 DROP CONSTRAINT %2").arg(k.table, k.name));
         for (const QString& table : refserver::dataTableNames())
             copyTable(source, admin, table);
+        for (const ForeignKey& k : keys)
+            exec(admin, QStringLiteral("ALTER TABLE %1 ADD CONSTRAINT %2 %3").arg(k.table, k.name, k.definition));
         exec(admin, QStringLiteral("COMMIT"));
     } catch (...) {
         Result(PQexec(admin, "ROLLBACK"));

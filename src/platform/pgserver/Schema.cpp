@@ -255,11 +255,15 @@ void createSchema(PGconn* admin)
         for (const refserver::ErrorWording& w : kPostgresWordings)
             addWording(w);
 
-        // The data tables answer accounts only in a session that passed sys.set_role.
+        // The data tables answer accounts only in a session that passed sys.set_role. The
+        // check runs once per statement and table; as a bare boolean the planner would take
+        // it to halve every table's rows, which misleads its join choices: IS NOT NULL
+        // is estimated as nearly always true.
         for (const QString& table : refserver::tableNames()) {
             const QString name = table.toLower();
             exec(admin, QStringLiteral("ALTER TABLE %1 ENABLE ROW LEVEL SECURITY;"
-                                       "CREATE POLICY valto_user_role ON %1 USING ((SELECT sys.require_role()));")
+                                       "CREATE POLICY valto_user_role ON %1"
+                                       " USING ((SELECT sys.require_role()) IS NOT NULL);")
                             .arg(name));
         }
         // Nothing of the database is anyone's until setAccount grants it.

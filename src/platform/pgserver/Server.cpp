@@ -42,10 +42,23 @@ void setAccount(PGconn* admin, const QString& userName, const QString& password)
     PQfreemem(verifier);
 
     const QString quoted = quoteIdentifier(admin, role);
-    exec(admin, exists ? QStringLiteral("ALTER ROLE %1 WITH LOGIN PASSWORD %2").arg(quoted, secret)
-                       : QStringLiteral("CREATE ROLE %1 WITH LOGIN NOSUPERUSER NOCREATEDB NOCREATEROLE "
-                                        "NOREPLICATION PASSWORD %2")
-                             .arg(quoted, secret));
+    const QString alter = QStringLiteral("ALTER ROLE %1 WITH LOGIN PASSWORD %2").arg(quoted, secret);
+    if (exists) {
+        exec(admin, alter);
+    } else {
+        try {
+            exec(admin, QStringLiteral("CREATE ROLE %1 WITH LOGIN NOSUPERUSER NOCREATEDB NOCREATEROLE "
+                                       "NOREPLICATION PASSWORD %2")
+                            .arg(quoted, secret));
+        } catch (const EDatabaseError&) {
+            // Roles are the cluster's: another database's setup may have made it meanwhile.
+            const Result now = execParams(
+                admin, QStringLiteral("SELECT rolsuper FROM pg_catalog.pg_roles WHERE rolname = $1"), {role});
+            if (PQntuples(now.get()) == 0 || QByteArray(PQgetvalue(now.get(), 0, 0)) == "t")
+                throw;
+            exec(admin, alter);
+        }
+    }
 
     const Result db = execParams(admin, QStringLiteral("SELECT current_database()"));
     QStringList dataTables;

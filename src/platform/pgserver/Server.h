@@ -22,6 +22,11 @@
 // need no role and show each session its own rows only. The role's password is kept as a
 // bcrypt hash no account can read.
 //
+// Where the reference server differs: row-level security is checked per row, so before the
+// role an EMPTY data table answers no rows instead of ORA-01031 (nothing is disclosed). The
+// role mark, the company and the NLS mark are written in the caller's transaction: a
+// rollback of the transaction that set them takes them back.
+//
 // Login roles are cluster-wide: setAccount on one database changes the role's password for
 // every database of the cluster. Tests use names of their own and drop them (dropAccount).
 

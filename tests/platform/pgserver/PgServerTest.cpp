@@ -15,6 +15,7 @@
 #include <QCryptographicHash>
 #include <QDateTime>
 #include <QRandomGenerator>
+#include <QRegularExpression>
 #include <QThread>
 #include <gtest/gtest.h>
 
@@ -239,6 +240,20 @@ TEST_F(PgServerTest, DataTablesAnswerOnlyAfterTheRolePasswordInThatSession)
     EXPECT_EQ(run(b.get(), QStringLiteral("SELECT count(*) FROM valto_pcp.linha_producao")).text,
               QStringLiteral("ORA-01031: insufficient privileges"));
     EXPECT_EQ(run(b.get(), QStringLiteral("SELECT sys.session_state()")).text, QStringLiteral("role=0;nls=0;empresa="));
+}
+
+TEST_F(PgServerTest, RoleCheckLeavesThePlannersRowEstimatesAlone)
+{
+    // Join order follows these estimates: a check that looked selective would skew them.
+    Connection a = loginWithRole();
+    auto estimate = [](PGconn* c) {
+        const QString plan = run(c, QStringLiteral("EXPLAIN SELECT * FROM valto_pcp.quarteio")).text;
+        const QRegularExpressionMatch m = QRegularExpression(QStringLiteral("rows=(\\d+)")).match(plan);
+        return m.hasMatch() ? m.captured(1).toDouble() : -1.0;
+    };
+    const double unchecked = estimate(admin());
+    ASSERT_GT(unchecked, 10);
+    EXPECT_GT(estimate(a.get()), 0.9 * unchecked);
 }
 
 TEST_F(PgServerTest, AccountsCannotReachSecretsSessionMarksOrWrites)
@@ -501,6 +516,31 @@ TEST_F(PgServerTest, CopiedPlantHasTheSourcesRows)
     EXPECT_EQ(run(admin(), QStringLiteral("SELECT peso FROM valto_pcp.lote_entrada WHERE id_lote_entrada = $1::int"),
                   {QString::number(weight.integer(0))}).text.toDouble(),
               weight.real(1));
+}
+
+TEST_F(PgServerTest, PlantWithBrokenReferencesIsRefusedAndLeavesNoDatabase)
+{
+    // SQLite leaves foreign keys unchecked by default; the copy checks them all.
+    refserver::TestServer source(refserver::TestServer::Content::Empty);
+    source.exec(QStringLiteral(
+        "INSERT INTO valto_fis__empresa (codigo_empresa, razao_social) VALUES (1, 'A');"
+        "INSERT INTO valto_pcp__linha_producao (id_linha_producao, descricao, codigo_empresa) VALUES (1, 'L', 1);"
+        "INSERT INTO valto_pcp__quarteio (id_quarteio, id_registro_abate, banda, id_lote_entrada, id_linha_producao)"
+        " VALUES (1, 999, 1, 999, 1);"));
+    const QString name = QStringLiteral("valto_test_%1").arg(uniqueSuffix());
+    try {
+        createPlantDatabase(g_cluster->access, name, QStringLiteral("X"), {}, source.admin());
+        ADD_FAILURE() << "a plant with orphan rows was copied";
+    } catch (const EDatabaseError& e) {
+        EXPECT_TRUE(e.message().contains(QLatin1String("violates foreign key constraint"))) << qPrintable(e.message());
+    }
+    EXPECT_EQ(run(admin(), QStringLiteral("SELECT count(*) FROM pg_catalog.pg_database WHERE datname = $1"), {name}).text,
+              QStringLiteral("0"));
+    // The copied plant keeps its keys checked.
+    const Outcome orphan = run(admin(), QStringLiteral(
+        "INSERT INTO valto_pcp.quarteio (id_quarteio, id_registro_abate, banda, id_lote_entrada, id_linha_producao)"
+        " VALUES (-1, -1, 1, -1, 10)"));
+    EXPECT_EQ(orphan.state, QStringLiteral("23503")) << qPrintable(orphan.text);
 }
 
 } // namespace
