@@ -11,6 +11,7 @@
 #include "platform/refserver/Server.h"
 #include "support/PgTestServer.h"
 #include "support/ScriptedModalSeams.h"
+#include "support/SheetReader.h"
 #include "support/TestServer.h"
 
 #include <QAbstractButton>
@@ -62,7 +63,7 @@ protected:
     }
 };
 
-TEST_F(PostgresRoads, TheRunnerPrintsTheSamePagesOnBothServers)
+TEST_F(PostgresRoads, TheRunnerGivesTheSamePagesSheetAndLookupsOnBothServers)
 {
     PgTestDatabase database(QStringLiteral("valto_demo"));
     QTemporaryDir dir;
@@ -77,20 +78,35 @@ TEST_F(PostgresRoads, TheRunnerPrintsTheSamePagesOnBothServers)
     ASSERT_EQ(made.exitCode, 0) << made.err.toStdString();
 
     QStringList pages;
+    QList<QList<QStringList>> sheets;
+    QStringList lookups;
     for (const char* settings : {"valto.ini", "valto-pg.ini"}) {
-        const QString pdf = dir.filePath(QLatin1String(settings) + QStringLiteral(".pdf"));
+        const QString ini = dir.filePath(QLatin1String(settings));
+        const QString pdf = ini + QStringLiteral(".pdf");
+        const QString xlsx = ini + QStringLiteral(".xlsx");
         const Outcome r = runProgram(QStringLiteral("valto-report"),
-                                     {QStringLiteral("shipping-mapping"), QStringLiteral("--db-settings"),
-                                      dir.filePath(QLatin1String(settings)), QStringLiteral("--from"),
-                                      QStringLiteral("01/03/2024"), QStringLiteral("--to"), QStringLiteral("15/03/2024"),
-                                      QStringLiteral("--by-warehouse"), QStringLiteral("--show-sif"),
-                                      QStringLiteral("--pdf"), pdf});
+                                     {QStringLiteral("shipping-mapping"), QStringLiteral("--db-settings"), ini,
+                                      QStringLiteral("--from"), QStringLiteral("01/03/2024"), QStringLiteral("--to"),
+                                      QStringLiteral("15/03/2024"), QStringLiteral("--by-warehouse"),
+                                      QStringLiteral("--show-sif"), QStringLiteral("--pdf"), pdf,
+                                      QStringLiteral("--xlsx"), xlsx});
         ASSERT_EQ(r.exitCode, 0) << settings << ": " << r.err.toStdString();
         pages << pagesText(pdf);
+        sheets << valto::test::readSheet(xlsx).rows;
+        // The multi-select lookup over the production lines, inactive ones too, two marked.
+        const Outcome lookup = runProgram(QStringLiteral("valto-report"),
+                                          {QStringLiteral("lookup"), QStringLiteral("multi"), QStringLiteral("--db-settings"),
+                                           ini, QStringLiteral("--answer"), QStringLiteral("inactive;mark=1,3;ok")});
+        EXPECT_EQ(lookup.exitCode, 0) << settings << ": " << lookup.err.toStdString();
+        lookups << lookup.out;
     }
     ASSERT_GT(pages[0].count(QStringLiteral("Página:")), 10);
     EXPECT_TRUE(pages[0].contains(QStringLiteral("Usuário: VALTO_APP")));
     EXPECT_TRUE(pages[0] == pages[1]) << "the pages differ between the servers";
+    ASSERT_GT(sheets[0].size(), 10);
+    EXPECT_TRUE(sheets[0] == sheets[1]) << "the sheets differ between the servers";
+    EXPECT_FALSE(lookups[0].trimmed().isEmpty());
+    EXPECT_EQ(lookups[0].toStdString(), lookups[1].toStdString());
 }
 
 TEST_F(PostgresRoads, AServerThatIsDownIsNamedByTheHostAtOnce)
