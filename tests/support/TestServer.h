@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/core/DateTime.h"
+#include "platform/refserver/Server.h"
 
 #include <QString>
 #include <QStringList>
@@ -11,15 +11,6 @@ struct sqlite3;
 
 namespace valto::refserver {
 
-// An accounting inconsistency that grava_inconsistencia will record (see stageInconsistency).
-struct Inconsistency {
-    int company = 0;
-    DateTime date;
-    qint64 key = 0;
-    QString kind;          // ESPECIE
-    QString document;      // DOCUMENTO
-    QString description;   // DESCRICAO_ERRO
-};
 
 // A throw-away reference database for tests: a temporary folder holding the database file
 // (full schema, role VALTO_USER, two accounts, optionally the fixture plant of

@@ -2,7 +2,35 @@
 #include "platform/db/ConnectionHandle.h"
 #include "platform/db/DriverEngines.h"
 
+#include <algorithm>
+#include <cstring>
+
 namespace valto::db::driver {
+
+namespace {
+void copyText(char* dst, size_t size, const QString& s)
+{
+    const QByteArray b = s.toUtf8();
+    const size_t n = std::min(size - 1, size_t(b.size()));
+    std::memcpy(dst, b.constData(), n);
+    dst[n] = '\0';
+}
+} // namespace
+
+std::unique_ptr<ConnectionHandle> makeOwnHandle(const char* driver, const QString& sessionName,
+                                                const QString& userName, void* native)
+{
+    auto h = std::make_unique<ConnectionHandle>();
+    std::memset(h.get(), 0, sizeof *h);
+    h->magic = kConnectionHandleMagic;
+    h->version = kConnectionHandleVersion;
+    h->size = sizeof(ConnectionHandle);
+    copyText(h->session, sizeof h->session, sessionName);
+    copyText(h->driver, sizeof h->driver, QString::fromLatin1(driver));
+    copyText(h->userName, sizeof h->userName, userName);
+    h->native = native;
+    return h;
+}
 
 bool isKnownDriver(const QString& driverName)
 {

@@ -174,30 +174,13 @@ struct Binding {
     }
 };
 
-void copyText(char* dst, size_t size, const QString& s)
-{
-    const QByteArray b = s.toUtf8();
-    const size_t n = std::min(size - 1, size_t(b.size()));
-    std::memcpy(dst, b.constData(), n);
-    dst[n] = '\0';
-}
-
 class PostgresConnection final : public Connection {
 public:
     // Own connection.
     PostgresConnection(PGconn* conn, const QString& sessionName, const QString& userName)
-        : m_conn(conn), m_owned(true), m_own(std::make_unique<ConnectionHandle>())
+        : m_conn(conn), m_owned(true), m_own(makeOwnHandle("POSTGRESQL", sessionName, userName, conn))
     {
-        ConnectionHandle& h = *m_own;
-        std::memset(&h, 0, sizeof h);
-        h.magic = kConnectionHandleMagic;
-        h.version = kConnectionHandleVersion;
-        h.size = sizeof(ConnectionHandle);
-        copyText(h.session, sizeof h.session, sessionName);
-        copyText(h.driver, sizeof h.driver, QStringLiteral("POSTGRESQL"));
-        copyText(h.userName, sizeof h.userName, userName);
-        h.native = conn;
-        m_handle = &h;
+        m_handle = m_own.get();
     }
     // Foreign connection: used, never closed.
     explicit PostgresConnection(ConnectionHandle* foreign)

@@ -198,30 +198,13 @@ private:
     bool m_owned;
 };
 
-void copyText(char* dst, size_t size, const QString& s)
-{
-    const QByteArray b = s.toUtf8();
-    const size_t n = std::min(size - 1, size_t(b.size()));
-    std::memcpy(dst, b.constData(), n);
-    dst[n] = '\0';
-}
-
 class SqliteConnection final : public Connection {
 public:
     // Own connection.
     SqliteConnection(sqlite3* db, const QString& sessionName, const QString& userName)
-        : m_db(db), m_owned(true), m_own(std::make_unique<ConnectionHandle>())
+        : m_db(db), m_owned(true), m_own(makeOwnHandle("SQLITE", sessionName, userName, db))
     {
-        ConnectionHandle& h = *m_own;
-        std::memset(&h, 0, sizeof h);
-        h.magic = kConnectionHandleMagic;
-        h.version = kConnectionHandleVersion;
-        h.size = sizeof(ConnectionHandle);
-        copyText(h.session, sizeof h.session, sessionName);
-        copyText(h.driver, sizeof h.driver, QStringLiteral("SQLITE"));
-        copyText(h.userName, sizeof h.userName, userName);
-        h.native = db;
-        m_handle = &h;
+        m_handle = m_own.get();
     }
     // Foreign connection: used, never closed.
     explicit SqliteConnection(ConnectionHandle* foreign)

@@ -33,6 +33,7 @@
 #include "platform/core/DateTime.h"
 #include "platform/pgserver/Connection.h"
 #include "platform/refserver/ReferenceDatabase.h"
+#include "platform/refserver/Server.h"
 
 #include <QList>
 #include <QString>
@@ -61,14 +62,7 @@ void grantCompanies(PGconn* admin, const QString& userName, const QList<int>& co
 void setClockOffset(PGconn* admin, double offsetDays);
 
 // A row that the next grava_inconsistencia records in the calling session.
-struct Inconsistency {
-    int company = 0;
-    DateTime date;
-    qint64 key = 0;
-    QString kind;          // ESPECIE
-    QString document;      // DOCUMENTO
-    QString description;   // DESCRICAO_ERRO
-};
+using refserver::Inconsistency;
 void stageInconsistency(PGconn* admin, const Inconsistency& row);
 void clearStagedInconsistencies(PGconn* admin);
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/core/DateTime.h"
+
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -7,6 +9,17 @@
 struct sqlite3;
 
 namespace valto::refserver {
+
+// A row staged on the server that the next grava_inconsistencia records in the calling
+// session: there is no posting engine here, so whatever is staged is what a failure records.
+struct Inconsistency {
+    int company = 0;
+    DateTime date;
+    qint64 key = 0;
+    QString kind;          // ESPECIE
+    QString document;      // DOCUMENTO
+    QString description;   // DESCRICAO_ERRO
+};
 
 // The role every query of the module needs (granted to every account).
 inline constexpr const char* kRoleName = "VALTO_USER";
