@@ -60,6 +60,12 @@ void setAccount(PGconn* admin, const QString& userName, const QString& password)
         }
     }
 
+    // The role password travels as a bound value of sys.set_role; a server that logs slow or
+    // all statements would write bound values in clear into its log. Not for this account's
+    // sessions.
+    exec(admin, QStringLiteral("ALTER ROLE %1 SET log_parameter_max_length = 0").arg(quoted));
+    exec(admin, QStringLiteral("ALTER ROLE %1 SET log_parameter_max_length_on_error = 0").arg(quoted));
+
     const Result db = execParams(admin, QStringLiteral("SELECT current_database()"));
     QStringList dataTables;
     for (const QString& table : refserver::tableNames())

@@ -269,6 +269,8 @@ TEST_F(PgServerTest, AccountsCannotReachSecretsSessionMarksOrWrites)
         "UPDATE valto.server_clock SET offset_days = 10",
         "INSERT INTO valto.usuario_empresa (usuario, codigo_empresa) VALUES (sys.user_name(), 3)",
         "SELECT sys_crypto.gen_salt('bf')",
+        // The server never logs this account's bound values (the role password among them).
+        "SET log_parameter_max_length = -1",
     };
     for (const char* sql : denied) {
         SCOPED_TRACE(sql);
@@ -276,6 +278,8 @@ TEST_F(PgServerTest, AccountsCannotReachSecretsSessionMarksOrWrites)
         EXPECT_FALSE(o.ok);
         EXPECT_EQ(o.state, QStringLiteral("42501")) << qPrintable(o.text);
     }
+    EXPECT_EQ(run(a.get(), QStringLiteral("SHOW log_parameter_max_length")).text, QStringLiteral("0"));
+    EXPECT_EQ(run(a.get(), QStringLiteral("SHOW log_parameter_max_length_on_error")).text, QStringLiteral("0"));
     // The role's password is kept only as a salted hash.
     const QString stored = run(admin(), QStringLiteral("SELECT hash FROM sys.papel WHERE papel = 'VALTO_USER'")).text;
     EXPECT_TRUE(stored.startsWith(QLatin1String("$2a$"))) << qPrintable(stored);
