@@ -1,6 +1,6 @@
-// Feeds arbitrary text to the parameter scanner and the dialect rewriter. Either the text is
-// refused with a message, or the result keeps every string literal, numbers the same
-// parameters the scanner found, and SQLite prepares it or refuses it with a message.
+// Feeds arbitrary text to the parameter scanner and the dialect rewriter, both targets. Either
+// the text is refused with a message, or the result keeps every string literal, numbers the
+// same parameters the scanner found, and SQLite prepares it or refuses it with a message.
 #include "platform/core/Exception.h"
 #include "platform/db/OracleDialect.h"
 #include "platform/db/SqliteDriver.h"
@@ -59,6 +59,26 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         if (e.message().isEmpty())
             broken("scanner refused without a message");
         return 0;
+    }
+
+    // The PostgreSQL target too: refused with a message, or the same parameters and literals.
+    try {
+        const dialect::Program pg = dialect::toPostgres(sql);
+        if (!sameNames(scanned, pg.paramNames))
+            broken("scanner and PostgreSQL rewrite disagree on the parameters", pg.paramNames.join(u','));
+        QString text;
+        for (const dialect::Statement& st : pg.statements)
+            text += st.sql + u'\n';
+        const bool setRole = !pg.statements.empty() && !pg.statements.front().constants.isEmpty();
+        for (const dialect::Token& t : tokens) {
+            const QStringView literal = QStringView(sql).mid(t.pos, t.len);
+            if (t.kind == dialect::TokenKind::String && t.len > 2 && !setRole && !text.contains(literal)
+                && !QStringView(sql).left(t.pos).trimmed().endsWith(u"DATE", Qt::CaseInsensitive))
+                broken("string literal lost in the PostgreSQL rewrite", literal.toString());
+        }
+    } catch (const valto::EDatabaseError& e) {
+        if (e.message().isEmpty())
+            broken("PostgreSQL rewrite refused without a message");
     }
 
     dialect::Program prog;

@@ -243,13 +243,11 @@ public:
     }
 
 private:
-    // A statement never goes to a dropped connection: the session is opened again first (the
-    // statement that met the loss has already failed with ORA-03113).
-    void ensureSession() { restoreLostSession(); }
-
     Result run(const dialect::Statement& st, const std::vector<QVariant>& params)
     {
-        ensureSession();
+        // Never to a dropped connection: the session is opened again first (the statement that
+        // met the loss has already failed with ORA-03113).
+        restoreLostSession();
         Binding b;
         if (!st.constants.isEmpty()) {
             for (const QVariant& v : st.constants)
@@ -285,7 +283,7 @@ private:
     }
 
     // The session's prepared statement for this text and these parameter types, prepared on
-    // its first use: the report's statements join some fifteen tables, and planning them
+    // its first use: the report's statements join seventeen tables, and planning them
     // anew for every production line and day would cost more than running them.
     QByteArray prepared(const QString& sql, const std::vector<Oid>& types)
     {
@@ -313,7 +311,7 @@ private:
 
     void command(const char* sql)
     {
-        ensureSession();
+        restoreLostSession();
         const Result res(PQexec(m_conn, sql));
         if (!res || PQresultStatus(res.get()) != PGRES_COMMAND_OK)
             throwServerError(m_conn, res.get());
