@@ -44,3 +44,31 @@ TEST(DeploymentSettings, MissingFileNamesThePath)
         EXPECT_TRUE(e.message().contains(QStringLiteral("/nonexistent/valto.ini")));
     }
 }
+
+// A PostgreSQL server is named by host, port and database; the database name is no path.
+TEST(DeploymentSettings, PostgresSettingsGiveTheServersConnectionLines)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("valto-pg.ini"));
+    DeploymentSettings s;
+    s.driver = QStringLiteral("POSTGRESQL");
+    s.serverName = QStringLiteral("valto");
+    s.hostName = QStringLiteral("/run/valto-pg");
+    s.port = QStringLiteral("5433");
+    s.lockTimeoutMs = 2500;
+    s.userName = QStringLiteral("VALTO_APP");
+    s.password = QStringLiteral("pw");
+    s.write(path);
+
+    const DeploymentSettings r = DeploymentSettings::load(path);
+    EXPECT_TRUE(r.isPostgres());
+    EXPECT_EQ(r.serverName, QStringLiteral("valto"));
+    EXPECT_EQ(r.connectionParams(),
+              (QStringList{QStringLiteral("SERVER NAME=valto"), QStringLiteral("HOST NAME=/run/valto-pg"),
+                           QStringLiteral("PORT=5433"), QStringLiteral("LOCK TIMEOUT=2500"),
+                           QStringLiteral("USER NAME=VALTO_APP"), QStringLiteral("PASSWORD=pw")}));
+    // The reference server's lines name no host.
+    DeploymentSettings reference = r;
+    reference.driver = QStringLiteral("ORACLE");
+    EXPECT_EQ(reference.connectionParams().size(), 3);
+}
