@@ -5,16 +5,25 @@
 
 #include "HostSession.h"
 #include "errors/U_Erro.h"
+#include "errors/U_ProcessarContabilizacaoInconsistencia.h"
 #include "module/Module.h"
 #include "platform/db/ConnectionHandle.h"
 #include "platform/db/DeploymentSettings.h"
+#include "platform/db/Query.h"
+#include "platform/pgserver/Server.h"
 #include "platform/refserver/Server.h"
+#include "platform/ui/Application.h"
+#include "session/U_Datamodule_Library.h"
 #include "support/PgTestServer.h"
 #include "support/ScriptedModalSeams.h"
 #include "support/SheetReader.h"
 #include "support/TestServer.h"
 
 #include <QAbstractButton>
+#include <QAbstractItemModel>
+#include <QCoreApplication>
+#include <QEvent>
+#include <QTableView>
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QRegularExpression>
@@ -188,6 +197,60 @@ TEST_F(PostgresRoads, AConnectionDroppedMidReportEndsInTheErrorDialogAndTheWindo
         qunsetenv("VALTO_SETTINGS");
     else
         qputenv("VALTO_SETTINGS", oldSettings);
+}
+
+TEST_F(PostgresRoads, AnAccountingErrorShowsTheSessionsRecordedRowsThenClearsThem)
+{
+    valto::refserver::install();
+    valto::refserver::TestServer reference;
+    PgTestServer server(reference);
+    valto::ui::ScopedScriptedSeams seams;
+    valto::ui::Application application;
+    valto::db::Database db;
+    db.setDatabaseName(valto::session::kDatabaseAlias);
+    db.setDriverName(QStringLiteral("POSTGRESQL"));
+    db.setParams(server.connectionParams());
+    db.open();
+    const auto run = [](const QString& sql) {
+        valto::db::Query q(valto::session::kDatabaseAlias);
+        q.setSql(sql);
+        q.execSql();
+    };
+    const auto recorded = [] {
+        valto::db::Query q(valto::session::kDatabaseAlias);
+        q.setSql(QStringLiteral("select count(*) n from valto_fis.inconsistencia_contabilizacao"));
+        q.open();
+        return q.fieldByName(QStringLiteral("N")).asInteger();
+    };
+    run(QStringLiteral("SET ROLE VALTO_USER IDENTIFIED BY ") + server.rolePassword());
+    auto dialog = std::make_unique<valto::errors::TF_Erro>();
+    dialog->bindAsExceptionHook(application);
+    valto::pgserver::stageInconsistency(server.admin(), {2, valto::DateTime(45356), 11, QStringLiteral("NF"),
+                                                  QStringLiteral("DOC-11"), QStringLiteral("Conta contábil não informada")});
+    valto::pgserver::stageInconsistency(server.admin(), {1, valto::DateTime(45355), 13, QStringLiteral("NF"),
+                                                  QStringLiteral("DOC-13"), QStringLiteral("Centro de custo inválido")});
+
+    QStringList keys;
+    qint64 recordedWhileShown = -1;
+    seams->answerModal([&](QWidget& w) {
+        if (auto* review = qobject_cast<valto::errors::TF_ProcessarContabilizacaoInconsistencia*>(&w)) {
+            const QAbstractItemModel* model = review->cxGrid1->model();
+            for (int r = 0; r < model->rowCount(); ++r)
+                keys << model->index(r, 2).data().toString();
+            recordedWhileShown = recorded();
+        }
+        return valto::ui::ModalAccepted;
+    });
+    application.handleException(std::make_exception_ptr(
+        valto::EDatabaseError(QStringLiteral("ORA-20100: Lançamento com problemas (CTB_ONLINE) - lote 77"))));
+
+    ASSERT_EQ(seams->modalRuns().size(), 1u);
+    EXPECT_EQ(seams->modalRuns()[0].objectName, QStringLiteral("F_ProcessarContabilizacaoInconsistencia"));
+    EXPECT_EQ(keys, (QStringList{QStringLiteral("13"), QStringLiteral("11")}));   // the earlier date first
+    EXPECT_EQ(recordedWhileShown, 2);
+    EXPECT_EQ(recorded(), 0);
+    dialog.reset();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
 } // namespace
