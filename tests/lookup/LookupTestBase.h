@@ -3,6 +3,7 @@
 #include "platform/core/Exception.h"
 #include "platform/db/Database.h"
 #include "platform/db/Query.h"
+#include "platform/db/Driver.h"
 #include "platform/db/SqliteDriver.h"
 #include "platform/ui/Application.h"
 #include "support/ScriptedModalSeams.h"
@@ -29,7 +30,7 @@ protected:
             " (3, 'Linha d''Oeste', 0, 45352.5), (4, 'Quarteio', 0, null), (5, 'Miudos', 1, 45400);";
         ASSERT_EQ(sqlite3_exec(raw, ddl, nullptr, nullptr, nullptr), SQLITE_OK);
         sqlite3_close(raw);
-        valto::db::sqlite::addSchemas({QStringLiteral("VALTO_PCP")});   // as the server declares it
+        valto::db::driver::addSchemas({QStringLiteral("VALTO_PCP")});   // as the server declares it
         db.setDatabaseName(QStringLiteral("Data_Base"));
         db.setParams({QStringLiteral("SERVER NAME=") + path});
         db.open();

@@ -32,6 +32,25 @@ std::unique_ptr<ConnectionHandle> makeOwnHandle(const char* driver, const QStrin
     return h;
 }
 
+namespace {
+QSet<QString>& schemas()
+{
+    static QSet<QString> set;
+    return set;
+}
+} // namespace
+
+void addSchemas(const QStringList& names)
+{
+    for (const QString& name : names)
+        schemas().insert(name.toUpper());
+}
+
+QSet<QString> declaredSchemas()
+{
+    return schemas();
+}
+
 bool isKnownDriver(const QString& driverName)
 {
     return isSqliteDriver(driverName) || isPostgresDriver(driverName);

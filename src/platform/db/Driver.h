@@ -2,6 +2,7 @@
 
 #include "platform/db/FieldType.h"
 
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -37,6 +38,13 @@ public:
     // old session held (role, company, session rows) is gone and must be set up again.
     virtual bool restoreLostSession() { return false; }
 };
+
+// Declares schemas of the databases the drivers open, as their server names them (any case):
+// schema.object then names an object of that schema (on SQLite the object schema__object).
+// Connections opened or attached afterwards see the declaration.
+void addSchemas(const QStringList& names);
+// Upper-case names declared so far.
+QSet<QString> declaredSchemas();
 
 // "ORACLE" and "SQLITE" (any case) are served by the SQLite driver, "POSTGRESQL" by libpq.
 bool isKnownDriver(const QString& driverName);

@@ -26,15 +26,6 @@ enum : Oid {
     kFloat4 = 700, kFloat8 = 701, kDate = 1082, kTimestamp = 1114, kTimestampTz = 1184, kNumeric = 1700,
 };
 
-// The schemas of the server contract: schema.object names a real schema there.
-const dialect::SchemaNames& contractSchemas()
-{
-    static const dialect::SchemaNames names{QStringLiteral("VALTO"),     QStringLiteral("VALTO_PCP"),
-                                            QStringLiteral("VALTO_PEC"), QStringLiteral("VALTO_VEN"),
-                                            QStringLiteral("VALTO_MAT"), QStringLiteral("VALTO_FIS")};
-    return names;
-}
-
 struct ResultDeleter {
     void operator()(PGresult* r) const { PQclear(r); }
 };
@@ -438,7 +429,7 @@ private:
         auto it = m_programs.constFind(sql);
         if (it != m_programs.constEnd())
             return *it;
-        auto prog = std::make_shared<const dialect::Program>(dialect::toPostgres(sql, contractSchemas()));
+        auto prog = std::make_shared<const dialect::Program>(dialect::toPostgres(sql, m_schemas));
         if (m_programs.size() >= 256)
             m_programs.clear();
         m_programs.insert(sql, prog);
@@ -460,6 +451,8 @@ private:
     bool m_owned;
     std::unique_ptr<ConnectionHandle> m_own;
     ConnectionHandle* m_handle = nullptr;
+    // Taken when the connection starts: its cached programs were rewritten with these.
+    const dialect::SchemaNames m_schemas = declaredSchemas();
     QHash<QString, std::shared_ptr<const dialect::Program>> m_programs;
     QHash<Oid, FieldType> m_domains;
     QHash<QString, QByteArray> m_prepared;

@@ -24,23 +24,11 @@ std::vector<Initializer>& initializers()
     static std::vector<Initializer> list;
     return list;
 }
-
-dialect::SchemaNames& schemas()
-{
-    static dialect::SchemaNames set;
-    return set;
-}
 } // namespace
 
 void addConnectionInitializer(Initializer initializer)
 {
     initializers().push_back(std::move(initializer));
-}
-
-void addSchemas(const QStringList& names)
-{
-    for (const QString& name : names)
-        schemas().insert(name.toUpper());
 }
 
 } // namespace sqlite
@@ -366,7 +354,7 @@ private:
     std::unique_ptr<ConnectionHandle> m_own;
     ConnectionHandle* m_handle = nullptr;
     // Taken when the connection starts: its cached programs were rewritten with these.
-    const dialect::SchemaNames m_schemas = sqlite::schemas();
+    const dialect::SchemaNames m_schemas = declaredSchemas();
     QHash<QString, std::shared_ptr<const dialect::Program>> m_programs;
     QHash<QString, sqlite3_stmt*> m_statements;
 };

@@ -20,11 +20,6 @@ struct ConnectionInfo {
 using Initializer = std::function<void(sqlite3*, const ConnectionInfo&)>;
 void addConnectionInitializer(Initializer initializer);
 
-// Declares schemas of the databases the driver opens, as their server names them (any case):
-// schema.object then means the SQLite object schema__object. Connections opened or attached
-// afterwards see the declaration.
-void addSchemas(const QStringList& names);
-
 // Registers the dialect's functions (decode, nvl, trunc, to_char, ...), the one-row table
 // dual and case-sensitive LIKE on a connection. Done for every connection the driver opens;
 // exposed for tools that open SQLite files themselves.

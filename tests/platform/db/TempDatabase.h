@@ -2,6 +2,7 @@
 
 #include "platform/db/Database.h"
 #include "platform/db/Query.h"
+#include "platform/db/Driver.h"
 #include "platform/db/SqliteDriver.h"
 
 #include <QTemporaryDir>
@@ -23,7 +24,7 @@ public:
                           valto::db::Session& session = valto::db::Session::defaultSession())
         : db(session)
     {
-        valto::db::sqlite::addSchemas(moduleSchemas());
+        valto::db::driver::addSchemas(moduleSchemas());
         path = dir.filePath(QStringLiteral("test.db"));
         db.setDatabaseName(alias);
         db.setDriverName(QStringLiteral("ORACLE"));

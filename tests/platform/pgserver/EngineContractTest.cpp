@@ -26,6 +26,7 @@ protected:
         if (!valto::testing::PgCluster::available())
             GTEST_SKIP() << qPrintable(valto::testing::PgCluster::skipReason());
         cluster = *pgserver::ClusterAccess::fromEnvironment();
+        refserver::install();   // the server declares its schemas to the drivers
         const QString suffix = QUuid::createUuid().toString(QUuid::Id128).left(10);
         database = QStringLiteral("valto_eng_%1").arg(suffix);
         account = QStringLiteral("E%1_VALTO").arg(suffix).toUpper();
