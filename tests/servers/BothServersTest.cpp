@@ -13,13 +13,9 @@
 #include "support/PgTestServer.h"
 #include "support/TestServer.h"
 
-#include <QDir>
-#include <cmath>
-#include <QProcess>
-#include <QTemporaryDir>
-
 #include <gtest/gtest.h>
-#include <libpq-fe.h>
+
+#include <cmath>
 
 using namespace valto;
 using valto::db::Database;
