@@ -17,19 +17,37 @@ void copyText(char* dst, size_t size, const QString& s)
 }
 } // namespace
 
-std::unique_ptr<ConnectionHandle> makeOwnHandle(const char* driver, const QString& sessionName,
-                                                const QString& userName, void* native)
+HandleSlot::HandleSlot(const char* driver, const QString& sessionName, const QString& userName, void* native)
+    : m_own(std::make_unique<ConnectionHandle>())
 {
-    auto h = std::make_unique<ConnectionHandle>();
-    std::memset(h.get(), 0, sizeof *h);
-    h->magic = kConnectionHandleMagic;
-    h->version = kConnectionHandleVersion;
-    h->size = sizeof(ConnectionHandle);
-    copyText(h->session, sizeof h->session, sessionName);
-    copyText(h->driver, sizeof h->driver, QString::fromLatin1(driver));
-    copyText(h->userName, sizeof h->userName, userName);
-    h->native = native;
-    return h;
+    ConnectionHandle& h = *m_own;
+    std::memset(&h, 0, sizeof h);
+    h.magic = kConnectionHandleMagic;
+    h.version = kConnectionHandleVersion;
+    h.size = sizeof(ConnectionHandle);
+    copyText(h.session, sizeof h.session, sessionName);
+    copyText(h.driver, sizeof h.driver, QString::fromLatin1(driver));
+    copyText(h.userName, sizeof h.userName, userName);
+    h.native = native;
+    m_handle = &h;
+}
+
+HandleSlot::~HandleSlot()
+{
+    if (m_own)
+        m_own->magic = 0;
+}
+
+std::shared_ptr<const dialect::Program> ProgramCache::get(const QString& sql)
+{
+    auto it = m_programs.constFind(sql);
+    if (it != m_programs.constEnd())
+        return *it;
+    auto prog = std::make_shared<const dialect::Program>(dialect::toTarget(m_target, sql, m_schemas));
+    if (m_programs.size() >= 256)
+        m_programs.clear();
+    m_programs.insert(sql, prog);
+    return prog;
 }
 
 namespace {

@@ -169,25 +169,22 @@ class PostgresConnection final : public Connection {
 public:
     // Own connection.
     PostgresConnection(PGconn* conn, const QString& sessionName, const QString& userName)
-        : m_conn(conn), m_owned(true), m_own(makeOwnHandle("POSTGRESQL", sessionName, userName, conn))
+        : m_conn(conn), m_handle("POSTGRESQL", sessionName, userName, conn)
     {
-        m_handle = m_own.get();
     }
     // Foreign connection: used, never closed.
     explicit PostgresConnection(ConnectionHandle* foreign)
-        : m_conn(static_cast<PGconn*>(foreign->native)), m_owned(false), m_handle(foreign)
+        : m_conn(static_cast<PGconn*>(foreign->native)), m_handle(foreign)
     {
     }
     ~PostgresConnection() override
     {
-        if (m_owned) {
-            m_own->magic = 0;   // a stale copy of the pointer is refused, not used
+        if (m_handle.owned())
             PQfinish(m_conn);
-        }
     }
 
     QString driverName() const override { return QStringLiteral("POSTGRESQL"); }
-    ConnectionHandle* handle() override { return m_handle; }
+    ConnectionHandle* handle() override { return m_handle.get(); }
 
     bool restoreLostSession() override
     {
@@ -203,7 +200,7 @@ public:
 
     ResultSet query(const QString& sql, const std::vector<QVariant>& params) override
     {
-        const auto prog = program(sql);
+        const auto prog = m_programs.get(sql);
         if (prog->block || prog->statements.size() != 1)
             throw EDatabaseError(QStringLiteral("Error creating cursor handle"));
         const Result res = run(prog->statements.front(), params);
@@ -214,7 +211,7 @@ public:
 
     void execute(const QString& sql, const std::vector<QVariant>& params) override
     {
-        const auto prog = program(sql);
+        const auto prog = m_programs.get(sql);
         if (!prog->block) {
             run(prog->statements.front(), params);
             return;
@@ -236,9 +233,6 @@ public:
 private:
     Result run(const dialect::Statement& st, const std::vector<QVariant>& params)
     {
-        // Never to a dropped connection: the session is opened again first (the statement that
-        // met the loss has already failed with ORA-03113).
-        restoreLostSession();
         Binding b;
         if (!st.constants.isEmpty()) {
             for (const QVariant& v : st.constants)
@@ -302,7 +296,6 @@ private:
 
     void command(const char* sql)
     {
-        restoreLostSession();
         const Result res(PQexec(m_conn, sql));
         if (!res || PQresultStatus(res.get()) != PGRES_COMMAND_OK)
             throwServerError(m_conn, res.get());
@@ -424,18 +417,6 @@ private:
         return rs;
     }
 
-    std::shared_ptr<const dialect::Program> program(const QString& sql)
-    {
-        auto it = m_programs.constFind(sql);
-        if (it != m_programs.constEnd())
-            return *it;
-        auto prog = std::make_shared<const dialect::Program>(dialect::toPostgres(sql, m_schemas));
-        if (m_programs.size() >= 256)
-            m_programs.clear();
-        m_programs.insert(sql, prog);
-        return prog;
-    }
-
 public:
     // What every session of the module expects: orafce before the catalogue (objects are created
     // in public, never among orafce's), ISO dates to read.
@@ -448,12 +429,8 @@ public:
 
 private:
     PGconn* m_conn;
-    bool m_owned;
-    std::unique_ptr<ConnectionHandle> m_own;
-    ConnectionHandle* m_handle = nullptr;
-    // Taken when the connection starts: its cached programs were rewritten with these.
-    const dialect::SchemaNames m_schemas = declaredSchemas();
-    QHash<QString, std::shared_ptr<const dialect::Program>> m_programs;
+    HandleSlot m_handle;
+    ProgramCache m_programs{dialect::Target::Postgres};
     QHash<Oid, FieldType> m_domains;
     QHash<QString, QByteArray> m_prepared;
 };

@@ -190,31 +190,28 @@ class SqliteConnection final : public Connection {
 public:
     // Own connection.
     SqliteConnection(sqlite3* db, const QString& sessionName, const QString& userName)
-        : m_db(db), m_owned(true), m_own(makeOwnHandle("SQLITE", sessionName, userName, db))
+        : m_db(db), m_handle("SQLITE", sessionName, userName, db)
     {
-        m_handle = m_own.get();
     }
     // Foreign connection: used, never closed.
     explicit SqliteConnection(ConnectionHandle* foreign)
-        : m_db(static_cast<sqlite3*>(foreign->native)), m_owned(false), m_handle(foreign)
+        : m_db(static_cast<sqlite3*>(foreign->native)), m_handle(foreign)
     {
     }
     ~SqliteConnection() override
     {
         for (sqlite3_stmt* stmt : std::as_const(m_statements))
             sqlite3_finalize(stmt);
-        if (m_owned) {
-            m_own->magic = 0;   // a stale copy of the pointer is refused, not used
+        if (m_handle.owned())
             sqlite3_close_v2(m_db);
-        }
     }
 
     QString driverName() const override { return QStringLiteral("SQLITE"); }
-    ConnectionHandle* handle() override { return m_handle; }
+    ConnectionHandle* handle() override { return m_handle.get(); }
 
     ResultSet query(const QString& sql, const std::vector<QVariant>& params) override
     {
-        const auto prog = program(sql);
+        const auto prog = m_programs.get(sql);
         if (prog->block || prog->statements.size() != 1)
             throw EDatabaseError(QStringLiteral("Error creating cursor handle"));
         const dialect::Statement& st = prog->statements.front();
@@ -274,7 +271,7 @@ public:
 
     void execute(const QString& sql, const std::vector<QVariant>& params) override
     {
-        const auto prog = program(sql);
+        const auto prog = m_programs.get(sql);
         if (!prog->block) {
             run(prog->statements.front(), params);
             return;
@@ -304,18 +301,6 @@ private:
     {
         if (sqlite3_exec(m_db, sql, nullptr, nullptr, nullptr) != SQLITE_OK)
             throwError(m_db);
-    }
-
-    std::shared_ptr<const dialect::Program> program(const QString& sql)
-    {
-        auto it = m_programs.constFind(sql);
-        if (it != m_programs.constEnd())
-            return *it;
-        auto prog = std::make_shared<const dialect::Program>(dialect::toSqlite(sql, m_schemas));
-        if (m_programs.size() >= 256)
-            m_programs.clear();
-        m_programs.insert(sql, prog);
-        return prog;
     }
 
     // The connection's prepared statement for this text, prepared on its first use and kept:
@@ -350,12 +335,8 @@ private:
     }
 
     sqlite3* m_db;
-    bool m_owned;
-    std::unique_ptr<ConnectionHandle> m_own;
-    ConnectionHandle* m_handle = nullptr;
-    // Taken when the connection starts: its cached programs were rewritten with these.
-    const dialect::SchemaNames m_schemas = declaredSchemas();
-    QHash<QString, std::shared_ptr<const dialect::Program>> m_programs;
+    HandleSlot m_handle;
+    ProgramCache m_programs{dialect::Target::Sqlite};
     QHash<QString, sqlite3_stmt*> m_statements;
 };
 
