@@ -151,16 +151,9 @@ void writePostgres(const Options& o, const QDir& dir, const QString& dbPath, con
     if (PQntuples(existing.get()) > 0)
         throw EInvalidArgument(QStringLiteral("the PostgreSQL database %1 already holds a plant; give an empty one")
                                    .arg(QString::fromUtf8(PQdb(admin.get()))));
-    pgserver::createSchema(admin.get());
     {
         const refserver::sql::Connection source = refserver::sql::open(dbPath, false);
-        pgserver::copyPlant(source.get(), admin.get());
-    }
-    pgserver::createIndexes(admin.get());
-    pgserver::setRolePassword(admin.get(), QString::fromLatin1(refserver::kRoleName), rolePassword);
-    for (const refserver::Account& a : accounts) {
-        pgserver::setAccount(admin.get(), a.userName, a.password);
-        pgserver::grantCompanies(admin.get(), a.userName, a.companies);
+        pgserver::installPlant(admin.get(), rolePassword, accounts, source.get());
     }
 
     const QString host = QString::fromUtf8(PQhost(admin.get()));

@@ -1,6 +1,5 @@
 #include "support/PgTestServer.h"
 
-#include "platform/core/Exception.h"
 #include "platform/db/DeploymentSettings.h"
 #include "platform/pgserver/Server.h"
 #include "support/TestServer.h"
@@ -18,29 +17,15 @@ QString accountPassword(const QString& account)
     return QStringLiteral("T") + QString::fromLatin1(digest.toHex().left(24));
 }
 
-// Two processes may create the same role at once; the loser finds it made and sets it again.
-void setAccount(pg_conn* admin, const QString& user)
-{
-    try {
-        pgserver::setAccount(admin, user, accountPassword(user));
-    } catch (const EDatabaseError&) {
-        pgserver::setAccount(admin, user, accountPassword(user));
-    }
-}
-
 } // namespace
 
 PgTestServer::PgTestServer(refserver::TestServer& source)
     : m_database(QStringLiteral("valto_srv")), m_rolePassword(source.rolePassword())
 {
-    pgserver::createSchema(admin());
-    pgserver::copyPlant(source.admin(), admin());
-    pgserver::createIndexes(admin());
-    pgserver::setRolePassword(admin(), QStringLiteral("VALTO_USER"), m_rolePassword);
-    setAccount(admin(), QStringLiteral("VALTO"));
-    setAccount(admin(), QStringLiteral("CONSULTA"));
-    pgserver::grantCompanies(admin(), QStringLiteral("VALTO"), {1, 2});
-    pgserver::grantCompanies(admin(), QStringLiteral("CONSULTA"), {1});
+    pgserver::installPlant(admin(), m_rolePassword,
+                           {{QStringLiteral("VALTO"), password(), {1, 2}},
+                            {QStringLiteral("CONSULTA"), restrictedPassword(), {1}}},
+                           source.admin());
 
     db::DeploymentSettings settings;
     settings.driver = QStringLiteral("POSTGRESQL");

@@ -152,20 +152,26 @@ void dropDatabase(const ClusterAccess& cluster, const QString& name)
     exec(server.get(), QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(quoteIdentifier(server.get(), name)));
 }
 
+void installPlant(PGconn* admin, const QString& rolePassword, const QList<refserver::Account>& accounts,
+                  sqlite3* plant)
+{
+    createSchema(admin);
+    if (plant)
+        copyPlant(plant, admin);
+    createIndexes(admin);
+    setRolePassword(admin, QString::fromLatin1(refserver::kRoleName), rolePassword);
+    for (const refserver::Account& a : accounts) {
+        setAccount(admin, a.userName, a.password);
+        grantCompanies(admin, a.userName, a.companies);
+    }
+}
+
 Connection createPlantDatabase(const ClusterAccess& cluster, const QString& name, const QString& rolePassword,
                                const QList<refserver::Account>& accounts, sqlite3* plant)
 {
     Connection admin = createDatabase(cluster, name);
     try {
-        createSchema(admin.get());
-        if (plant)
-            copyPlant(plant, admin.get());
-        createIndexes(admin.get());
-        setRolePassword(admin.get(), QString::fromLatin1(refserver::kRoleName), rolePassword);
-        for (const refserver::Account& a : accounts) {
-            setAccount(admin.get(), a.userName, a.password);
-            grantCompanies(admin.get(), a.userName, a.companies);
-        }
+        installPlant(admin.get(), rolePassword, accounts, plant);
     } catch (...) {
         admin.reset();
         try {

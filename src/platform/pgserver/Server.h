@@ -77,7 +77,13 @@ Connection createDatabase(const ClusterAccess& cluster, const QString& name);
 // Drops database `name`, ending its sessions; absent databases are ignored.
 void dropDatabase(const ClusterAccess& cluster, const QString& name);
 
-// What refserver::createReferenceDatabase makes, as database `name` of the cluster: schema,
+// What refserver::createReferenceDatabase makes, in the empty database `admin` is connected to:
+// schema, the plant of reference database `plant` (none when null), indexes, role VALTO_USER
+// with rolePassword, the accounts (login roles) and their companies.
+void installPlant(PGconn* admin, const QString& rolePassword, const QList<refserver::Account>& accounts,
+                  sqlite3* plant);
+
+// installPlant on a new database `name` of the cluster: schema,
 // the plant of reference database `plant` (none when null), indexes, role VALTO_USER with
 // rolePassword, the accounts (login roles) and their companies. A failure drops the new
 // database again; login roles already made stay (they are the cluster's).
