@@ -10,23 +10,17 @@
 #include "platform/refserver/Schema.h"
 #include "platform/refserver/Server.h"
 #include "platform/refserver/Sqlite.h"
+#include "../CpuTime.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QTextStream>
 
-#include <sys/resource.h>
-
 using namespace valto;
 
-namespace {
+using valto::bench::cpuSeconds;
 
-double cpuSeconds()
-{
-    rusage u{};
-    getrusage(RUSAGE_SELF, &u);
-    return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) + double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
-}
+namespace {
 
 qint64 plantRows(sqlite3* db)
 {

@@ -8,6 +8,7 @@
 #include "platform/refserver/ReferenceDatabase.h"
 #include "platform/refserver/Server.h"
 #include "reports/shipping_mapping/ShippingMappingQueries.h"
+#include "../CpuTime.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -16,21 +17,14 @@
 #include <QFileInfo>
 #include <QTextStream>
 
-#include <sys/resource.h>
-
 #include <algorithm>
 #include <vector>
 
 using namespace valto;
 
-namespace {
+using valto::bench::cpuSeconds;
 
-double cpuSeconds()
-{
-    rusage u{};
-    getrusage(RUSAGE_SELF, &u);
-    return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) + double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
-}
+namespace {
 
 double median(std::vector<double> v)
 {

@@ -11,27 +11,20 @@
 #include "reports/shipping_mapping/LiteralQueries.h"
 #include "reports/shipping_mapping/RunParameters.h"
 #include "reports/shipping_mapping/ShippingMappingQueries.h"
+#include "../CpuTime.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
-#include <QFile>
 #include <QFileInfo>
 #include <QTextStream>
 
-#include <sys/resource.h>
-#include <unistd.h>
-
 using namespace valto;
 
-namespace {
+using valto::bench::cpuSeconds;
+using valto::bench::processCpuSeconds;
 
-double cpuSeconds()
-{
-    rusage u{};
-    getrusage(RUSAGE_SELF, &u);
-    return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) + double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
-}
+namespace {
 
 // Every line, no warehouse break: bound as the report window binds its master.
 shipping_mapping::ParamValues runParameters(const QDate& from, const QDate& to)
@@ -40,22 +33,6 @@ shipping_mapping::ParamValues runParameters(const QDate& from, const QDate& to)
     choice.startDate = DateTime::fromDate(from);
     choice.endDate = DateTime::fromDate(to);
     return shipping_mapping::masterParameters(choice);
-}
-
-// CPU seconds of another process of this machine (user + system), 0 when unreadable.
-double processCpuSeconds(qint64 pid)
-{
-    if (pid <= 0)
-        return 0.0;
-    QFile f(QStringLiteral("/proc/%1/stat").arg(pid));
-    if (!f.open(QIODevice::ReadOnly))
-        return 0.0;
-    const QByteArray stat = f.readAll();
-    // Fields after the command name, which is in brackets and may hold spaces.
-    const QList<QByteArray> fields = stat.mid(stat.lastIndexOf(')') + 2).split(' ');
-    if (fields.size() < 13)
-        return 0.0;
-    return double(fields[11].toLongLong() + fields[12].toLongLong()) / double(sysconf(_SC_CLK_TCK));
 }
 
 QString secs(double s)
