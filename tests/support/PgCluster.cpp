@@ -10,12 +10,16 @@ namespace valto::testing {
 
 namespace {
 
-pgserver::ClusterAccess access()
+// Read once: the environment and the password file stay as the run set them.
+const pgserver::ClusterAccess& access()
 {
-    const std::optional<pgserver::ClusterAccess> cluster = pgserver::ClusterAccess::fromEnvironment();
-    if (!cluster)
-        throw EInvalidArgument(PgCluster::skipReason());
-    return *cluster;
+    static const pgserver::ClusterAccess cluster = [] {
+        const std::optional<pgserver::ClusterAccess> fromEnvironment = pgserver::ClusterAccess::fromEnvironment();
+        if (!fromEnvironment)
+            throw EInvalidArgument(PgCluster::skipReason());
+        return *fromEnvironment;
+    }();
+    return cluster;
 }
 
 } // namespace
