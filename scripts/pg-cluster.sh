@@ -7,8 +7,10 @@
 #
 # The cluster listens on a unix socket in DIR/socket only (no TCP), everything in DIR is
 # owner-only, and the superuser valto_admin has a random password kept in DIR/admin.pass.
-# PostgreSQL refuses to run as root: as root the server runs as the user `nobody` (override
-# with PG_USER=), which then owns DIR. PORT= picks the socket's port number (default 54329).
+# PostgreSQL refuses to run as root: as root the server runs as the system account `valto-pg`
+# (made on first use, no login, no home; override with PG_USER=), which then owns DIR. Not
+# `nobody`: that account is shared with whatever else runs unprivileged. PORT= picks the
+# socket's port number (default 54329). The server log is DIR/server.log.
 set -euo pipefail
 
 usage() {
@@ -35,9 +37,13 @@ socket=$dir/socket
 passfile=$dir/admin.pass
 portfile=$dir/port
 
+pg_user=${PG_USER:-valto-pg}
 as_owner=()
 if [ "$(id -u)" -eq 0 ]; then
-  as_owner=(runuser -u "${PG_USER:-nobody}" --)
+  if [ "$command" = start ] && ! id -u "$pg_user" >/dev/null 2>&1; then
+    useradd --system --no-create-home --home-dir /nonexistent --shell /usr/sbin/nologin "$pg_user"
+  fi
+  as_owner=(runuser -u "$pg_user" --)
 fi
 # The server user must reach DIR; its home may not exist, so commands run from DIR.
 run() { (cd "$dir" && "${as_owner[@]}" "$@"); }
@@ -51,7 +57,7 @@ running() {
 }
 
 init_cluster() {
-  local owner=${PG_USER:-nobody}
+  local owner=$pg_user
   umask 077
   if [ "$(id -u)" -eq 0 ]; then
     chown "$owner" "$dir"
@@ -126,5 +132,6 @@ env)
   printf 'export VALTO_PG_PORT=%q\n' "$(port)"
   printf 'export VALTO_PG_ADMIN=%q\n' "$admin"
   printf 'export VALTO_PG_ADMIN_PASSFILE=%q\n' "$passfile"
+  printf 'export VALTO_PG_LOG=%q\n' "$dir/server.log"
   ;;
 esac

@@ -21,8 +21,10 @@ trap cleanup EXIT INT TERM
 if [ -x "$pg_bin/initdb" ] && [ -d /usr/share/postgresql/15/extension ] \
    && ls /usr/share/postgresql/15/extension/orafce.control >/dev/null 2>&1; then
   cluster=$build/pg
-  # As root the server runs as `nobody`, which must be able to walk to the build folder.
-  if [ "$(id -u)" -eq 0 ] && ! runuser -u "${PG_USER:-nobody}" -- test -x "$build"; then
+  # As root the server runs as its own account, which must be able to walk to the build folder.
+  # (An account not made yet cannot be asked: /tmp then.)
+  account=${PG_USER:-valto-pg}
+  if [ "$(id -u)" -eq 0 ] && ! { id -u "$account" >/dev/null 2>&1 && runuser -u "$account" -- test -x "$build"; }; then
     cluster=$(mktemp -d /tmp/valto-pg.XXXXXX)
   fi
   rm -rf "$cluster"

@@ -69,6 +69,7 @@ Options parse(const QStringList& args)
             if (i + 1 >= args.size() || args[i + 1].isEmpty())
                 throw EInvalidArgument(QStringLiteral("--postgres needs a connection string (host=... dbname=... user=...)"));
             o.postgres = args[++i];
+            pgserver::requireNoPassword(o.postgres);
         } else if (a.startsWith(QLatin1Char('-'))) {
             throw EInvalidArgument(QStringLiteral("unknown option %1").arg(a));
         } else if (o.dir.isEmpty()) {

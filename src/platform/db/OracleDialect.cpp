@@ -7,6 +7,7 @@
 #include <QSet>
 
 #include <algorithm>
+#include <optional>
 
 namespace valto::db::dialect {
 
@@ -133,6 +134,33 @@ QStringList parameterNames(const QString& sql)
         }
         if (!seen)
             names << name;
+    }
+    return names;
+}
+
+QStringList qualifiedNames(const QString& sql)
+{
+    std::vector<Token> tokens;
+    for (const Token& t : scan(sql)) {
+        if (t.kind != TokenKind::Space && t.kind != TokenKind::Comment)
+            tokens.push_back(t);
+    }
+    const auto name = [&](const Token& t) -> std::optional<QString> {
+        if (t.kind == TokenKind::Ident)
+            return sql.mid(t.pos, t.len).toLower();
+        if (t.kind == TokenKind::QuotedIdent)
+            return sql.mid(t.pos + 1, t.len - 2).replace(QStringLiteral("\"\""), QStringLiteral("\""));
+        return std::nullopt;
+    };
+    QStringList names;
+    for (size_t i = 0; i + 2 < tokens.size(); ++i) {
+        const Token& dot = tokens[i + 1];
+        if (dot.kind != TokenKind::Op || sql.mid(dot.pos, dot.len) != u".")
+            continue;
+        const std::optional<QString> left = name(tokens[i]);
+        const std::optional<QString> right = name(tokens[i + 2]);
+        if (left && right)
+            names << *left + u'.' + *right;
     }
     return names;
 }
@@ -857,6 +885,7 @@ Statement Rewriter::setRole(const std::vector<Node>& nodes)
         fail(QStringLiteral("Unsupported form of SET ROLE"));
     }
     st.sql = m_pg ? QStringLiteral("SELECT sys.set_role($1::text, $2::text)") : QStringLiteral("SELECT sys__set_role(?1, ?2)");
+    st.secret = true;
     return st;
 }
 

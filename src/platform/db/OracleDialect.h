@@ -31,9 +31,14 @@ std::vector<Token> scan(QStringView text);
 // are not parameters.
 QStringList parameterNames(const QString& sql);
 
+// Every "a.b" of the text, as the server folds it: unquoted names lower case, quoted ones as
+// written. Names inside strings and comments do not count.
+QStringList qualifiedNames(const QString& sql);
+
 struct Statement {
     QString sql;              // parameters as ?N (SQLite) or $N (PostgreSQL), N the 1-based position in paramNames
     QVariantList constants;   // values for parameters 1..k of statements that have no parameters
+    bool secret = false;      // a value is a password: no server may log the values
 };
 
 struct Program {

@@ -7,6 +7,7 @@
 #include <QCryptographicHash>
 #include <QDate>
 #include <QHash>
+#include <QSet>
 #include <QTime>
 #include <QRegularExpression>
 
@@ -15,6 +16,7 @@
 #include <cmath>
 #include <cstring>
 #include <memory>
+#include <optional>
 
 namespace valto::db::driver {
 
@@ -233,6 +235,11 @@ public:
 private:
     Result run(const dialect::Statement& st, const std::vector<QVariant>& params)
     {
+        requireRoleFor(st.sql);
+        // An account may set this one logging option itself; the password must not be logged
+        // with a failed (or timed-out) role step whatever it chose.
+        if (st.secret)
+            command("SET log_parameter_max_length_on_error = 0");
         Binding b;
         if (!st.constants.isEmpty()) {
             for (const QVariant& v : st.constants)
@@ -292,6 +299,64 @@ private:
             throwServerError(m_conn, res.get());
         m_prepared.insert(key, name);
         return name;
+    }
+
+    // Before the role step the server's guarded relations yield no rows, whatever they hold
+    // (its row check runs after index conditions, so an error there would tell a present row
+    // from a missing one). Here a statement that reads one is refused before it runs, as
+    // Oracle refuses it. The server is asked until it says yes; the answer is kept for this
+    // backend once no open transaction could take the role step back.
+    void requireRoleFor(const QString& sql)
+    {
+        if (m_roleBackend != 0 && m_roleBackend == PQbackendPID(m_conn))
+            return;
+        if (!readsGuarded(sql))
+            return;
+        const Result res(PQexec(m_conn, "SELECT sys.role_enabled()"));
+        if (!res || PQresultStatus(res.get()) != PGRES_TUPLES_OK)
+            throwServerError(m_conn, res.get());
+        if (PQntuples(res.get()) != 1 || qstrcmp(PQgetvalue(res.get(), 0, 0), "t") != 0)
+            throw EDatabaseError(QStringLiteral("ORA-01031: insufficient privileges"), 1031);
+        if (PQtransactionStatus(m_conn) == PQTRANS_IDLE)
+            m_roleBackend = PQbackendPID(m_conn);
+    }
+
+    bool readsGuarded(const QString& sql)
+    {
+        auto known = m_readsGuarded.constFind(sql);
+        if (known != m_readsGuarded.constEnd())
+            return *known;
+        if (!m_guarded)
+            m_guarded = guardedRelations();
+        bool reads = false;
+        for (const QString& name : dialect::qualifiedNames(sql)) {
+            if (m_guarded->contains(name)) {
+                reads = true;
+                break;
+            }
+        }
+        if (m_readsGuarded.size() >= 256)
+            m_readsGuarded.clear();
+        m_readsGuarded.insert(sql, reads);
+        return reads;
+    }
+
+    // Row-secured tables and the views over them, as schema.name.
+    QSet<QString> guardedRelations()
+    {
+        const Result res(PQexec(m_conn,
+            "SELECT n.nspname || '.' || c.relname FROM pg_catalog.pg_class c"
+            " JOIN pg_catalog.pg_namespace n ON n.oid = c.relnamespace"
+            " WHERE c.relrowsecurity OR c.oid IN ("
+            "   SELECT r.ev_class FROM pg_catalog.pg_rewrite r"
+            "   JOIN pg_catalog.pg_depend d ON d.classid = 'pg_catalog.pg_rewrite'::pg_catalog.regclass AND d.objid = r.oid"
+            "   JOIN pg_catalog.pg_class t ON t.oid = d.refobjid AND t.relrowsecurity)"));
+        if (!res || PQresultStatus(res.get()) != PGRES_TUPLES_OK)
+            throwServerError(m_conn, res.get());
+        QSet<QString> names;
+        for (int r = 0; r < PQntuples(res.get()); ++r)
+            names.insert(QString::fromUtf8(PQgetvalue(res.get(), r, 0)));
+        return names;
     }
 
     void command(const char* sql)
@@ -433,6 +498,9 @@ private:
     ProgramCache m_programs{dialect::Target::Postgres};
     QHash<Oid, FieldType> m_domains;
     QHash<QString, QByteArray> m_prepared;
+    std::optional<QSet<QString>> m_guarded;
+    QHash<QString, bool> m_readsGuarded;
+    int m_roleBackend = 0;   // the backend that passed the role step, 0 while none has
 };
 
 } // namespace

@@ -122,4 +122,25 @@ QString quoteLiteral(PGconn* c, const QString& value)
     return out;
 }
 
+void requireNoPassword(const QString& conninfo)
+{
+    char* error = nullptr;
+    PQconninfoOption* options = PQconninfoParse(conninfo.toUtf8().constData(), &error);
+    if (!options) {
+        const QString reason = error ? QString::fromUtf8(error).trimmed() : QStringLiteral("out of memory");
+        PQfreemem(error);
+        throw EInvalidArgument(QStringLiteral("The connection string cannot be read: %1").arg(reason));
+    }
+    bool password = false;
+    for (const PQconninfoOption* o = options; o->keyword; ++o) {
+        if (o->val && qstrcmp(o->keyword, "password") == 0)
+            password = true;
+    }
+    PQconninfoFree(options);
+    if (password)
+        throw EInvalidArgument(QStringLiteral("The connection string carries a password, which every user of this "
+                                              "machine could read on the command line. Leave it out and give it in "
+                                              "PGPASSWORD or a password file (~/.pgpass, PGPASSFILE)."));
+}
+
 } // namespace valto::pgserver

@@ -52,6 +52,11 @@ void exec(PGconn* c, const QString& sql);
 // One statement with its values bound server-side ($1, $2, ...); a null QString is NULL.
 Result execParams(PGconn* c, const QString& sql, const QStringList& params = {});
 
+// Refuses (EInvalidArgument) a libpq connection string, key=value or URI, that does not parse
+// or that carries a password: given on a command line, every user of the machine would read
+// it. The message says where the password goes instead.
+void requireNoPassword(const QString& conninfo);
+
 QString quoteIdentifier(PGconn* c, const QString& identifier);
 QString quoteLiteral(PGconn* c, const QString& value);
 

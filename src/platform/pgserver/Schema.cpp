@@ -66,17 +66,6 @@ CREATE FUNCTION sys.role_enabled() RETURNS boolean
   AS $$ SELECT EXISTS (SELECT 1 FROM sys.role_session
                         WHERE pid = pg_catalog.pg_backend_pid() AND started = sys.session_start()) $$;
 
--- The data tables' policy: one call per statement, an error rather than an empty result.
-CREATE FUNCTION sys.require_role() RETURNS boolean
-  LANGUAGE plpgsql STABLE SECURITY DEFINER SET search_path = pg_catalog, pg_temp
-  AS $$
-BEGIN
-  IF NOT sys.role_enabled() THEN
-    RAISE EXCEPTION USING MESSAGE = 'ORA-01031: insufficient privileges', ERRCODE = '42501';
-  END IF;
-  RETURN true;
-END $$;
-
 CREATE FUNCTION sys.set_role(p_role text, p_password text) RETURNS void
   LANGUAGE plpgsql VOLATILE SECURITY DEFINER SET search_path = pg_catalog, pg_temp
   AS $$
@@ -205,10 +194,10 @@ CREATE VIEW valto_fis.inconsistencia_contabilizacao WITH (security_barrier) AS
   SELECT codigo_empresa, data, chave, especie, documento, descricao_erro FROM sys.session_inconsistency
    WHERE pid = pg_backend_pid() AND started = (SELECT sys.session_start());
 
--- Runs as its owner, so the role is checked here rather than by the table's policy.
+-- Runs as its owner, so the role is checked here rather than by the table's policy, the same way.
 CREATE VIEW valto.empresas_permitidas WITH (security_barrier) AS
   SELECT codigo_empresa FROM valto.usuario_empresa
-   WHERE usuario = sys.user_name() AND (SELECT sys.require_role());
+   WHERE usuario = sys.user_name() AND (SELECT nullif(sys.role_enabled(), false)) IS NOT NULL;
 
 INSERT INTO valto.server_clock (offset_days) VALUES (0);
 )SQL";
@@ -255,15 +244,17 @@ void createSchema(PGconn* admin)
         for (const refserver::ErrorWording& w : kPostgresWordings)
             addWording(w);
 
-        // The data tables answer accounts only in a session that passed sys.set_role. The
-        // check runs once per statement and table; as a bare boolean the planner would take
-        // it to halve every table's rows, which misleads its join choices: IS NOT NULL
-        // is estimated as nearly always true.
+        // Before sys.set_role the data tables yield no rows, whatever they hold. A policy is a
+        // per-row filter checked after any index condition, so an error raised by it would
+        // only come once a row matched: the answer would tell whether the row exists. The
+        // driver refuses such statements itself (ORA-01031) before they reach the server.
+        // NULL rather than false: a boolean of unknown value would be estimated to halve every
+        // table, which misleads the join choices; IS NOT NULL is estimated as nearly always true.
         for (const QString& table : refserver::tableNames()) {
             const QString name = table.toLower();
             exec(admin, QStringLiteral("ALTER TABLE %1 ENABLE ROW LEVEL SECURITY;"
                                        "CREATE POLICY valto_user_role ON %1"
-                                       " USING ((SELECT sys.require_role()) IS NOT NULL);")
+                                       " USING ((SELECT nullif(sys.role_enabled(), false)) IS NOT NULL);")
                             .arg(name));
         }
         // Nothing of the database is anyone's until setAccount grants it.

@@ -21,6 +21,26 @@ QString daysParam(double days)
     return QString::number(days, 'g', 17);
 }
 
+// Nothing of the database is the public's, and no definer function outside the contract
+// either. Part of every set-up, whoever made the database.
+void closeDatabase(PGconn* admin)
+{
+    const Result db = execParams(admin, QStringLiteral("SELECT current_database()"));
+    // Temporary objects too: a definer's code that resolves a name through pg_temp would run
+    // an account's object with the definer's rights.
+    exec(admin, QStringLiteral("REVOKE ALL ON DATABASE %1 FROM PUBLIC")
+                    .arg(quoteIdentifier(admin, QString::fromUtf8(PQgetvalue(db.get(), 0, 0)))));
+    // Extensions bring definer functions of their own (orafce's dbms_alert.signal runs as the
+    // administrator and resolves its tables through the caller's search path).
+    const Result definers = execParams(
+        admin, QStringLiteral("SELECT p.oid::pg_catalog.regprocedure::text FROM pg_catalog.pg_proc p"
+                              " WHERE p.prosecdef AND NOT (p.oid::pg_catalog.regprocedure::text"
+                              "   = ANY (pg_catalog.string_to_array($1, E'\\n')))"),
+        {definerFunctions().join(u'\n')});
+    for (int r = 0; r < PQntuples(definers.get()); ++r)
+        exec(admin, QStringLiteral("REVOKE EXECUTE ON FUNCTION %1 FROM PUBLIC").arg(QString::fromUtf8(PQgetvalue(definers.get(), r, 0))));
+}
+
 } // namespace
 
 void setAccount(PGconn* admin, const QString& userName, const QString& password)
@@ -97,10 +117,31 @@ void dropAccount(PGconn* admin, const QString& userName)
 
 void setRolePassword(PGconn* admin, const QString& role, const QString& password)
 {
-    execParams(admin, QStringLiteral(
-        "INSERT INTO sys.papel (papel, hash) VALUES (upper(btrim($1)), sys_crypto.crypt($2, sys_crypto.gen_salt('bf', 8)))"
-        " ON CONFLICT (papel) DO UPDATE SET hash = excluded.hash"),
-               {role, password});
+    // The password is hashed by the server, so it travels as a value: whatever the server's
+    // logging options say, this transaction logs no statement and no value.
+    const bool own = PQtransactionStatus(admin) == PQTRANS_IDLE;
+    if (own)
+        exec(admin, QStringLiteral("BEGIN"));
+    try {
+        exec(admin, QStringLiteral("SET LOCAL log_statement = 'none';"
+                                   "SET LOCAL log_duration = off;"
+                                   "SET LOCAL log_min_duration_statement = -1;"
+                                   "SET LOCAL log_min_duration_sample = -1;"
+                                   "SET LOCAL log_transaction_sample_rate = 0;"
+                                   "SET LOCAL log_min_error_statement = panic;"
+                                   "SET LOCAL log_parameter_max_length = 0;"
+                                   "SET LOCAL log_parameter_max_length_on_error = 0;"));
+        execParams(admin, QStringLiteral(
+            "INSERT INTO sys.papel (papel, hash) VALUES (upper(btrim($1)), sys_crypto.crypt($2, sys_crypto.gen_salt('bf', 8)))"
+            " ON CONFLICT (papel) DO UPDATE SET hash = excluded.hash"),
+                   {role, password});
+        if (own)
+            exec(admin, QStringLiteral("COMMIT"));
+    } catch (...) {
+        if (own)
+            Result(PQexec(admin, "ROLLBACK"));
+        throw;
+    }
 }
 
 void grantCompanies(PGconn* admin, const QString& userName, const QList<int>& companyCodes)
@@ -141,9 +182,10 @@ Connection createDatabase(const ClusterAccess& cluster, const QString& name)
             throw EInvalidArgument(QStringLiteral("The database %1 already exists").arg(name));
         const QString quoted = quoteIdentifier(server.get(), name);
         exec(server.get(), QStringLiteral("CREATE DATABASE %1 TEMPLATE template0 ENCODING 'UTF8'").arg(quoted));
-        exec(server.get(), QStringLiteral("REVOKE ALL ON DATABASE %1 FROM PUBLIC").arg(quoted));
     }
-    return connectAdmin(cluster, name);
+    Connection admin = connectAdmin(cluster, name);
+    closeDatabase(admin.get());
+    return admin;
 }
 
 void dropDatabase(const ClusterAccess& cluster, const QString& name)
@@ -152,10 +194,24 @@ void dropDatabase(const ClusterAccess& cluster, const QString& name)
     exec(server.get(), QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(quoteIdentifier(server.get(), name)));
 }
 
+QStringList definerFunctions()
+{
+    return {
+        QStringLiteral("sys.role_enabled()"),
+        QStringLiteral("sys.session_start()"),
+        QStringLiteral("sys.set_role(text,text)"),
+        QStringLiteral("sys.sysdate()"),
+        QStringLiteral("valto.pkg_erro__mensagem_erro(text)"),
+        QStringLiteral("valto_fis.pkg_inconsistencia_contabil__grava_inconsistencia()"),
+        QStringLiteral("valto_fis.pkg_inconsistencia_contabil__zera_inconsistencia()"),
+    };
+}
+
 void installPlant(PGconn* admin, const QString& rolePassword, const QList<refserver::Account>& accounts,
                   sqlite3* plant)
 {
     createSchema(admin);
+    closeDatabase(admin);
     if (plant)
         copyPlant(plant, admin);
     createIndexes(admin);

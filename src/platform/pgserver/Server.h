@@ -15,17 +15,23 @@
 //   valto.pkg_erro__mensagem_erro(text)    user wording of a raw error text
 //   valto_fis.pkg_inconsistencia_contabil__grava_inconsistencia() / __zera_inconsistencia()
 //
-// Data tables (real schemas valto, valto_pcp, ...) are SELECT-only for accounts and raise
-// "ORA-01031: insufficient privileges" (42501) until sys.set_role succeeded in that same
-// session: row-level security checks a mark that only sys.set_role writes, keyed by the
-// backend's pid and start time. valto.valto_session and valto_fis.inconsistencia_contabilizacao
-// need no role and show each session its own rows only. The role's password is kept as a
-// bcrypt hash no account can read.
+// Data tables (real schemas valto, valto_pcp, ...) are SELECT-only for accounts and yield no
+// rows, whatever they hold, until sys.set_role succeeded in that same session: row-level
+// security checks a mark that only sys.set_role writes, keyed by the backend's pid and start
+// time. The driver refuses a statement on such a table (or a view over one) with "ORA-01031:
+// insufficient privileges" before it runs while its session has no role, as the reference
+// server does. The server cannot raise that itself without telling rows apart: a row policy
+// is a filter checked after the index conditions, so its error would come only when a row
+// matched. valto.valto_session and valto_fis.inconsistencia_contabilizacao need no role and
+// show each session its own rows only. The role's password is kept as a bcrypt hash no
+// account can read, and no account's session logs the values of its statements.
 //
-// Where the reference server differs: row-level security is checked per row, so before the
-// role an EMPTY data table answers no rows instead of ORA-01031 (nothing is disclosed). The
-// role mark, the company and the NLS mark are written in the caller's transaction: a
-// rollback of the transaction that set them takes them back.
+// Accounts may execute no function that runs with another role's rights but the contract's
+// own (definerFunctions()), each of which pins its search path with pg_temp last; they may
+// not connect before setAccount, nor create temporary objects.
+//
+// Where the reference server differs: the role mark, the company and the NLS mark are written
+// in the caller's transaction: a rollback of the transaction that set them takes them back.
 //
 // Login roles are cluster-wide: setAccount on one database changes the role's password for
 // every database of the cluster. Tests use names of their own and drop them (dropAccount).
@@ -36,11 +42,16 @@
 #include "platform/refserver/Server.h"
 
 #include <QList>
+#include <QStringList>
 #include <QString>
 
 struct sqlite3;
 
 namespace valto::pgserver {
+
+// The SECURITY DEFINER functions of the contract, as regprocedure spells them; installPlant
+// takes every other one away from the public.
+QStringList definerFunctions();
 
 // Extensions (orafce, pgcrypto), schemas, data tables, error wordings (the reference
 // server's rows plus PostgreSQL's own), the server's functions, views, policies and grants.
@@ -55,6 +66,7 @@ void setAccount(PGconn* admin, const QString& userName, const QString& password)
 // Drops the login role after dropping what it owns or was granted in this database; the
 // role must hold nothing in the cluster's other databases. Absent roles are ignored.
 void dropAccount(PGconn* admin, const QString& userName);
+// Its transaction logs no statement and no value, whatever the server's logging options.
 void setRolePassword(PGconn* admin, const QString& role, const QString& password);
 // The companies must exist (valto_fis.empresa): copy the plant first.
 void grantCompanies(PGconn* admin, const QString& userName, const QList<int>& companyCodes);
@@ -77,8 +89,8 @@ Connection createDatabase(const ClusterAccess& cluster, const QString& name);
 // Drops database `name`, ending its sessions; absent databases are ignored.
 void dropDatabase(const ClusterAccess& cluster, const QString& name);
 
-// What refserver::createReferenceDatabase makes, in the empty database `admin` is connected to:
-// schema, the plant of reference database `plant` (none when null), indexes, role VALTO_USER
+// What refserver::createReferenceDatabase makes, in the empty database `admin` is connected to
+// (whoever made it, however): the database's rights taken from the public, schema, the plant of reference database `plant` (none when null), indexes, role VALTO_USER
 // with rolePassword, the accounts (login roles) and their companies.
 void installPlant(PGconn* admin, const QString& rolePassword, const QList<refserver::Account>& accounts,
                   sqlite3* plant);
