@@ -108,14 +108,26 @@ TEST_F(PostgresRoads, TheRunnerGivesTheSamePagesSheetAndLookupsOnBothServers)
                                            ini, QStringLiteral("--answer"), QStringLiteral("inactive;mark=1,3;ok")});
         EXPECT_EQ(lookup.exitCode, 0) << settings << ": " << lookup.err.toStdString();
         lookups << lookup.out;
+        // The word search: a backslash is a plain character of the searched text on both.
+        for (const char* search : {"search=\\T;ok", "search=A\\;ok", "search=A;row=1;ok"}) {
+            const Outcome word = runProgram(QStringLiteral("valto-report"),
+                                            {QStringLiteral("lookup"), QStringLiteral("basic"), QStringLiteral("--db-settings"),
+                                             ini, QStringLiteral("--answer"), QString::fromLatin1(search)});
+            EXPECT_NE(word.exitCode, 2) << settings << " " << search << ": " << word.err.toStdString();
+            lookups << QStringLiteral("%1 exit %2: %3").arg(QString::fromLatin1(search)).arg(word.exitCode).arg(word.out);
+        }
     }
     ASSERT_GT(pages[0].count(QStringLiteral("Página:")), 10);
     EXPECT_TRUE(pages[0].contains(QStringLiteral("Usuário: VALTO_APP")));
     EXPECT_TRUE(pages[0] == pages[1]) << "the pages differ between the servers";
     ASSERT_GT(sheets[0].size(), 10);
     EXPECT_TRUE(sheets[0] == sheets[1]) << "the sheets differ between the servers";
+    ASSERT_EQ(lookups.size(), 8);
     EXPECT_FALSE(lookups[0].trimmed().isEmpty());
-    EXPECT_EQ(lookups[0].toStdString(), lookups[1].toStdString());
+    EXPECT_TRUE(lookups[1].contains(QStringLiteral("exit 1"))) << "a search for \\T found " << lookups[1].toStdString();
+    EXPECT_TRUE(lookups[3].contains(QStringLiteral("exit 0"))) << lookups[3].toStdString();
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(lookups[i].toStdString(), lookups[i + 4].toStdString());
 }
 
 TEST_F(PostgresRoads, AServerThatIsDownIsNamedByTheHostAtOnce)

@@ -210,7 +210,53 @@ struct Unit {
     UnitKind kind;
     QString word;                  // upper-cased keyword or operator
     int concat = 0;                // 1 + index of its arguments while the unit is an unwritten ora_concat(...)
+    bool number = false;           // known to be a number: a literal, arithmetic on numbers, a numeric function
 };
+
+// What the two targets write differently for the constructs below; the walk reads the
+// record, never the target.
+struct TargetRules {
+    // Appended to a LIKE pattern without ESCAPE: PostgreSQL's default escape is a backslash,
+    // Oracle has none.
+    const char* likeWithoutEscape;
+    // A number as || turns it into text; %1 is the number. Oracle writes its shortest form
+    // with no leading zero ('.5'); PostgreSQL's numeric keeps its scale ('2.0000').
+    const char* numberAsText;
+    // to_char of a number, %1 the number.
+    const char* numberToChar;
+    // greatest and least, %1 their arguments: Oracle answers NULL when any argument is NULL,
+    // PostgreSQL skips NULLs.
+    const char* greatest;
+    const char* least;
+    // decode and nvl take the type of their first result: %1 a later result when the first
+    // is text. PostgreSQL would type them all by the number and refuse the text.
+    const char* asTextResult;
+    // to_number's text, %1: PostgreSQL's numeric would also read NaN and Infinity, which
+    // Oracle refuses as no number; they keep a mark its reading refuses.
+    const char* numberText;
+};
+
+const TargetRules kSqliteRules{"", "%1", "to_char(%1)", "greatest(%1)", "least(%1)", "%1", "%1"};
+const TargetRules kPostgresRules{
+    " ESCAPE ''",
+    "regexp_replace(trim_scale((%1)::numeric)::text, '^(-?)0\\.', '\\1.')",
+    "regexp_replace(trim_scale((%1)::numeric)::text, '^(-?)0\\.', '\\1.')",
+    "(SELECT CASE WHEN count(*) = count(v) THEN max(v) END FROM unnest(ARRAY[%1]) AS valto_args(v))",
+    "(SELECT CASE WHEN count(*) = count(v) THEN min(v) END FROM unnest(ARRAY[%1]) AS valto_args(v))",
+    "(%1)::text",
+    "regexp_replace('x' || (%1), '^x(\\s*[-+]?(\\d+\\.?\\d*|\\.\\d+)([eE][-+]?\\d+)?\\s*)$', '\\1')",
+};
+
+// Calls whose result is always a number.
+bool isNumericFunction(const QString& upperName)
+{
+    static const QSet<QString> s{QStringLiteral("TO_NUMBER"), QStringLiteral("MOD"),   QStringLiteral("ABS"),
+                                 QStringLiteral("POWER"),     QStringLiteral("LENGTH"), QStringLiteral("INSTR"),
+                                 QStringLiteral("COUNT"),     QStringLiteral("SUM"),   QStringLiteral("AVG"),
+                                 QStringLiteral("CEIL"),      QStringLiteral("FLOOR"), QStringLiteral("SIGN"),
+                                 QStringLiteral("MONTHS_BETWEEN")};
+    return s.contains(upperName);
+}
 
 bool isOp(const Node& n, QStringView op)
 {
@@ -225,7 +271,8 @@ bool isWord(const Node& n, QStringView w)
 class Rewriter {
 public:
     Rewriter(const QString& sql, const SchemaNames& schemas, Target target)
-        : m_sql(sql), m_schemas(schemas), m_pg(target == Target::Postgres)
+        : m_sql(sql), m_schemas(schemas), m_pg(target == Target::Postgres),
+          m_rules(target == Target::Postgres ? kPostgresRules : kSqliteRules)
     {
     }
 
@@ -253,12 +300,16 @@ private:
     Unit keyword(const std::vector<Node>& nodes, size_t i, const QString& up, Clauses& state);
     Unit functionCall(const std::vector<Node>& nodes, size_t& i);
     QString postgresCall(const QString& name, const Node& args);
+    QString convertingCall(const QString& call, const QString& name, const Node& args);
     QString renderGroup(const Node& g);
+    Unit groupUnit(const Node& g);
+    void likeEscapes(std::vector<Unit>& u) const;
     QStringList renderArguments(const Node& g);
     QString subqueryAlias(const std::vector<Node>& nodes, size_t i);
     void collapseCase(std::vector<Unit>& u);
     void operators(std::vector<Unit>& u);
     void finishConcat(Unit& x);
+    QString textOf(const Unit& x) const;
     void addNullOrdering(std::vector<Unit>& u);
     QString bindName(QStringView name);
     Statement setRole(const std::vector<Node>& nodes);
@@ -267,10 +318,13 @@ private:
     const QString& m_sql;
     const SchemaNames& m_schemas;
     const bool m_pg;
+    const TargetRules& m_rules;
     int m_aliases = 0;
     Program m_prog;
     std::vector<QStringList> m_concatArgs;
 };
+
+QStringList splitArguments(const std::vector<Unit>& inner);
 
 std::vector<Node> Rewriter::buildTree(const std::vector<Token>& tokens)
 {
@@ -332,10 +386,23 @@ QString Rewriter::renderGroup(const Node& g)
     return QLatin1Char('(') + join(inner, 0, inner.size()) + QLatin1Char(')');
 }
 
+// A bracketed expression keeps what is known of its value.
+Unit Rewriter::groupUnit(const Node& g)
+{
+    const std::vector<Unit> inner = sequence(g.children);
+    Unit u{QLatin1Char('(') + join(inner, 0, inner.size()) + QLatin1Char(')'), UnitKind::Term, {}, {}};
+    u.number = inner.size() == 1 && inner.front().number;
+    return u;
+}
+
 // A call's arguments, each rewritten, split at the group's own commas.
 QStringList Rewriter::renderArguments(const Node& g)
 {
-    const std::vector<Unit> inner = sequence(g.children);
+    return splitArguments(sequence(g.children));
+}
+
+QStringList splitArguments(const std::vector<Unit>& inner)
+{
     QStringList args;
     size_t from = 0;
     for (size_t i = 0; i <= inner.size(); ++i) {
@@ -406,7 +473,10 @@ std::vector<Unit> Rewriter::sequence(const std::vector<Node>& nodes)
         if (n.group) {
             if (isOuterJoinMark(n))
                 fail(QStringLiteral("Unsupported SQL construct: (+) outer join"));
-            out.push_back(term(renderGroup(n) + (atTable ? subqueryAlias(nodes, i) : QString())));
+            if (atTable)
+                out.push_back(term(renderGroup(n) + subqueryAlias(nodes, i)));
+            else
+                out.push_back(groupUnit(n));
             continue;
         }
         switch (n.kind) {
@@ -415,6 +485,7 @@ std::vector<Unit> Rewriter::sequence(const std::vector<Node>& nodes)
             break;
         case TokenKind::Number:
             out.push_back(term(n.text.toString()));
+            out.back().number = true;
             break;
         case TokenKind::Bind:
             out.push_back(term(bindName(n.text.mid(1))));
@@ -620,32 +691,63 @@ Unit Rewriter::functionCall(const std::vector<Node>& nodes, size_t& i)
     const QString name = call.toUpper();
     if (m_pg && (name == u"DECODE" || name == u"NVL"))
         call = postgresCall(name, nodes[++i]);
+    else if (name == u"GREATEST" || name == u"LEAST")
+        call = QString::fromLatin1(name == u"GREATEST" ? m_rules.greatest : m_rules.least)
+                   .arg(renderArguments(nodes[++i]).join(QStringLiteral(", ")));
+    else if (name == u"TO_CHAR" || name == u"TO_NUMBER" || name == u"REPLACE")
+        call = convertingCall(call, name, nodes[++i]);
     else
         call += renderGroup(nodes[++i]);
     if (i + 2 < nodes.size() && isWord(nodes[i + 1], u"OVER") && nodes[i + 2].group) {
         call += QLatin1Char(' ') + nodes[i + 1].text.toString() + QLatin1Char(' ') + renderGroup(nodes[i + 2]);
         i += 2;
     }
-    return term(call);
+    Unit u = term(call);
+    u.number = isNumericFunction(name);
+    return u;
+}
+
+// to_char of a number writes Oracle's shortest form; to_number reads only what Oracle reads as
+// a number; replace without a replacement, or with NULL, removes.
+QString Rewriter::convertingCall(const QString& call, const QString& name, const Node& args)
+{
+    const std::vector<Unit> inner = sequence(args.children);
+    if (name == u"TO_CHAR" && inner.size() == 1 && inner.front().number)
+        return QString::fromLatin1(m_rules.numberToChar).arg(inner.front().text);
+    QStringList a = splitArguments(inner);
+    if (name == u"TO_NUMBER" && a.size() == 1)
+        return call + QLatin1Char('(') + QString::fromLatin1(m_rules.numberText).arg(a.front()) + QLatin1Char(')');
+    if (name == u"REPLACE" && a.size() == 2)
+        a << QStringLiteral("''");
+    else if (name == u"REPLACE" && a.size() == 3)
+        a[2] = QStringLiteral("coalesce(%1, '')").arg(a[2]);
+    return call + QLatin1Char('(') + a.join(QStringLiteral(", ")) + QLatin1Char(')');
 }
 
 // decode compares like Oracle: a NULL search value matches a NULL expression.
 QString Rewriter::postgresCall(const QString& name, const Node& args)
 {
     const QStringList a = renderArguments(args);
+    // A text (or NULL) first result makes every result text, as Oracle converts them.
+    const auto textResult = [](const QString& first) { return first.startsWith(u'\'') || first == u"NULL"; };
     if (name == u"NVL") {
         if (a.size() != 2)
             fail(QStringLiteral("NVL takes 2 arguments, not %1").arg(a.size()));
-        return QStringLiteral("coalesce(%1, %2)").arg(a[0], a[1]);
+        return QStringLiteral("coalesce(%1, %2)")
+            .arg(a[0], textResult(a[0]) ? QString::fromLatin1(m_rules.asTextResult).arg(a[1]) : a[1]);
     }
     if (a.size() < 3)
         fail(QStringLiteral("DECODE takes at least 3 arguments, not %1").arg(a.size()));
+    const bool text = textResult(a[2]);
+    const auto result = [&](qsizetype k) {
+        return text && k > 2 ? QString::fromLatin1(m_rules.asTextResult).arg(a[k]) : a[k];
+    };
     QString out = QStringLiteral("CASE");
     qsizetype k = 1;
     for (; k + 1 < a.size(); k += 2)
-        out += QStringLiteral(" WHEN (%1) IS NOT DISTINCT FROM (%2) THEN %3").arg(a[0], a[k], a[k + 1]);
+        out += QStringLiteral(" WHEN (%1) IS NOT DISTINCT FROM (%2) THEN %3").arg(a[0], a[k], result(k + 1));
     if (k < a.size())
-        out += QStringLiteral(" ELSE ") + a[k];
+        out += QStringLiteral(" ELSE ") + result(k);
     return out + QStringLiteral(" END");
 }
 
@@ -779,23 +881,46 @@ void Rewriter::operators(std::vector<Unit>& u)
     // Oracle divides numbers exactly; SQLite would divide integers as integers.
     rewriteLevel(u, {u"*", u"/"}, [this](const QString& op, Unit& left, const Unit& right) {
         left.text = arithmetic(m_pg, op, left.text, right.text);
+        left.number = true;
     });
     // Oracle's || ignores NULL operands and binds like + and -. A chain of || is one
     // ora_concat, its text written once at the end so long chains cost linear time.
     rewriteLevel(u, {u"+", u"-", u"||"}, [this](const QString& op, Unit& left, const Unit& right) {
         if (op == u"||") {
             if (left.concat == 0) {
-                m_concatArgs.push_back(QStringList{left.text});
+                m_concatArgs.push_back(QStringList{textOf(left)});
                 left.concat = int(m_concatArgs.size());
+                left.number = false;
             }
-            m_concatArgs[size_t(left.concat - 1)] << right.text;
+            m_concatArgs[size_t(left.concat - 1)] << textOf(right);
             return;
         }
         finishConcat(left);
         left.text = arithmetic(m_pg, op, left.text, right.text);
+        // A date plus a number is a date.
+        left.number = left.number && right.number;
     });
     for (Unit& x : u)
         finishConcat(x);
+    likeEscapes(u);
+}
+
+QString Rewriter::textOf(const Unit& x) const
+{
+    return x.number ? QString::fromLatin1(m_rules.numberAsText).arg(x.text) : x.text;
+}
+
+void Rewriter::likeEscapes(std::vector<Unit>& u) const
+{
+    if (!*m_rules.likeWithoutEscape)
+        return;
+    for (size_t i = 0; i + 1 < u.size(); ++i) {
+        if (u[i].kind != UnitKind::Keyword || u[i].word != u"LIKE" || u[i + 1].kind != UnitKind::Term)
+            continue;
+        const bool escaped = i + 2 < u.size() && u[i + 2].kind == UnitKind::Keyword && u[i + 2].word == u"ESCAPE";
+        if (!escaped)
+            u[i + 1].text += QLatin1String(m_rules.likeWithoutEscape);
+    }
 }
 
 void Rewriter::finishConcat(Unit& x)

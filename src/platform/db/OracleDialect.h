@@ -67,6 +67,40 @@ Program toSqlite(const QString& oracleSql, const SchemaNames& schemas = {});
 // || becomes a NULL-ignoring concat; a sub-query in FROM gets the alias the server requires;
 // a quoted name in upper case is the server's folded lower-case one.
 Program toPostgres(const QString& oracleSql, const SchemaNames& schemas = {});
+
+// Where both targets answer as Oracle does: || skips NULLs and writes a number in Oracle's
+// shortest form ('.5', '2'); LIKE has no escape character unless ESCAPE gives one; greatest and
+// least are NULL with a NULL argument; decode and nvl with a text first result give text;
+// to_number reads only Oracle's numbers (no NaN, Infinity or hex); replace without a
+// replacement removes; a date minus a date reads back as days; NUMBER(p[,0]) columns are whole
+// numbers that keep every digit up to the engine's 64-bit integers.
+//
+// Decimal arithmetic. Oracle's NUMBER is decimal; the engine's values are doubles on both
+// servers (Field::asFloat), and NUMBER columns are double precision on PostgreSQL so sums run
+// at machine speed. Rather than carry decimals through the reference server, each of its
+// sums, differences and products is rounded to the 15 significant digits a double holds
+// faithfully: decimal operands then get their decimal answer (0.1 + 0.2 = 0.3 holds, as on
+// PostgreSQL, whose literals are numeric). A quotient keeps the double's full precision.
+//
+// Differences that remain, each for its reason:
+// - A date turned into text (DATE '2024-03-05' || '', or sysdate - sysdate || ''): the
+//   reference server holds dates as numbers of days and PostgreSQL a difference of dates as an
+//   interval; the rewriter does not know an operand's type, so the text differs from Oracle's
+//   '05/03/2024' and '0' on both. A comparison of such an interval with a number is refused by
+//   PostgreSQL only.
+// - A quotient that does not end (1/3 || ''): Oracle writes 40 digits, the reference server 15,
+//   PostgreSQL 20. Read back as a number it is the same double on both.
+// - Arithmetic on NUMBER columns on PostgreSQL is binary (double precision), not rounded as
+//   the reference server rounds it.
+// - Dates past 9999-12-31 (DATE '9999-12-31' + 1): Oracle refuses them; both servers give the
+//   day after, since the reference server cannot tell a date from a number.
+// - to_date with text after the format's last element ('04/03/2024 10:00' for DD/MM/YYYY):
+//   Oracle and the reference server refuse it, PostgreSQL's to_date ignores the rest. A day
+//   that is no number ('abc') is refused by both, but PostgreSQL's wording is not among the
+//   known ones.
+// - A whole number past 64 bits (12345678901234567890) reads back as the nearest double on
+//   both; the engine has no wider integer.
+// - instr with an occurrence (4 arguments) exists on PostgreSQL only.
 Program toTarget(Target target, const QString& oracleSql, const SchemaNames& schemas = {});
 
 // Spells out the conversions the server makes when a column is compared with a quoted text,

@@ -13,6 +13,7 @@
 
 #include <libpq-fe.h>
 
+#include <cerrno>
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -25,7 +26,8 @@ namespace {
 // Type OIDs of PostgreSQL's catalogue (pg_type.dat); stable across releases.
 enum : Oid {
     kBool = 16, kBytea = 17, kInt8 = 20, kInt2 = 21, kInt4 = 23, kText = 25, kOid = 26,
-    kFloat4 = 700, kFloat8 = 701, kDate = 1082, kTimestamp = 1114, kTimestampTz = 1184, kNumeric = 1700,
+    kFloat4 = 700, kFloat8 = 701, kDate = 1082, kTimestamp = 1114, kTimestampTz = 1184, kInterval = 1186,
+    kNumeric = 1700,
 };
 
 struct ResultDeleter {
@@ -74,7 +76,8 @@ bool connectionLost(PGconn* conn)
 // 1899-12-30 is day 0 of the engine's date-times.
 constexpr qint64 kJulianDayZero = 2415019;
 
-// "YYYY-MM-DD[ HH:MM:SS[.ffffff]]" as the server writes it with DateStyle ISO.
+// "YYYY-MM-DD[ HH:MM:SS[.ffffff]][ BC]" as the server writes it with DateStyle ISO; a year
+// past 9999 has more digits, and the server's 1 BC is the year before 1 (QDate's -1).
 double daysFromText(const char* t, int len)
 {
     auto num = [t](int from, int n) {
@@ -83,17 +86,75 @@ double daysFromText(const char* t, int len)
             v = v * 10 + (t[i] - '0');
         return v;
     };
-    if (len < 10)
-        return 0.0;
-    const QDate d(num(0, 4), num(5, 2), num(8, 2));
-    double days = double(d.toJulianDay() - kJulianDayZero);
-    if (len >= 19) {
-        double seconds = num(11, 2) * 3600.0 + num(14, 2) * 60.0 + num(17, 2);
-        if (len > 20 && t[19] == '.')
-            seconds += std::atof(t + 19);
-        days += seconds / 86400.0;
+    if ((len == 10 || (len >= 19 && t[10] == ' ')) && t[4] == '-' && t[len - 1] != 'C') {
+        double days = double(QDate(num(0, 4), num(5, 2), num(8, 2)).toJulianDay() - kJulianDayZero);
+        if (len >= 19) {
+            double seconds = num(11, 2) * 3600.0 + num(14, 2) * 60.0 + num(17, 2);
+            if (len > 20 && t[19] == '.')
+                seconds += std::atof(t + 19);
+            days += seconds / 86400.0;
+        }
+        return days;
     }
+    const QByteArray text(t, len);
+    static const QRegularExpression form(
+        QStringLiteral("^(\\d{4,})-(\\d\\d)-(\\d\\d)(?: (\\d\\d):(\\d\\d):(\\d\\d(?:\\.\\d+)?))?( BC)?$"));
+    const QRegularExpressionMatch m = form.match(QString::fromLatin1(text));
+    if (!m.hasMatch())
+        throw EDatabaseError(QStringLiteral("Unreadable date-time value from the server"));
+    int year = m.captured(1).toInt();
+    if (m.hasCaptured(7))
+        year = -year;
+    const QDate d(year, m.captured(2).toInt(), m.captured(3).toInt());
+    double days = double(d.toJulianDay() - kJulianDayZero);
+    if (m.hasCaptured(4))
+        days += (m.captured(4).toInt() * 3600.0 + m.captured(5).toInt() * 60.0 + m.captured(6).toDouble()) / 86400.0;
     return days;
+}
+
+// An interval as a number of days, as Oracle gives the difference of two dates: "[N years]
+// [N mons] [N days] [-]HH:MM:SS[.f]" (IntervalStyle postgres), a year of 365.25 days and a
+// month of 30, as the server's own epoch of an interval counts them.
+double daysFromInterval(const char* t, int len)
+{
+    static const QRegularExpression part(QStringLiteral("([-+]?\\d+) (year|mon|day)s?|([-+])?(\\d+):(\\d\\d):(\\d\\d(?:\\.\\d+)?)"));
+    const QString text = QString::fromLatin1(t, len);
+    double days = 0;
+    qsizetype read = 0;
+    for (auto it = part.globalMatch(text); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        if (!text.mid(read, m.capturedStart() - read).trimmed().isEmpty())
+            break;
+        read = m.capturedEnd();
+        if (m.hasCaptured(2)) {
+            const double n = m.captured(1).toDouble();
+            days += m.captured(2) == u"year" ? n * 365.25 : m.captured(2) == u"mon" ? n * 30 : n;
+        } else {
+            const double seconds = m.captured(4).toDouble() * 3600 + m.captured(5).toDouble() * 60 + m.captured(6).toDouble();
+            days += (m.captured(3) == u"-" ? -seconds : seconds) / 86400.0;
+        }
+    }
+    if (!text.mid(read).trimmed().isEmpty())
+        throw EDatabaseError(QStringLiteral("Unreadable interval value from the server"));
+    return days;
+}
+
+// A number the server wrote: whole ones that fit are integers, others doubles. Oracle's NUMBER
+// has no infinity or NaN, so those are refused rather than read as some number.
+QVariant numberFromText(const char* t, int len, bool& whole)
+{
+    if (std::strpbrk(t, "IN"))
+        throw EDatabaseError(QStringLiteral("ORA-01426: numeric overflow (%1 from the server)").arg(QString::fromLatin1(t, len)));
+    whole = !std::strpbrk(t, ".eE");
+    if (whole) {
+        errno = 0;
+        char* end = nullptr;
+        const long long v = std::strtoll(t, &end, 10);
+        if (errno != ERANGE && end == t + len)
+            return qint64(v);
+        whole = false;
+    }
+    return std::strtod(t, nullptr);
 }
 
 QByteArray textOfDays(double days)
@@ -372,7 +433,7 @@ private:
         switch (type) {
         case kBool: case kInt2: case kInt4: case kInt8: case kOid:
             return FieldType::Integer;
-        case kFloat4: case kFloat8:
+        case kFloat4: case kFloat8: case kInterval:
             return FieldType::Float;
         case kNumeric: {
             const int mod = PQfmod(res, c);
@@ -439,11 +500,21 @@ private:
                 const int len = PQgetlength(res, r, c);
                 ColumnInfo& col = rs.columns[size_t(c)];
                 switch (col.type) {
-                case FieldType::Integer:
-                    rs.cells.emplace_back(PQftype(res, c) == kBool ? qint64(t[0] == 't') : qint64(std::strtoll(t, nullptr, 10)));
+                case FieldType::Integer: {
+                    bool whole = true;
+                    // A whole number past the engine's 64-bit integers comes as the nearest double.
+                    rs.cells.emplace_back(PQftype(res, c) == kBool ? QVariant(qint64(t[0] == 't')) : numberFromText(t, len, whole));
                     break;
+                }
                 case FieldType::Float:
-                    rs.cells.emplace_back(std::strtod(t, nullptr));
+                    if (PQftype(res, c) == kInterval) {
+                        rs.cells.emplace_back(daysFromInterval(t, len));
+                    } else if (PQftype(res, c) == kNumeric) {
+                        bool whole = false;
+                        rs.cells.emplace_back(numberFromText(t, len, whole).toDouble());
+                    } else {
+                        rs.cells.emplace_back(std::strtod(t, nullptr));
+                    }
                     break;
                 case FieldType::DateTime:
                     rs.cells.emplace_back(daysFromText(t, len));
@@ -458,16 +529,14 @@ private:
                 case FieldType::Unknown: {
                     // An unconstrained numeric: whole numbers are integers, as the reference
                     // server stores them.
-                    const bool whole = !std::strpbrk(t, ".eEN") && len < 19;
-                    if (whole)
-                        rs.cells.emplace_back(qint64(std::strtoll(t, nullptr, 10)));
-                    else
-                        rs.cells.emplace_back(std::strtod(t, nullptr));
+                    bool whole = false;
+                    rs.cells.emplace_back(numberFromText(t, len, whole));
                     fractional[size_t(c)] = fractional[size_t(c)] || !whole;
                     break;
                 }
                 default:
-                    rs.cells.emplace_back(QString::fromUtf8(t, len));
+                    // Oracle has no empty text: it is NULL, as the reference server gives it.
+                    rs.cells.emplace_back(len == 0 ? QVariant() : QVariant(QString::fromUtf8(t, len)));
                     break;
                 }
             }

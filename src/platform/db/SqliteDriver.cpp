@@ -55,6 +55,10 @@ FieldType typeFromDeclaration(const char* decl)
         return FieldType::DateTime;
     if (d.contains("INT"))
         return FieldType::Integer;
+    // NUMBER(p) and NUMBER(p,0) hold whole numbers, as INTEGER does.
+    static const QRegularExpression whole(QStringLiteral("^(NUMBER|NUMERIC|DECIMAL)\\s*\\(\\s*\\d+\\s*(,\\s*0\\s*)?\\)$"));
+    if (whole.match(QString::fromLatin1(d)).hasMatch())
+        return FieldType::Integer;
     if (d.contains("CHAR") || d.contains("TEXT") || d.contains("CLOB"))
         return FieldType::Text;
     if (d.contains("BLOB") || d.contains("RAW") || d.contains("BINARY"))

@@ -8,6 +8,8 @@
 
 #include <QDateTime>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <limits>
 #include <sqlite3.h>
 
@@ -119,7 +121,8 @@ bool toNumber(sqlite3_value* v, double& out)
     }
     bool ok = false;
     out = rawText(v).trimmed().toDouble(&ok);
-    return ok;
+    // Oracle's NUMBER has no NaN or infinity to read such a text as.
+    return ok && std::isfinite(out);
 }
 
 // Oracle compares a text with a number by converting the text.
@@ -233,9 +236,21 @@ bool toOperand(sqlite3_value* v, Operand& out)
             return true;
         }
         out.d = t.toDouble(&ok);
-        return ok;
+        return ok && std::isfinite(out.d);
     }
     }
+}
+
+// A double carries 15 significant decimal digits faithfully; rounding each sum, difference and
+// product to them gives decimal operands their decimal answer (0.1 + 0.2 is 0.3), as Oracle's
+// decimal NUMBER does.
+double decimalResult(double r)
+{
+    if (!std::isfinite(r) || r == 0)
+        return r;
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%.15g", r);
+    return std::strtod(buf, nullptr);
 }
 
 template<char Op>
@@ -260,7 +275,7 @@ void fnArithmetic(sqlite3_context* ctx, int, sqlite3_value** argv)
             return;
         }
     }
-    sqlite3_result_double(ctx, Op == '+' ? a.d + b.d : Op == '-' ? a.d - b.d : a.d * b.d);
+    sqlite3_result_double(ctx, decimalResult(Op == '+' ? a.d + b.d : Op == '-' ? a.d - b.d : a.d * b.d));
 }
 
 void fnNegate(sqlite3_context* ctx, int, sqlite3_value** argv)

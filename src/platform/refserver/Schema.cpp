@@ -242,6 +242,11 @@ const ErrorWording kWordings[] = {
     {"ORA-01476", "Divisão por zero."},
     {"ORA-01722", "Número inválido."},
     {"ORA-01843", "Data inválida."},
+    {"ORA-01830", "Data inválida."},
+    {"ORA-01839", "Data inválida."},
+    {"ORA-01841", "Data inválida."},
+    {"ORA-01847", "Data inválida."},
+    {"ORA-01858", "Data inválida."},
 };
 
 } // namespace
@@ -260,6 +265,9 @@ QString postgresTableDdl()
     static const Rule rules[] = {
         {"\\s*WITHOUT ROWID", ""},
         {"\\bVARCHAR2\\((\\d+)\\)", "varchar(\\1)"},
+        // A whole-number NUMBER keeps every digit; a double would keep 15.
+        {"\\bNUMBER\\s*\\(\\s*(\\d+)\\s*(?:,\\s*0\\s*)?\\)", "numeric(\\1, 0)"},
+        {"\\bNUMBER\\s*\\(\\s*(\\d+)\\s*,\\s*(\\d+)\\s*\\)", "numeric(\\1, \\2)"},
         {"\\bNUMBER\\b", "double precision"},
         {"\\bDATE\\b", "timestamp(0) without time zone"},
         {"\\bBLOB\\b", "bytea"},

@@ -108,16 +108,29 @@ INSTANTIATE_TEST_SUITE_P(
                     "select valto.pkg_valto__get_empresa() EMPRESA, valto.pkg_erro__mensagem_erro($1) m from dual"},
         RewriteCase{"SELECT LOGOTIPO FROM VALTO_FIS.EMPRESA WHERE CODIGO_EMPRESA = :e",
                     "SELECT LOGOTIPO FROM valto_fis.empresa WHERE CODIGO_EMPRESA = $1"},
+        // Oracle's LIKE has no escape character unless one is given
         RewriteCase{"delete valto.valto_session where name like '*BDE*%'",
-                    "delete FROM valto.valto_session where name like '*BDE*%'"},
+                    "delete FROM valto.valto_session where name like '*BDE*%' ESCAPE ''"},
+        RewriteCase{"select 1 from t where a not like :p || '%' escape '!' and case when b like 'x' then 1 end = 1",
+                    "select 1 from t where a not like nullif(concat($1, '%'), '') escape '!' and "
+                    "case when b like 'x' ESCAPE '' then 1 end = 1"},
         // || skips NULLs and an empty result is NULL
         RewriteCase{"select to_char(LP.id,'00000000') || ' - ' || LP.descricao d, a || '' from t",
                     "select nullif(concat(to_char(LP.id, '00000000'), ' - ', LP.descricao), '') d, "
                     "nullif(concat(a, NULL), '') from t"},
-        // decode matches NULL with NULL; nvl is coalesce
-        RewriteCase{"select decode(:q, 1, 'A', 2, 'B', 'C'), decode(x, null, 0), nvl(a, 0) from t",
-                    "select CASE WHEN ($1) IS NOT DISTINCT FROM (1) THEN 'A' WHEN ($1) IS NOT DISTINCT FROM (2) THEN 'B' "
-                    "ELSE 'C' END, CASE WHEN (x) IS NOT DISTINCT FROM (null) THEN 0 END, coalesce(a, 0) from t"},
+        // decode matches NULL with NULL; nvl is coalesce; a text first result makes them all text
+        RewriteCase{"select decode(:q, 1, 'A', 2, 'B', 'C'), decode(x, null, 0), nvl(a, 0), nvl('x', 1) from t",
+                    "select CASE WHEN ($1) IS NOT DISTINCT FROM (1) THEN 'A' WHEN ($1) IS NOT DISTINCT FROM (2) THEN "
+                    "('B')::text ELSE ('C')::text END, CASE WHEN (x) IS NOT DISTINCT FROM (null) THEN 0 END, "
+                    "coalesce(a, 0), coalesce('x', (1)::text) from t"},
+        // numbers become text in Oracle's form; a column of unknown type is left to the server
+        RewriteCase{"select 0.5 || a, to_char(-(1)), to_char(d) from t",
+                    "select nullif(concat(regexp_replace(trim_scale((0.5)::numeric)::text, '^(-?)0\\.', '\\1.'), a), ''), "
+                    "regexp_replace(trim_scale(((- (1)))::numeric)::text, '^(-?)0\\.', '\\1.'), to_char(d) from t"},
+        // greatest and least are NULL with a NULL argument
+        RewriteCase{"select greatest(a, 1), least(b) from t",
+                    "select (SELECT CASE WHEN count(*) = count(v) THEN max(v) END FROM unnest(ARRAY[a, 1]) AS valto_args(v)), "
+                    "(SELECT CASE WHEN count(*) = count(v) THEN min(v) END FROM unnest(ARRAY[b]) AS valto_args(v)) from t"},
         // arithmetic keeps its grouping; division is exact; date + days
         RewriteCase{"select a / b, -(a) * 2, x - -y from t where d BETWEEN trunc(:i) and (trunc(:f)+0.99999)",
                     "select ((a)::numeric / (b)), ((- (a)) * 2), (x - (- y)) from t where d BETWEEN trunc($1) and "
