@@ -8,7 +8,36 @@
 #include <QFileInfo>
 #include <QSettings>
 
+#include <limits>
+
 namespace valto::db {
+
+namespace {
+
+// The text as written in the file: the INI reader splits a value at its commas.
+QString rawValue(const QSettings& ini, const QString& key)
+{
+    const QVariant v = ini.value(key);
+    return v.typeId() == QMetaType::QStringList ? v.toStringList().join(QLatin1Char(',')) : v.toString();
+}
+
+// A numeric setting that does not read as a number is refused: read as 0 it would, for a lock
+// timeout, leave a run waiting on a lock for ever. Empty or absent gives `absent`.
+int wholeNumber(const QSettings& ini, const QString& key, int min, int max, int absent, const QString& what,
+                const QString& path)
+{
+    const QString text = rawValue(ini, key).trimmed();
+    if (text.isEmpty())
+        return absent;
+    bool ok = false;
+    const qlonglong n = text.toLongLong(&ok);
+    if (!ok || n < min || n > max)
+        throw EInvalidArgument(QStringLiteral("Deployment settings file %1: [%2] %3 must be %4; it reads \"%5\"")
+                                   .arg(path, ini.group(), key, what, text));
+    return int(n);
+}
+
+} // namespace
 
 QString DeploymentSettings::defaultPath()
 {
@@ -58,8 +87,11 @@ DeploymentSettings DeploymentSettings::load(const QString& path)
     s.password = ini.value(QStringLiteral("password")).toString();
     s.rolePassword = ini.value(QStringLiteral("role_password")).toString();
     s.hostName = ini.value(QStringLiteral("host")).toString();
-    s.port = ini.value(QStringLiteral("port")).toString();
-    s.lockTimeoutMs = ini.value(QStringLiteral("lock_timeout_ms"), 0).toInt();
+    const int port = wholeNumber(ini, QStringLiteral("port"), 1, 65535, 0, QStringLiteral("a port number from 1 to 65535"),
+                                 path);
+    s.port = port ? QString::number(port) : QString();
+    s.lockTimeoutMs = wholeNumber(ini, QStringLiteral("lock_timeout_ms"), 0, std::numeric_limits<int>::max(), 0,
+                                  QStringLiteral("a whole number of milliseconds (0 waits without limit)"), path);
     ini.endGroup();
     s.footerBrand = ini.value(QStringLiteral("report/footer_brand")).toString().trimmed();
     if (!s.isPostgres() && !s.serverName.isEmpty() && s.serverName != u":memory:"
