@@ -1,16 +1,18 @@
 #include "platform/sheet/Workbook.h"
 
 #include "platform/core/Exception.h"
+#include "platform/core/OutputFile.h"
 
 #include <QDateTime>
 #include <QFile>
-#include <QSaveFile>
 #include <QTemporaryDir>
 
 #include <xlsxwriter.h>
 
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 
 namespace valto::sheet {
 
@@ -100,16 +102,30 @@ void Workbook::save()
     if (!m_book)
         fail(QStringLiteral("the workbook was already saved"));
     // The target is opened first: a folder that is missing or read-only fails before the work.
-    QSaveFile target(m_path);
-    target.setDirectWriteFallback(false);
-    if (!target.open(QIODevice::WriteOnly))
+    OutputFile target(m_path);
+    if (!target.open())
         fail(target.errorString());
 
+    // Rows streamed to the sheets' scratch files are written without a check: one that could
+    // not be written would leave a sheet short of rows without a word.
+    for (const auto& sheet : m_sheets) {
+        std::FILE* rows = sheet->m_sheet->optimize_tmpfile;
+        errno = 0;
+        if (rows && (std::fflush(rows) != 0 || std::ferror(rows)))
+            fail(errno ? QString::fromLocal8Bit(std::strerror(errno)) : QStringLiteral("a scratch file could not be written"));
+    }
     lxw_workbook* book = m_book;
     m_book = nullptr; // closing frees it, whatever the result
+    errno = 0;
     const lxw_error e = workbook_close(book);
-    if (e != LXW_NO_ERROR)
-        fail(QString::fromUtf8(lxw_strerror(e)));
+    if (e != LXW_NO_ERROR) {
+        // The library's own words say which step failed; the system's say why.
+        const int why = errno;
+        QString reason = QString::fromUtf8(lxw_strerror(e));
+        if (why != 0)
+            reason += QStringLiteral(" (%1)").arg(QString::fromLocal8Bit(std::strerror(why)));
+        fail(reason);
+    }
 
     QFile scratch(m_scratch);
     if (!scratch.open(QIODevice::ReadOnly))
@@ -118,7 +134,7 @@ void Workbook::save()
         const QByteArray chunk = scratch.read(1 << 20);
         if (chunk.isEmpty() && scratch.error() != QFileDevice::NoError)
             fail(scratch.errorString());
-        if (target.write(chunk) != chunk.size())
+        if (!target.write(chunk))
             fail(target.errorString());
     }
     if (!target.commit())
