@@ -365,6 +365,9 @@ void TF_Print_Form5::exportar_excel2(valto::db::Query& Q_Registro, const QString
             QStringLiteral("Exportação concluída! \r\nDeseja visualizar a planilha?"), MessageButtons::YesNo);
         if (answer == MessageResult::Yes)
             abrir_planilha(caminho);
+    } catch (const ETextTooLong& e) {
+        // Not a missing program: the user has to know which value is too long to do anything.
+        valto::ui::seams().message(MessageKind::Information, QString(), e.message(), MessageButtons::Ok);
     } catch (const std::exception& e) {
         // The user sees the one message; the reason goes to the log for whoever supports them.
         qWarning("exportar_excel2: %s", e.what());

@@ -205,6 +205,62 @@ TEST_F(Export, AWriteThatFailsShowsTheOneMessageAndLeavesNoFile)
     EXPECT_FALSE(QFileInfo::exists(dir.filePath(QStringLiteral("falta"))));
 }
 
+// Past 2^53 a spreadsheet number loses digits: such a whole number is written as text.
+TEST_F(Export, WholeNumbersBeyondWhatASpreadsheetHoldsKeepEveryDigit)
+{
+    exec(QStringLiteral("create table grande (n integer, t varchar2(30))"));
+    exec(QStringLiteral("insert into grande values (9007199254740992, '9007199254740992'), "
+                        "(9007199254740993, '9007199254740993'), (-9007199254740993, '-9007199254740993'), "
+                        "(9223372036854775807, '99999999999999999999')"));
+    valto::db::Query big(db.databaseName());
+    big.setSql(QStringLiteral("select n, t from grande order by rowid"));
+    big.open();
+    const QString typed = dir.filePath(QStringLiteral("grande.xlsx"));
+    window->exportar_excel2(big, typed);
+    QList<QStringList> expected = {{"str:N", "str:T"},
+                                   {"int:9007199254740992", "str:9007199254740992"},
+                                   {"str:9007199254740993", "str:9007199254740993"},
+                                   {"str:-9007199254740993", "str:-9007199254740993"},
+                                   {"str:9223372036854775807", "str:99999999999999999999"}};
+    EXPECT_EQ(readSheet(typed).rows, expected);
+    // By text, a text that reads as a number is one, as long as it keeps every digit.
+    const QString byText = dir.filePath(QStringLiteral("grande-texto.xlsx"));
+    window->exportar_excel(big, byText, 0);
+    expected[1][1] = QStringLiteral("int:9007199254740992");
+    EXPECT_EQ(readSheet(byText).rows, expected);
+}
+
+// A text longer than a cell holds is neither cut nor lost in the one message about office
+// programs: the user learns its field and record, and no file is written.
+TEST_F(Export, ATextLongerThanACellHoldsNamesItsFieldAndRecord)
+{
+    exec(QStringLiteral("create table longa (id integer, obs varchar2(40000))"));
+    exec(QStringLiteral("insert into longa values (1, '%1'), (2, '%2')")
+             .arg(QString(32767, QLatin1Char('a')), QString(32768, QLatin1Char('b'))));
+    valto::db::Query longa(db.databaseName());
+    longa.setSql(QStringLiteral("select id, obs from longa order by id"));
+    longa.open();
+    longa.fieldByName(QStringLiteral("OBS")).setDisplayLabel(QStringLiteral("Observação"));
+    const QString path = dir.filePath(QStringLiteral("longa.xlsx"));
+    window->exportar_excel2(longa, path);
+    ASSERT_EQ(seams->messages().size(), 1u);
+    EXPECT_EQ(seams->messages().front().kind, MessageKind::Information);
+    EXPECT_EQ(seams->messages().front().text,
+              QStringLiteral("Erro ao Gerar Arquivo! O campo \"Observação\" do registro 2 tem 32.768 caracteres, e uma "
+                             "célula de planilha aceita no máximo 32.767. A planilha não foi gerada."));
+    EXPECT_FALSE(QFileInfo::exists(path));
+    EXPECT_THROW(window->exportar_excel(longa, path, 0), valto::framework::ETextTooLong);
+    EXPECT_FALSE(QFileInfo::exists(path));
+
+    // At the limit the whole text goes in.
+    longa.close();
+    longa.setSql(QStringLiteral("select id, obs from longa where id = 1"));
+    longa.open();
+    seams->clearRecords();
+    window->exportar_excel2(longa, path);
+    EXPECT_EQ(readSheet(path).rows.value(1).value(1), QStringLiteral("str:") + QString(32767, QLatin1Char('a')));
+}
+
 TEST_F(Export, ByTextTypesEachValueByWhatItsTextReadsAs)
 {
     const QString path = dir.filePath(QStringLiteral("texto.xlsx"));

@@ -36,6 +36,16 @@ bool hasTimeOfDay(double days)
 
 } // namespace
 
+qsizetype textLength(const QString& text)
+{
+    // Characters, not UTF-16 units: a character outside the basic plane counts once.
+    qsizetype n = 0;
+    for (const QChar c : text)
+        if (!c.isLowSurrogate())
+            ++n;
+    return n;
+}
+
 Workbook::Workbook(QString path)
     : m_path(std::move(path))
 {
@@ -186,7 +196,10 @@ void Worksheet::writeNumber(int row, int column, double value)
 
 void Worksheet::writeInteger(int row, int column, qint64 value)
 {
-    writeNumber(row, column, static_cast<double>(value));
+    if (value > kMaxExactInteger || value < -kMaxExactInteger)
+        writeText(row, column, QString::number(value));
+    else
+        writeNumber(row, column, static_cast<double>(value));
 }
 
 void Worksheet::writeDateTime(int row, int column, valto::DateTime value)
