@@ -416,24 +416,19 @@ void TF_Print_Form5::exportar_excel(valto::db::Query& Q_Registro, const QString&
 
 void TF_Print_Form5::abrir_planilha(const QString& arquivo)
 {
-    if (abrir_excel(arquivo) || abrir_openoffice(arquivo))
-        return;
-    valto::ui::seams().message(valto::ui::MessageKind::Warning, QStringLiteral(".:: Advertência ::."),
-                               QStringLiteral("Não foi possível iniciar o Microsoft Excel ou o OpenOffice.\r\n"
-                                              "Verifique se algum destes softwares estão instalado!"),
-                               valto::ui::MessageButtons::Ok);
-}
-
-bool TF_Print_Form5::abrir_excel(const QString& arquivo)
-{
-    // The spreadsheet program installed with the office suite.
-    return valto::sheet::openInOfficeSuite(arquivo);
-}
-
-bool TF_Print_Form5::abrir_openoffice(const QString& arquivo)
-{
-    // Whatever the desktop opens such files with.
-    return valto::sheet::openWithDesktop(arquivo);
+    // Each way is watched for a while without holding the window; the warning comes once every
+    // way has failed.
+    auto* opener = new valto::sheet::SheetOpener(this);
+    valto::ui::guardedConnect(opener, &valto::sheet::SheetOpener::finished, this, [opener](bool opened) {
+        opener->deleteLater();
+        if (opened)
+            return;
+        valto::ui::seams().message(valto::ui::MessageKind::Warning, QStringLiteral(".:: Advertência ::."),
+                                   QStringLiteral("Não foi possível iniciar o Microsoft Excel ou o OpenOffice.\r\n"
+                                                  "Verifique se algum destes softwares estão instalado!"),
+                                   valto::ui::MessageButtons::Ok);
+    });
+    opener->open(arquivo);
 }
 
 } // namespace valto::framework

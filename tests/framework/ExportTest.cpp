@@ -18,6 +18,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QProcess>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -38,16 +39,17 @@ const QString kWriteError =
 const QString kExported = QStringLiteral("Relatório exportado com sucesso");
 const QString kOverwrite = QStringLiteral("O Arquivo informado já existe. \r\nDeseja sobrescrever o arquivo existente?");
 
-// Records which programs were asked to open a file; "installed" ones start.
+// Finds the programs it was given (stand-in scripts); records what was looked for and what
+// was handed to the desktop.
 class FakeLauncher : public valto::sheet::Launcher {
 public:
-    QStringList installed;
+    QHash<QString, QString> programs;
     bool desktopWorks = false;
     QStringList calls;
-    bool startDetached(const QString& program, const QStringList& arguments) override
+    QString findProgram(const QString& program) override
     {
-        calls << program + QLatin1Char(' ') + arguments.join(QLatin1Char(' '));
-        return installed.contains(program);
+        calls << program;
+        return programs.value(program);
     }
     bool openUrl(const QUrl& url) override
     {
@@ -157,32 +159,46 @@ TEST_F(Export, AnEmptyQueryGivesTheHeaderAlone)
               (QList<QStringList>{{"str:ID", "str:CODIGO", "str:Peso (kg)", "str:DATA", "str:OBS"}}));
 }
 
+// The opening runs on while the window stays usable; a suite that ends with an error (as one
+// without a window does) gives way to the next, and the warning comes when none opened it.
 TEST_F(Export, YesOpensTheWorkbookSuiteFirstThenDesktopThenWarns)
 {
+    auto standIn = [this](const char* name, const char* body) {
+        const QString path = dir.filePath(QString::fromLatin1(name));
+        writeFile(path, QByteArray("#!/bin/sh\n") + body + "\n");
+        QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        return path;
+    };
+    const QString opens = standIn("opens", "exit 0");
+    const QString noWindow = standIn("no-window", "echo 'Unspecified Application Error' >&2; exit 1");
     struct Case {
         const char* name;
-        QStringList installed;
+        QHash<QString, QString> programs;
         bool desktopWorks;
-        int programsAsked;
+        int ways;
         bool warned;
     };
     const std::vector<Case> cases = {
-        {"office suite", {"libreoffice"}, true, 1, false},
-        {"soffice", {"soffice"}, true, 2, false},
-        {"desktop default", {}, true, 3, false},
-        {"nothing starts", {}, false, 3, true},
+        {"office suite", {{"libreoffice", opens}}, true, 1, false},
+        {"suite without a window, soffice", {{"libreoffice", noWindow}, {"soffice", opens}}, true, 2, false},
+        {"desktop default", {{"libreoffice", noWindow}}, true, 3, false},
+        {"nothing opens it", {{"libreoffice", noWindow}, {"soffice", noWindow}}, false, 3, true},
     };
     const QString path = dir.filePath(QStringLiteral("abrir.xlsx"));
     for (const Case& c : cases) {
         seams->clearRecords();
         launcher->calls.clear();
-        launcher->installed = c.installed;
+        launcher->programs = c.programs;
         launcher->desktopWorks = c.desktopWorks;
         seams->answerMessage(MessageResult::Yes);
         window->exportar_excel2(query, path);
-        const QStringList all = {QStringLiteral("libreoffice --calc ") + path, QStringLiteral("soffice --calc ") + path,
+        auto* opener = window->findChildren<valto::sheet::SheetOpener*>().value(0);
+        ASSERT_NE(opener, nullptr) << c.name;
+        QSignalSpy done(opener, &valto::sheet::SheetOpener::finished);
+        ASSERT_TRUE(done.wait(120000)) << c.name;
+        const QStringList all = {QStringLiteral("libreoffice"), QStringLiteral("soffice"),
                                  QStringLiteral("desktop ") + path};
-        EXPECT_EQ(launcher->calls, all.mid(0, c.programsAsked)) << c.name;
+        EXPECT_EQ(launcher->calls, all.mid(0, c.ways)) << c.name;
         ASSERT_EQ(seams->messages().size(), c.warned ? 2u : 1u) << c.name;
         if (c.warned) {
             const auto& w = seams->messages().back();
@@ -192,6 +208,7 @@ TEST_F(Export, YesOpensTheWorkbookSuiteFirstThenDesktopThenWarns)
                                              "Verifique se algum destes softwares estão instalado!"));
         }
         EXPECT_TRUE(QFileInfo::exists(path)) << c.name;
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);   // the finished opener goes
     }
 }
 
