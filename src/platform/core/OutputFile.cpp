@@ -28,7 +28,6 @@ bool writeFully(QIODevice& device, const QByteArray& data)
 }
 
 OutputFile::OutputFile(const QString& path)
-    : m_path(path)
 {
     const QFileInfo info(path);
     if (info.exists() && !info.isFile() && !info.isDir())

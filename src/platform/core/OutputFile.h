@@ -41,7 +41,6 @@ public:
 private:
     QFileDevice& file() const;
 
-    QString m_path;
     std::unique_ptr<QSaveFile> m_save;
     std::unique_ptr<QFile> m_direct;
 };

@@ -122,17 +122,21 @@ void Workbook::save()
         std::FILE* rows = sheet->m_sheet->optimize_tmpfile;
         errno = 0;
         if (rows && (std::fflush(rows) != 0 || std::ferror(rows)))
-            fail(errno ? QString::fromLocal8Bit(std::strerror(errno)) : QStringLiteral("a scratch file could not be written"));
+            fail(errno ? QString::fromLocal8Bit(std::strerror(errno))
+                       : QStringLiteral("a scratch file could not be written"));
     }
     lxw_workbook* book = m_book;
     m_book = nullptr; // closing frees it, whatever the result
     errno = 0;
     const lxw_error e = workbook_close(book);
     if (e != LXW_NO_ERROR) {
-        // The library's own words say which step failed; the system's say why.
+        // The library's own words say which step failed; for a file step the system's say why.
         const int why = errno;
+        const bool fileStep = e == LXW_ERROR_CREATING_XLSX_FILE || e == LXW_ERROR_CREATING_TMPFILE
+                              || e == LXW_ERROR_READING_TMPFILE || e == LXW_ERROR_ZIP_FILE_OPERATION
+                              || e == LXW_ERROR_ZIP_FILE_ADD || e == LXW_ERROR_ZIP_CLOSE;
         QString reason = QString::fromUtf8(lxw_strerror(e));
-        if (why != 0)
+        if (fileStep && why != 0)
             reason += QStringLiteral(" (%1)").arg(QString::fromLocal8Bit(std::strerror(why)));
         fail(reason);
     }
