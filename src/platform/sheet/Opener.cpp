@@ -59,6 +59,7 @@ void SheetOpener::open(const QString& file)
     // An absolute path can never be taken for one of the program's options.
     m_path = QFileInfo(file).absoluteFilePath();
     m_step = 0;
+    m_tried.clear();
     QTimer::singleShot(0, this, &SheetOpener::tryNext);
 }
 
@@ -76,10 +77,12 @@ void SheetOpener::tryNext()
 void SheetOpener::startProgram(const QString& program)
 {
     const QString executable = launcher().findProgram(program);
-    if (executable.isEmpty()) {
+    const QString canonical = QFileInfo(executable).canonicalFilePath();
+    if (executable.isEmpty() || (!canonical.isEmpty() && m_tried.contains(canonical))) {
         QTimer::singleShot(0, this, &SheetOpener::tryNext);
         return;
     }
+    m_tried << canonical;
     // Not a child of the opener: the user's spreadsheet must not end with the window.
     auto* process = new QProcess;
     m_process = process;

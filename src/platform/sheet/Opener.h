@@ -36,13 +36,16 @@ std::unique_ptr<Launcher> setLauncher(std::unique_ptr<Launcher> launcher);
 // while without blocking: one that cannot start, or that ends with an error meanwhile (a
 // suite without a window ends so), gives way to the next. One still running when the watch
 // ends, or ended without error (it handed the file to a running instance), opened the file.
+// A name that leads to a program already tried (Debian's libreoffice and soffice are one) is
+// no other way and is passed over.
 // finished() tells the outcome, always after open() has returned. The program outlives the
 // opener.
 class SheetOpener : public QObject {
     Q_OBJECT
 public:
-    // Long enough for a suite without a window to give up on a slow machine.
-    static constexpr std::chrono::milliseconds kDefaultWatch{10000};
+    // Long enough for a suite without a window to give up: it took 12 to 35 seconds on a busy
+    // two-core machine. A program that opened the file is not held up by it.
+    static constexpr std::chrono::milliseconds kDefaultWatch{30000};
 
     explicit SheetOpener(QObject* parent = nullptr);
     ~SheetOpener() override;
@@ -63,6 +66,7 @@ private:
 
     QString m_path;
     int m_step = 0;
+    QStringList m_tried;   // canonical paths of the programs started
     std::chrono::milliseconds m_watch = kDefaultWatch;
     QPointer<QProcess> m_process;
     QTimer* m_timer = nullptr;

@@ -79,7 +79,7 @@ TEST(SheetOpener, AProgramThatFailsOrEndsWithAnErrorGivesWayToTheNext)
         {"crash, then the desktop", {{"libreoffice", crashes}, {"soffice", cannotRun}}, true, true,
          {"libreoffice", "soffice", desktop}},
         {"none installed, the desktop", {}, true, true, {"libreoffice", "soffice", desktop}},
-        {"nothing works", {{"libreoffice", noWindow}, {"soffice", noWindow}}, false, false,
+        {"nothing works", {{"libreoffice", noWindow}, {"soffice", crashes}}, false, false,
          {"libreoffice", "soffice", desktop}},
     };
     for (const Case& c : cases) {
@@ -92,6 +92,25 @@ TEST(SheetOpener, AProgramThatFailsOrEndsWithAnErrorGivesWayToTheNext)
         EXPECT_EQ(fake->calls, c.calls) << c.name;
         setLauncher(std::move(previous));
     }
+}
+
+// Debian's libreoffice and soffice are one program: once it failed, the other name is no other
+// way, and the desktop comes next.
+TEST(SheetOpener, TheSameProgramUnderAnotherNameIsNotStartedTwice)
+{
+    QTemporaryDir dir;
+    const QString runs = dir.filePath("runs");
+    const QString suite = standIn(dir, "soffice", QStringLiteral("echo run >> '%1'\nexit 1").arg(runs));
+    EXPECT_TRUE(QFile::link(suite, dir.filePath("libreoffice")));
+    auto* fake = new FakeLauncher;
+    fake->programs = {{"libreoffice", dir.filePath("libreoffice")}, {"soffice", suite}};
+    auto previous = setLauncher(std::unique_ptr<Launcher>(fake));
+    SheetOpener opener;
+    EXPECT_FALSE(openAndWait(opener, QStringLiteral("/tmp/mapa.xlsx")));
+    setLauncher(std::move(previous));
+    QFile f(runs);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), QByteArray("run\n"));
 }
 
 // A program still running when the watch ends has opened the file, whatever it does later; it
