@@ -22,19 +22,47 @@ QString rawValue(const QSettings& ini, const QString& key)
 }
 
 // A numeric setting that does not read as a number is refused: read as 0 it would, for a lock
-// timeout, leave a run waiting on a lock for ever. Empty or absent gives `absent`.
-int wholeNumber(const QSettings& ini, const QString& key, int min, int max, int absent, const QString& what,
-                const QString& path)
+// timeout, leave a run waiting on a lock for ever.
+[[noreturn]] void refuse(const QSettings& ini, const QString& key, const QString& what, const QString& text,
+                         const QString& path)
 {
+    throw EInvalidArgument(QStringLiteral("Deployment settings file %1: [%2] %3 must be %4; it reads \"%5\"")
+                               .arg(path, ini.group(), key, what, text));
+}
+
+bool wholeNumberIn(const QString& text, qlonglong min, qlonglong max, qlonglong* n)
+{
+    bool ok = false;
+    *n = text.trimmed().toLongLong(&ok);
+    return ok && *n >= min && *n <= max;
+}
+
+int lockTimeout(const QSettings& ini, const QString& path)
+{
+    const QString key = QStringLiteral("lock_timeout_ms");
+    const QString text = rawValue(ini, key).trimmed();
+    qlonglong n = 0;
+    if (!text.isEmpty() && !wholeNumberIn(text, 0, std::numeric_limits<int>::max(), &n))
+        refuse(ini, key, QStringLiteral("a whole number of milliseconds (0 waits without limit)"), text, path);
+    return int(n);
+}
+
+// One port, or one per host of a host list, as libpq takes them.
+QString ports(const QSettings& ini, const QString& path)
+{
+    const QString key = QStringLiteral("port");
     const QString text = rawValue(ini, key).trimmed();
     if (text.isEmpty())
-        return absent;
-    bool ok = false;
-    const qlonglong n = text.toLongLong(&ok);
-    if (!ok || n < min || n > max)
-        throw EInvalidArgument(QStringLiteral("Deployment settings file %1: [%2] %3 must be %4; it reads \"%5\"")
-                                   .arg(path, ini.group(), key, what, text));
-    return int(n);
+        return text;
+    QStringList out;
+    for (const QString& item : text.split(QLatin1Char(','))) {
+        qlonglong n = 0;
+        if (!wholeNumberIn(item, 1, 65535, &n))
+            refuse(ini, key, QStringLiteral("a port number from 1 to 65535, or one per host separated by commas"), text,
+                   path);
+        out << QString::number(n);
+    }
+    return out.join(QLatin1Char(','));
 }
 
 } // namespace
@@ -87,11 +115,8 @@ DeploymentSettings DeploymentSettings::load(const QString& path)
     s.password = ini.value(QStringLiteral("password")).toString();
     s.rolePassword = ini.value(QStringLiteral("role_password")).toString();
     s.hostName = ini.value(QStringLiteral("host")).toString();
-    const int port = wholeNumber(ini, QStringLiteral("port"), 1, 65535, 0, QStringLiteral("a port number from 1 to 65535"),
-                                 path);
-    s.port = port ? QString::number(port) : QString();
-    s.lockTimeoutMs = wholeNumber(ini, QStringLiteral("lock_timeout_ms"), 0, std::numeric_limits<int>::max(), 0,
-                                  QStringLiteral("a whole number of milliseconds (0 waits without limit)"), path);
+    s.port = ports(ini, path);
+    s.lockTimeoutMs = lockTimeout(ini, path);
     ini.endGroup();
     s.footerBrand = ini.value(QStringLiteral("report/footer_brand")).toString().trimmed();
     if (!s.isPostgres() && !s.serverName.isEmpty() && s.serverName != u":memory:"

@@ -94,7 +94,7 @@ TEST(DeploymentSettings, AMalformedNumberIsAnErrorNamingTheSetting)
         {"lock_timeout_ms=500ms", "lock_timeout_ms"}, {"lock_timeout_ms=-1", "lock_timeout_ms"},
         {"lock_timeout_ms=1,5", "lock_timeout_ms"},   {"lock_timeout_ms=99999999999", "lock_timeout_ms"},
         {"port=54x2", "port"},                         {"port=0", "port"},
-        {"port=65536", "port"},
+        {"port=65536", "port"},                       {"port=5432,x", "port"},
     };
     for (const Bad& b : bad) {
         try {
@@ -111,4 +111,5 @@ TEST(DeploymentSettings, AMalformedNumberIsAnErrorNamingTheSetting)
     EXPECT_EQ(load("lock_timeout_ms=").lockTimeoutMs, 0);
     EXPECT_EQ(load("port=5433").port, QStringLiteral("5433"));
     EXPECT_EQ(load("port=").port, QString());
+    EXPECT_EQ(load("port=5432, 5433").port, QStringLiteral("5432,5433"));   // one per host of a host list
 }
