@@ -4,6 +4,7 @@
 #include "HostSession.h"
 
 #include "platform/core/Exception.h"
+#include "platform/core/OutputFile.h"
 #include "platform/db/ConnectionHandle.h"
 #include "platform/db/Database.h"
 #include "platform/db/DeploymentSettings.h"
@@ -138,6 +139,7 @@ int main(int argc, char** argv)
             return 0;
         }
     }
+    valto::ignoreFileSizeSignal();
     QApplication app(argc, argv);
     app.setApplicationName(QStringLiteral("valto-host"));
 

@@ -2,6 +2,7 @@
 
 #include "apps/report/Commands.h"
 #include "platform/core/Exception.h"
+#include "platform/core/OutputFile.h"
 
 #include <QApplication>
 #include <QTextStream>
@@ -70,6 +71,7 @@ int main(int argc, char** argv)
         });
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && !wantsWindow)
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    valto::ignoreFileSizeSignal();
     QApplication app(argc, argv);
     QStringList args = QCoreApplication::arguments().mid(1);
     if (args.isEmpty())

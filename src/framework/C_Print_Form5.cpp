@@ -365,6 +365,9 @@ void TF_Print_Form5::exportar_excel2(valto::db::Query& Q_Registro, const QString
             QStringLiteral("Exportação concluída! \r\nDeseja visualizar a planilha?"), MessageButtons::YesNo);
         if (answer == MessageResult::Yes)
             abrir_planilha(caminho);
+    } catch (const ETextTooLong& e) {
+        // Not a missing program: the user has to know which value is too long to do anything.
+        valto::ui::seams().message(MessageKind::Information, QString(), e.message(), MessageButtons::Ok);
     } catch (const std::exception& e) {
         // The user sees the one message; the reason goes to the log for whoever supports them.
         qWarning("exportar_excel2: %s", e.what());
@@ -413,24 +416,19 @@ void TF_Print_Form5::exportar_excel(valto::db::Query& Q_Registro, const QString&
 
 void TF_Print_Form5::abrir_planilha(const QString& arquivo)
 {
-    if (abrir_excel(arquivo) || abrir_openoffice(arquivo))
-        return;
-    valto::ui::seams().message(valto::ui::MessageKind::Warning, QStringLiteral(".:: Advertência ::."),
-                               QStringLiteral("Não foi possível iniciar o Microsoft Excel ou o OpenOffice.\r\n"
-                                              "Verifique se algum destes softwares estão instalado!"),
-                               valto::ui::MessageButtons::Ok);
-}
-
-bool TF_Print_Form5::abrir_excel(const QString& arquivo)
-{
-    // The spreadsheet program installed with the office suite.
-    return valto::sheet::openInOfficeSuite(arquivo);
-}
-
-bool TF_Print_Form5::abrir_openoffice(const QString& arquivo)
-{
-    // Whatever the desktop opens such files with.
-    return valto::sheet::openWithDesktop(arquivo);
+    // Each way is watched for a while without holding the window; the warning comes once every
+    // way has failed.
+    auto* opener = new valto::sheet::SheetOpener(this);
+    valto::ui::guardedConnect(opener, &valto::sheet::SheetOpener::finished, this, [opener](bool opened) {
+        opener->deleteLater();
+        if (opened)
+            return;
+        valto::ui::seams().message(valto::ui::MessageKind::Warning, QStringLiteral(".:: Advertência ::."),
+                                   QStringLiteral("Não foi possível iniciar o Microsoft Excel ou o OpenOffice.\r\n"
+                                                  "Verifique se algum destes softwares estão instalado!"),
+                                   valto::ui::MessageButtons::Ok);
+    });
+    opener->open(arquivo);
 }
 
 } // namespace valto::framework

@@ -109,10 +109,9 @@ private:
     void executa_imprime(QObject* Sender);
     void runGuarded(const ClickEvent& handler, QObject* Sender);
     // Opens a finished spreadsheet for the user: the office suite's spreadsheet program, else
-    // the desktop's default application for the file, else a warning.
+    // the desktop's default application for the file (valto::sheet::SheetOpener), else a
+    // warning. Returns at once; the outcome comes later.
     void abrir_planilha(const QString& arquivo);
-    bool abrir_excel(const QString& arquivo);
-    bool abrir_openoffice(const QString& arquivo);
     // False when a file is at the path and the user chose not to replace it.
     bool confirmOverwrite(const QString& caminho);
     void watchFocus(QWidget* now);

@@ -4,9 +4,10 @@
 #include "platform/core/Exception.h"
 #include "platform/db/Query.h"
 #include "platform/sheet/Workbook.h"
-#include "platform/core/DisplayFormat.h"
 
 #include <QDateTime>
+#include <QLocale>
+#include <QRegularExpression>
 
 #include <algorithm>
 #include <cmath>
@@ -15,6 +16,28 @@
 namespace valto::framework {
 
 using valto::db::FieldType;
+
+ETextTooLong::ETextTooLong(const QString& field, int record, qsizetype length)
+    : Exception(QStringLiteral("Erro ao Gerar Arquivo! O campo \"%1\" do registro %2 tem %3 caracteres, e uma célula "
+                               "de planilha aceita no máximo %4. A planilha não foi gerada.")
+                    .arg(field)
+                    .arg(record)
+                    .arg(QLocale(QLocale::Portuguese, QLocale::Brazil).toString(qlonglong(length)),
+                         QLocale(QLocale::Portuguese, QLocale::Brazil).toString(qlonglong(valto::sheet::kMaxTextLength))))
+{
+}
+
+namespace {
+
+// Cutting it would hand the user a different value without a word.
+void checkLength(const valto::db::Field& f, const QString& text, int record)
+{
+    const qsizetype length = valto::sheet::textLength(text);
+    if (length > valto::sheet::kMaxTextLength)
+        throw ETextTooLong(f.displayLabel(), record, length);
+}
+
+} // namespace
 
 int writeQueryWorkbook(valto::db::Query& query, const QString& path)
 {
@@ -60,6 +83,7 @@ int writeQueryWorkbook(valto::db::Query& query, const QString& path)
                 break;
             default: {
                 const QString text = f.displayText();
+                checkLength(f, text, row);
                 sheet.writeText(row, i, text);
                 seen(i, text.size());
                 break;
@@ -84,6 +108,13 @@ TextCell classifyText(const QString& text, const valto::FormatSettings& formats)
     TextCell cell;
     bool ok = false;
     const double number = formats.strToFloat(text, &ok);
+    static const QRegularExpression whole(QStringLiteral("^\\s*[+-]?[0-9]+\\s*$"));
+    if (ok && whole.match(text).hasMatch()) {
+        bool fits = false;
+        const qlonglong n = text.trimmed().toLongLong(&fits);
+        if (!fits || n > valto::sheet::kMaxExactInteger || n < -valto::sheet::kMaxExactInteger)
+            return cell; // as text: a number would lose its last digits
+    }
     if (ok && std::isfinite(number)) {
         cell.kind = TextCell::Number;
         cell.number = number;
@@ -147,6 +178,7 @@ int writeQueryWorkbookByText(valto::db::Query& query, const QString& path, int c
                 sheet.writeDateTime(r, c, f.dataType() == FieldType::DateTime ? f.asDateTime() : cell.date);
                 break;
             case TextCell::Text:
+                checkLength(f, text, r);
                 sheet.writeText(r, c, text);
                 break;
             }

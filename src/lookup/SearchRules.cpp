@@ -106,10 +106,19 @@ QString caseValue(const QString& text, CaseMode mode)
     return text;
 }
 
-QString conditionLine(const QString& fieldName, CaseMode mode, const QString& operador, const QString& text)
+QString numericValue(const QString& text)
 {
+    QString out = text;
+    out.replace(QLatin1Char(','), QLatin1Char('.'));
+    return out;
+}
+
+QString conditionLine(const QString& fieldName, CaseMode mode, const QString& operador, const QString& text,
+                      bool numericColumn)
+{
+    const QString value = caseValue(text, mode);
     return QStringLiteral("WHERE ") + fieldExpression(fieldName, mode) + QLatin1Char(' ')
-           + Predicado(operador, caseValue(text, mode));
+           + Predicado(operador, numericColumn ? numericValue(value) : value);
 }
 
 QStringList wrappedStatement(const QString& sql, WrapKind kind, const QString& orderField)

@@ -36,8 +36,13 @@ QStringList operatorsIniciadoFirst();   // TF_PesquisaGlobal5, TF_PesquisaGlobal
 enum class CaseMode { Upper, Lower, Identical };
 QString fieldExpression(const QString& fieldName, CaseMode mode);
 QString caseValue(const QString& text, CaseMode mode);
+// A value typed against a numeric column reads as the grid shows numbers: a comma is the
+// decimal separator, and so is a full stop; there are no thousands separators. The server
+// would take the comma for no number at all, and under LIKE the column's text has a full stop.
+QString numericValue(const QString& text);
 // "WHERE <field expression> <Predicado>".
-QString conditionLine(const QString& fieldName, CaseMode mode, const QString& operador, const QString& text);
+QString conditionLine(const QString& fieldName, CaseMode mode, const QString& operador, const QString& text,
+                      bool numericColumn = false);
 
 // The caller's statement wrapped as a derived table with the two marker lines after it.
 enum class WrapKind { Plain, Report };

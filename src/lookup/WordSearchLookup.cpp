@@ -42,7 +42,12 @@ void runSearchStep(valto::db::Query& query, const QString& fieldName, CaseMode m
                    const QString& text, const QString& situation, bool withSituation)
 {
     valto::ui::WaitCursor wait;
-    QStringList lines = searchStatement(query.sql(), conditionLine(fieldName, mode, operador, text));
+    // The field as the last open typed it: the grid shows its numbers with a decimal comma.
+    const valto::db::Field* field = query.findField(fieldName);
+    const bool numeric = field
+                         && (field->dataType() == valto::db::FieldType::Float
+                             || field->dataType() == valto::db::FieldType::Integer);
+    QStringList lines = searchStatement(query.sql(), conditionLine(fieldName, mode, operador, text, numeric));
     if (withSituation)
         lines << situation;
     query.sql() = lines;

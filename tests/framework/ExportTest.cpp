@@ -18,6 +18,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QProcess>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -38,16 +39,17 @@ const QString kWriteError =
 const QString kExported = QStringLiteral("Relatório exportado com sucesso");
 const QString kOverwrite = QStringLiteral("O Arquivo informado já existe. \r\nDeseja sobrescrever o arquivo existente?");
 
-// Records which programs were asked to open a file; "installed" ones start.
+// Finds the programs it was given (stand-in scripts); records what was looked for and what
+// was handed to the desktop.
 class FakeLauncher : public valto::sheet::Launcher {
 public:
-    QStringList installed;
+    QHash<QString, QString> programs;
     bool desktopWorks = false;
     QStringList calls;
-    bool startDetached(const QString& program, const QStringList& arguments) override
+    QString findProgram(const QString& program) override
     {
-        calls << program + QLatin1Char(' ') + arguments.join(QLatin1Char(' '));
-        return installed.contains(program);
+        calls << program;
+        return programs.value(program);
     }
     bool openUrl(const QUrl& url) override
     {
@@ -157,32 +159,46 @@ TEST_F(Export, AnEmptyQueryGivesTheHeaderAlone)
               (QList<QStringList>{{"str:ID", "str:CODIGO", "str:Peso (kg)", "str:DATA", "str:OBS"}}));
 }
 
+// The opening runs on while the window stays usable; a suite that ends with an error (as one
+// without a window does) gives way to the next, and the warning comes when none opened it.
 TEST_F(Export, YesOpensTheWorkbookSuiteFirstThenDesktopThenWarns)
 {
+    auto standIn = [this](const char* name, const char* body) {
+        const QString path = dir.filePath(QString::fromLatin1(name));
+        writeFile(path, QByteArray("#!/bin/sh\n") + body + "\n");
+        QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        return path;
+    };
+    const QString opens = standIn("opens", "exit 0");
+    const QString noWindow = standIn("no-window", "echo 'Unspecified Application Error' >&2; exit 1");
     struct Case {
         const char* name;
-        QStringList installed;
+        QHash<QString, QString> programs;
         bool desktopWorks;
-        int programsAsked;
+        int ways;
         bool warned;
     };
     const std::vector<Case> cases = {
-        {"office suite", {"libreoffice"}, true, 1, false},
-        {"soffice", {"soffice"}, true, 2, false},
-        {"desktop default", {}, true, 3, false},
-        {"nothing starts", {}, false, 3, true},
+        {"office suite", {{"libreoffice", opens}}, true, 1, false},
+        {"suite without a window, soffice", {{"libreoffice", noWindow}, {"soffice", opens}}, true, 2, false},
+        {"desktop default", {{"libreoffice", noWindow}}, true, 3, false},
+        {"nothing opens it", {{"libreoffice", noWindow}, {"soffice", noWindow}}, false, 3, true},
     };
     const QString path = dir.filePath(QStringLiteral("abrir.xlsx"));
     for (const Case& c : cases) {
         seams->clearRecords();
         launcher->calls.clear();
-        launcher->installed = c.installed;
+        launcher->programs = c.programs;
         launcher->desktopWorks = c.desktopWorks;
         seams->answerMessage(MessageResult::Yes);
         window->exportar_excel2(query, path);
-        const QStringList all = {QStringLiteral("libreoffice --calc ") + path, QStringLiteral("soffice --calc ") + path,
+        auto* opener = window->findChildren<valto::sheet::SheetOpener*>().value(0);
+        ASSERT_NE(opener, nullptr) << c.name;
+        QSignalSpy done(opener, &valto::sheet::SheetOpener::finished);
+        ASSERT_TRUE(done.wait(120000)) << c.name;
+        const QStringList all = {QStringLiteral("libreoffice"), QStringLiteral("soffice"),
                                  QStringLiteral("desktop ") + path};
-        EXPECT_EQ(launcher->calls, all.mid(0, c.programsAsked)) << c.name;
+        EXPECT_EQ(launcher->calls, all.mid(0, c.ways)) << c.name;
         ASSERT_EQ(seams->messages().size(), c.warned ? 2u : 1u) << c.name;
         if (c.warned) {
             const auto& w = seams->messages().back();
@@ -192,6 +208,7 @@ TEST_F(Export, YesOpensTheWorkbookSuiteFirstThenDesktopThenWarns)
                                              "Verifique se algum destes softwares estão instalado!"));
         }
         EXPECT_TRUE(QFileInfo::exists(path)) << c.name;
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);   // the finished opener goes
     }
 }
 
@@ -203,6 +220,62 @@ TEST_F(Export, AWriteThatFailsShowsTheOneMessageAndLeavesNoFile)
     EXPECT_EQ(seams->messages().front().kind, MessageKind::Information);
     EXPECT_EQ(seams->messages().front().text, kWriteError);
     EXPECT_FALSE(QFileInfo::exists(dir.filePath(QStringLiteral("falta"))));
+}
+
+// Past 2^53 a spreadsheet number loses digits: such a whole number is written as text.
+TEST_F(Export, WholeNumbersBeyondWhatASpreadsheetHoldsKeepEveryDigit)
+{
+    exec(QStringLiteral("create table grande (n integer, t varchar2(30))"));
+    exec(QStringLiteral("insert into grande values (9007199254740992, '9007199254740992'), "
+                        "(9007199254740993, '9007199254740993'), (-9007199254740993, '-9007199254740993'), "
+                        "(9223372036854775807, '99999999999999999999')"));
+    valto::db::Query big(db.databaseName());
+    big.setSql(QStringLiteral("select n, t from grande order by rowid"));
+    big.open();
+    const QString typed = dir.filePath(QStringLiteral("grande.xlsx"));
+    window->exportar_excel2(big, typed);
+    QList<QStringList> expected = {{"str:N", "str:T"},
+                                   {"int:9007199254740992", "str:9007199254740992"},
+                                   {"str:9007199254740993", "str:9007199254740993"},
+                                   {"str:-9007199254740993", "str:-9007199254740993"},
+                                   {"str:9223372036854775807", "str:99999999999999999999"}};
+    EXPECT_EQ(readSheet(typed).rows, expected);
+    // By text, a text that reads as a number is one, as long as it keeps every digit.
+    const QString byText = dir.filePath(QStringLiteral("grande-texto.xlsx"));
+    window->exportar_excel(big, byText, 0);
+    expected[1][1] = QStringLiteral("int:9007199254740992");
+    EXPECT_EQ(readSheet(byText).rows, expected);
+}
+
+// A text longer than a cell holds is neither cut nor lost in the one message about office
+// programs: the user learns its field and record, and no file is written.
+TEST_F(Export, ATextLongerThanACellHoldsNamesItsFieldAndRecord)
+{
+    exec(QStringLiteral("create table longa (id integer, obs varchar2(40000))"));
+    exec(QStringLiteral("insert into longa values (1, '%1'), (2, '%2')")
+             .arg(QString(32767, QLatin1Char('a')), QString(32768, QLatin1Char('b'))));
+    valto::db::Query longa(db.databaseName());
+    longa.setSql(QStringLiteral("select id, obs from longa order by id"));
+    longa.open();
+    longa.fieldByName(QStringLiteral("OBS")).setDisplayLabel(QStringLiteral("Observação"));
+    const QString path = dir.filePath(QStringLiteral("longa.xlsx"));
+    window->exportar_excel2(longa, path);
+    ASSERT_EQ(seams->messages().size(), 1u);
+    EXPECT_EQ(seams->messages().front().kind, MessageKind::Information);
+    EXPECT_EQ(seams->messages().front().text,
+              QStringLiteral("Erro ao Gerar Arquivo! O campo \"Observação\" do registro 2 tem 32.768 caracteres, e uma "
+                             "célula de planilha aceita no máximo 32.767. A planilha não foi gerada."));
+    EXPECT_FALSE(QFileInfo::exists(path));
+    EXPECT_THROW(window->exportar_excel(longa, path, 0), valto::framework::ETextTooLong);
+    EXPECT_FALSE(QFileInfo::exists(path));
+
+    // At the limit the whole text goes in.
+    longa.close();
+    longa.setSql(QStringLiteral("select id, obs from longa where id = 1"));
+    longa.open();
+    seams->clearRecords();
+    window->exportar_excel2(longa, path);
+    EXPECT_EQ(readSheet(path).rows.value(1).value(1), QStringLiteral("str:") + QString(32767, QLatin1Char('a')));
 }
 
 TEST_F(Export, ByTextTypesEachValueByWhatItsTextReadsAs)

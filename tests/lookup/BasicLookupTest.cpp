@@ -77,11 +77,13 @@ TEST_F(BasicLookupTest, WithoutWordSearchThePanelHidesAndF3DoesNothing)
     onShow([this](QWidget&) {
         EXPECT_TRUE(dlg->Panel1->isHidden());
         EXPECT_FALSE(dlg->Pesquisar1->isEnabled());
+        // A search here would fail on the statement's missing WordSearch parameter.
         QTest::keyClick(dlg->DBGrid1, Qt::Key_F3);
         QTest::keyClick(dlg->DBGrid1, Qt::Key_Down);
         dlg->DBGrid1->doubleClicked(dlg->DBGrid1->currentIndex());
     });
     EXPECT_EQ(dlg->Open().toLongLong(), 2);
+    EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
 }
 
 TEST_F(BasicLookupTest, TitleClicksOrderAscendingDescendingAscendingKeepingParameters)

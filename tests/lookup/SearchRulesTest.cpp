@@ -47,6 +47,15 @@ TEST(SearchRules, CaseModesTouchOnlyAsciiLetters)
               QStringLiteral("WHERE \"A\"\"B\" LIKE '%Xy%' "));
 }
 
+TEST(SearchRules, ANumericColumnTakesACommaAsTheDecimalSeparator)
+{
+    EXPECT_EQ(conditionLine("PESO", CaseMode::Identical, "=", " 2,5 ", true), "WHERE \"PESO\" = '2.5' ");
+    EXPECT_EQ(conditionLine("PESO", CaseMode::Upper, "Contendo", ",7", true), "WHERE Upper(\"PESO\") LIKE '%.7%' ");
+    EXPECT_EQ(conditionLine("PESO", CaseMode::Identical, ">=", "1.234", true), "WHERE \"PESO\" >= '1.234' ");
+    // A text column keeps the comma as typed.
+    EXPECT_EQ(conditionLine("NOME", CaseMode::Identical, "Contendo", "a,b"), "WHERE \"NOME\" LIKE '%a,b%' ");
+}
+
 TEST(SearchRules, OperatorListsInTheirTwoOrders)
 {
     EXPECT_EQ(operatorsContendoFirst().first(), "Contendo");

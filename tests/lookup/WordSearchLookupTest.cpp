@@ -200,4 +200,39 @@ TEST_F(WordSearch2Test, DiffersFromTheOtherAsItsTableSays)
     EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
 }
 
+// Numbers are typed as the grid shows them (2,5), and a full stop still means the same.
+TEST_F(WordSearch2Test, DecimalsTypedWithACommaOrAFullStop)
+{
+    struct Case {
+        int operador;   // position in the list, from 0: "Contendo", ..., "=" 3, "<" 4, ">" 6
+        bool identical;
+        const char* typed;
+        QStringList ids;
+    };
+    const std::vector<Case> cases = {
+        {0, false, ",7", {"2"}},   {3, true, "2,5", {"1"}},  {0, true, ",7", {"2"}},    {3, true, "2.5", {"1"}},
+        {0, false, ".7", {"2"}},   {3, false, "2,5", {"1"}}, {6, true, "2,50", {"2"}},  {4, true, "10,75", {"1"}},
+        {3, true, "1.234", {}},
+    };
+    onShow([&](QWidget&) {
+        QAbstractItemModel* grid = dlg->DBGrid1->model();
+        EXPECT_EQ(grid->index(0, 1).data().toString(), "2,5");
+        for (const Case& c : cases) {
+            (c.identical ? dlg->radios.RadioIdentico : dlg->radios.RadioMaiuscula)->setChecked(true);
+            dlg->ComboBox2->setCurrentIndex(c.operador);
+            dlg->Word_Search->setFocus();   // the search moved it to the grid
+            dlg->Word_Search->clear();
+            QTest::keyClicks(dlg->Word_Search, QString::fromUtf8(c.typed));
+            QTest::keyClick(dlg->Word_Search, Qt::Key_Return);
+            QStringList ids;
+            for (int r = 0; r < grid->rowCount(); ++r)
+                ids << grid->index(r, 0).data().toString();
+            EXPECT_EQ(ids, c.ids) << dlg->ComboBox2->currentText().toStdString() << " " << c.typed;
+        }
+    });
+    dlg->Open(QStringLiteral("select 1 as ID, 2.5 as PESO from dual union all select 2, 10.75 from dual"), 1, 2, 1,
+              Style::pgWordSearch);
+    EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
+}
+
 } // namespace

@@ -3,6 +3,7 @@
 // both and compares what comes back. Without a PostgreSQL test cluster they are skipped.
 
 #include "platform/core/DateTime.h"
+#include "lookup/SearchRules.h"
 #include "platform/core/Exception.h"
 #include "platform/db/Database.h"
 #include "platform/db/Query.h"
@@ -238,6 +239,43 @@ TEST_F(BothServers, TheReportStatementsGiveTheSameRows)
             const QStringList sides = rows(*ref, shipping_mapping::qRelatorioItemSql(), list);
             EXPECT_FALSE(sides.isEmpty());
             EXPECT_EQ(rows(*pg, shipping_mapping::qRelatorioItemSql(), list), sides);
+        }
+    }
+}
+
+// A lookup's search on a decimal column, typed as the grid shows it: the same rows on both.
+TEST_F(BothServers, DecimalsTypedWithACommaFindTheSameRows)
+{
+    using namespace valto::lookup;
+    struct Case {
+        CaseMode mode;
+        const char* operador;
+        const char* typed;
+        QStringList ids;
+    };
+    const std::vector<Case> cases = {
+        {CaseMode::Upper, "Contendo", ",7", {"2"}},     {CaseMode::Identical, "Contendo", ".7", {"2"}},
+        {CaseMode::Identical, "=", "2,5", {"1"}},        {CaseMode::Identical, "=", "2.5", {"1"}},
+        {CaseMode::Identical, ">=", "2,50", {"1", "2"}}, {CaseMode::Identical, "<", "10,75", {"1"}},
+    };
+    for (const Server& s : servers()) {
+        SCOPED_TRACE(s.name);
+        auto db = connect(s);
+        Query q(db->databaseName());
+        const QStringList wrapped = wrappedStatement(
+            QStringLiteral("select 1 as ID, 2.5 as PESO from dual union all select 2, 10.75 from dual"), WrapKind::Plain,
+            QStringLiteral("ID"));
+        q.sql() = wrapped;
+        q.open();   // the column types, as a lookup has them before its first search
+        for (const Case& c : cases) {
+            q.close();
+            q.sql() = searchStatement(wrapped, conditionLine(QStringLiteral("PESO"), c.mode, QString::fromUtf8(c.operador),
+                                                             QString::fromUtf8(c.typed), true));
+            q.open();
+            QStringList ids;
+            for (q.first(); !q.eof(); q.next())
+                ids << q.fieldByName(QStringLiteral("ID")).asString();
+            EXPECT_EQ(ids, c.ids) << c.operador << " " << c.typed;
         }
     }
 }

@@ -8,7 +8,64 @@
 #include <QFileInfo>
 #include <QSettings>
 
+#include <limits>
+
 namespace valto::db {
+
+namespace {
+
+// The text as written in the file: the INI reader splits a value at its commas.
+QString rawValue(const QSettings& ini, const QString& key)
+{
+    const QVariant v = ini.value(key);
+    return v.typeId() == QMetaType::QStringList ? v.toStringList().join(QLatin1Char(',')) : v.toString();
+}
+
+// A numeric setting that does not read as a number is refused: read as 0 it would, for a lock
+// timeout, leave a run waiting on a lock for ever.
+[[noreturn]] void refuse(const QSettings& ini, const QString& key, const QString& what, const QString& text,
+                         const QString& path)
+{
+    throw EInvalidArgument(QStringLiteral("Deployment settings file %1: [%2] %3 must be %4; it reads \"%5\"")
+                               .arg(path, ini.group(), key, what, text));
+}
+
+bool wholeNumberIn(const QString& text, qlonglong min, qlonglong max, qlonglong* n)
+{
+    bool ok = false;
+    *n = text.trimmed().toLongLong(&ok);
+    return ok && *n >= min && *n <= max;
+}
+
+int lockTimeout(const QSettings& ini, const QString& path)
+{
+    const QString key = QStringLiteral("lock_timeout_ms");
+    const QString text = rawValue(ini, key).trimmed();
+    qlonglong n = 0;
+    if (!text.isEmpty() && !wholeNumberIn(text, 0, std::numeric_limits<int>::max(), &n))
+        refuse(ini, key, QStringLiteral("a whole number of milliseconds (0 waits without limit)"), text, path);
+    return int(n);
+}
+
+// One port, or one per host of a host list, as libpq takes them.
+QString ports(const QSettings& ini, const QString& path)
+{
+    const QString key = QStringLiteral("port");
+    const QString text = rawValue(ini, key).trimmed();
+    if (text.isEmpty())
+        return text;
+    QStringList out;
+    for (const QString& item : text.split(QLatin1Char(','))) {
+        qlonglong n = 0;
+        if (!wholeNumberIn(item, 1, 65535, &n))
+            refuse(ini, key, QStringLiteral("a port number from 1 to 65535, or one per host separated by commas"), text,
+                   path);
+        out << QString::number(n);
+    }
+    return out.join(QLatin1Char(','));
+}
+
+} // namespace
 
 QString DeploymentSettings::defaultPath()
 {
@@ -58,8 +115,8 @@ DeploymentSettings DeploymentSettings::load(const QString& path)
     s.password = ini.value(QStringLiteral("password")).toString();
     s.rolePassword = ini.value(QStringLiteral("role_password")).toString();
     s.hostName = ini.value(QStringLiteral("host")).toString();
-    s.port = ini.value(QStringLiteral("port")).toString();
-    s.lockTimeoutMs = ini.value(QStringLiteral("lock_timeout_ms"), 0).toInt();
+    s.port = ports(ini, path);
+    s.lockTimeoutMs = lockTimeout(ini, path);
     ini.endGroup();
     s.footerBrand = ini.value(QStringLiteral("report/footer_brand")).toString().trimmed();
     if (!s.isPostgres() && !s.serverName.isEmpty() && s.serverName != u":memory:"

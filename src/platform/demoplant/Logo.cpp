@@ -2,6 +2,7 @@
 
 #include <QBuffer>
 #include <QFont>
+#include <QFontMetricsF>
 #include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
@@ -34,12 +35,20 @@ QByteArray drawLogo(const QString& initials, const QColor& color, const char* fo
         p.drawLine(QPointF(34, 16), QPointF(34, 50));
 
         if (qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
+            // Kept off the badge's edge: a longer name ("VALTO") gets a smaller type rather than
+            // run to the edge of the picture, where every report header seemed to cut it.
+            const QRectF box(64, 8, 84, 48);
             QFont font(QStringLiteral("Liberation Sans"));
-            font.setPixelSize(30);
             font.setBold(true);
+            int size = 30;
+            for (; size > 10; --size) {
+                font.setPixelSize(size);
+                if (QFontMetricsF(font).tightBoundingRect(initials).width() <= box.width())
+                    break;
+            }
             p.setFont(font);
             p.setPen(Qt::white);
-            p.drawText(QRectF(64, 4, 92, 56), Qt::AlignCenter, initials);
+            p.drawText(box, Qt::AlignCenter, initials);
         }
     }
     QByteArray bytes;

@@ -1,6 +1,7 @@
 #include "platform/report/PdfWriter.h"
 
 #include "platform/core/Exception.h"
+#include "platform/core/OutputFile.h"
 #include "platform/report/FontSubset.h"
 #include "platform/report/TextMetrics.h"
 
@@ -256,7 +257,7 @@ int PdfWriter::newObject()
 
 void PdfWriter::write(const QByteArray& b)
 {
-    if (m_out->write(b) != b.size()) {
+    if (!writeFully(*m_out, b)) {
         const auto* file = qobject_cast<const QFileDevice*>(m_out);
         throw Exception(QStringLiteral("Cannot write the PDF file %1: %2")
                             .arg(file ? file->fileName() : QString(), m_out->errorString()));

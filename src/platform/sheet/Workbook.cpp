@@ -1,16 +1,18 @@
 #include "platform/sheet/Workbook.h"
 
 #include "platform/core/Exception.h"
+#include "platform/core/OutputFile.h"
 
 #include <QDateTime>
 #include <QFile>
-#include <QSaveFile>
 #include <QTemporaryDir>
 
 #include <xlsxwriter.h>
 
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 
 namespace valto::sheet {
 
@@ -33,6 +35,16 @@ bool hasTimeOfDay(double days)
 }
 
 } // namespace
+
+qsizetype textLength(const QString& text)
+{
+    // Characters, not UTF-16 units: a character outside the basic plane counts once.
+    qsizetype n = 0;
+    for (const QChar c : text)
+        if (!c.isLowSurrogate())
+            ++n;
+    return n;
+}
 
 Workbook::Workbook(QString path)
     : m_path(std::move(path))
@@ -100,16 +112,34 @@ void Workbook::save()
     if (!m_book)
         fail(QStringLiteral("the workbook was already saved"));
     // The target is opened first: a folder that is missing or read-only fails before the work.
-    QSaveFile target(m_path);
-    target.setDirectWriteFallback(false);
-    if (!target.open(QIODevice::WriteOnly))
+    OutputFile target(m_path);
+    if (!target.open())
         fail(target.errorString());
 
+    // Rows streamed to the sheets' scratch files are written without a check: one that could
+    // not be written would leave a sheet short of rows without a word.
+    for (const auto& sheet : m_sheets) {
+        std::FILE* rows = sheet->m_sheet->optimize_tmpfile;
+        errno = 0;
+        if (rows && (std::fflush(rows) != 0 || std::ferror(rows)))
+            fail(errno ? QString::fromLocal8Bit(std::strerror(errno))
+                       : QStringLiteral("a scratch file could not be written"));
+    }
     lxw_workbook* book = m_book;
     m_book = nullptr; // closing frees it, whatever the result
+    errno = 0;
     const lxw_error e = workbook_close(book);
-    if (e != LXW_NO_ERROR)
-        fail(QString::fromUtf8(lxw_strerror(e)));
+    if (e != LXW_NO_ERROR) {
+        // The library's own words say which step failed; for a file step the system's say why.
+        const int why = errno;
+        const bool fileStep = e == LXW_ERROR_CREATING_XLSX_FILE || e == LXW_ERROR_CREATING_TMPFILE
+                              || e == LXW_ERROR_READING_TMPFILE || e == LXW_ERROR_ZIP_FILE_OPERATION
+                              || e == LXW_ERROR_ZIP_FILE_ADD || e == LXW_ERROR_ZIP_CLOSE;
+        QString reason = QString::fromUtf8(lxw_strerror(e));
+        if (fileStep && why != 0)
+            reason += QStringLiteral(" (%1)").arg(QString::fromLocal8Bit(std::strerror(why)));
+        fail(reason);
+    }
 
     QFile scratch(m_scratch);
     if (!scratch.open(QIODevice::ReadOnly))
@@ -118,7 +148,7 @@ void Workbook::save()
         const QByteArray chunk = scratch.read(1 << 20);
         if (chunk.isEmpty() && scratch.error() != QFileDevice::NoError)
             fail(scratch.errorString());
-        if (target.write(chunk) != chunk.size())
+        if (!target.write(chunk))
             fail(target.errorString());
     }
     if (!target.commit())
@@ -170,7 +200,10 @@ void Worksheet::writeNumber(int row, int column, double value)
 
 void Worksheet::writeInteger(int row, int column, qint64 value)
 {
-    writeNumber(row, column, static_cast<double>(value));
+    if (value > kMaxExactInteger || value < -kMaxExactInteger)
+        writeText(row, column, QString::number(value));
+    else
+        writeNumber(row, column, static_cast<double>(value));
 }
 
 void Worksheet::writeDateTime(int row, int column, valto::DateTime value)

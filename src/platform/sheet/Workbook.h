@@ -16,6 +16,12 @@ namespace valto::sheet {
 
 class Workbook;
 
+// The most characters a cell's text holds, counted as the spreadsheet counts them.
+inline constexpr qsizetype kMaxTextLength = 32767;
+qsizetype textLength(const QString& text);
+// The largest whole number a spreadsheet's number holds exactly (2^53).
+inline constexpr qint64 kMaxExactInteger = qint64(1) << 53;
+
 // One worksheet of a Workbook. Rows and columns count from 0. Rows are written in order
 // (the workbook streams finished rows to disk): a cell in a row above the last one written
 // is an error.
@@ -23,6 +29,7 @@ class Worksheet {
 public:
     void writeText(int row, int column, const QString& text);
     void writeNumber(int row, int column, double value);
+    // Beyond kMaxExactInteger the number would lose digits: it is written as text.
     void writeInteger(int row, int column, qint64 value);
     // A real date cell: dd/mm/yyyy, or dd/mm/yyyy hh:mm:ss when the value has a time of day.
     // Days before 01/03/1900 have no date serial that reads back the same in a spreadsheet,

@@ -72,3 +72,44 @@ TEST(DeploymentSettings, PostgresSettingsGiveTheServersConnectionLines)
     reference.driver = QStringLiteral("ORACLE");
     EXPECT_EQ(reference.connectionParams().size(), 3);
 }
+
+// A numeric setting that does not read as a number is an error naming it; read as 0, a lock
+// timeout would let a run wait on a lock for ever.
+TEST(DeploymentSettings, AMalformedNumberIsAnErrorNamingTheSetting)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("valto.ini"));
+    auto load = [&](const QByteArray& line) {
+        QFile f(path);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write("[database]\ndriver=POSTGRESQL\nserver_name=valto\n" + line + "\n");
+        f.close();
+        return DeploymentSettings::load(path);
+    };
+    struct Bad {
+        const char* line;
+        const char* key;
+    };
+    const std::vector<Bad> bad = {
+        {"lock_timeout_ms=500ms", "lock_timeout_ms"}, {"lock_timeout_ms=-1", "lock_timeout_ms"},
+        {"lock_timeout_ms=1,5", "lock_timeout_ms"},   {"lock_timeout_ms=99999999999", "lock_timeout_ms"},
+        {"port=54x2", "port"},                         {"port=0", "port"},
+        {"port=65536", "port"},                       {"port=5432,x", "port"},
+    };
+    for (const Bad& b : bad) {
+        try {
+            load(b.line);
+            ADD_FAILURE() << b.line << " was accepted";
+        } catch (const valto::EInvalidArgument& e) {
+            const QString value = QString::fromUtf8(b.line).section(QLatin1Char('='), 1);
+            EXPECT_TRUE(e.message().contains(QString::fromUtf8(b.key)) && e.message().contains(value)
+                        && e.message().contains(path))
+                << e.what();
+        }
+    }
+    EXPECT_EQ(load("lock_timeout_ms= 500 ").lockTimeoutMs, 500);
+    EXPECT_EQ(load("lock_timeout_ms=").lockTimeoutMs, 0);
+    EXPECT_EQ(load("port=5433").port, QStringLiteral("5433"));
+    EXPECT_EQ(load("port=").port, QString());
+    EXPECT_EQ(load("port=5432, 5433").port, QStringLiteral("5432,5433"));   // one per host of a host list
+}

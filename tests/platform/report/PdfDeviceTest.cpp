@@ -253,7 +253,19 @@ TEST(PdfDeviceTest, FullDiskNamesTheFileAndTheCause)
     }
     setrlimit(RLIMIT_FSIZE, &old);
     std::signal(SIGXFSZ, oldHandler);
-    EXPECT_TRUE(message.contains(file)) << message.toStdString();
-    EXPECT_FALSE(message.contains("Unknown error")) << message.toStdString();
+    EXPECT_TRUE(message.startsWith(QStringLiteral("Cannot write the PDF file ") + file)) << message.toStdString();
+    EXPECT_TRUE(message.endsWith(QStringLiteral(": File too large"))) << message.toStdString();
     EXPECT_TRUE(QDir(dir.path()).entryList(QDir::Files).isEmpty());
+
+    // A device is written in place, never replaced by a renamed file.
+    const QFileInfo full(QStringLiteral("/dev/full"));
+    ASSERT_FALSE(full.isFile());
+    try {
+        SmallReport s;
+        PdfDevice::print(s.r, full.filePath());
+        ADD_FAILURE() << "a full disk took the report";
+    } catch (const valto::Exception& e) {
+        EXPECT_EQ(e.message(), QStringLiteral("Cannot write the PDF file /dev/full: No space left on device"));
+    }
+    EXPECT_FALSE(QFileInfo(full.filePath()).isFile());
 }

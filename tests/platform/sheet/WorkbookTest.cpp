@@ -1,6 +1,7 @@
 #include "platform/sheet/Workbook.h"
 
 #include "platform/core/Exception.h"
+#include "platform/core/OutputFile.h"
 #include "support/SheetReader.h"
 
 #include <QDir>
@@ -8,6 +9,12 @@
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <csignal>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 using valto::sheet::Workbook;
 using valto::test::readSheet;
@@ -138,6 +145,79 @@ TEST(Workbook, ReplacesAnOlderFileWhole)
     }
     EXPECT_EQ(readSheet(path).rows, (QList<QStringList>{{"str:segunda"}}));
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("mapa.xlsx")});
+}
+
+// A workbook of a few hundred rows, saved: the message of its failure, or nothing.
+QString saveRows(const QString& path)
+{
+    try {
+        Workbook book(path);
+        auto& sheet = book.addWorksheet(QStringLiteral("Relatório"));
+        for (int r = 0; r < 500; ++r)
+            sheet.writeText(r, 0, QStringLiteral("linha %1 de um relatório qualquer").arg(r));
+        book.save();
+    } catch (const valto::Exception& e) {
+        return e.message();
+    }
+    return QString();
+}
+
+TEST(Workbook, AFullDiskNamesTheFileAndTheSystemsReason)
+{
+    const QString full = QStringLiteral("/dev/full");
+    struct stat before {};
+    ASSERT_EQ(stat("/dev/full", &before), 0);
+    ASSERT_TRUE(S_ISCHR(before.st_mode));
+    const QString message = saveRows(full);
+    EXPECT_EQ(message, QStringLiteral("Cannot write the workbook /dev/full: No space left on device"));
+    // Written in place: a device is never replaced by a renamed file.
+    struct stat after {};
+    ASSERT_EQ(stat("/dev/full", &after), 0);
+    EXPECT_TRUE(S_ISCHR(after.st_mode));
+}
+
+// The limit is set in a child, which then fails to write the way the runner would.
+TEST(Workbook, AFileSizeLimitNamesTheFileInsteadOfEndingTheProgram)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("mapa.xlsx"));
+    auto runChild = [&](bool ignoreSignal, QString* message) {
+        int fds[2];
+        EXPECT_EQ(pipe(fds), 0);
+        const pid_t pid = fork();
+        if (pid == 0) {
+            close(fds[0]);
+            qputenv("TMPDIR", QFile::encodeName(dir.path()));   // scratch files a killed child leaves
+            if (ignoreSignal)
+                valto::ignoreFileSizeSignal();
+            struct rlimit limit {};
+            getrlimit(RLIMIT_FSIZE, &limit);
+            limit.rlim_cur = 4096;
+            setrlimit(RLIMIT_FSIZE, &limit);
+            const QByteArray text = saveRows(path).toUtf8();
+            [[maybe_unused]] const ssize_t n = ::write(fds[1], text.constData(), size_t(text.size()));
+            _exit(0);
+        }
+        close(fds[1]);
+        QByteArray text;
+        char buffer[512];
+        for (ssize_t n; (n = read(fds[0], buffer, sizeof buffer)) > 0;)
+            text.append(buffer, n);
+        close(fds[0]);
+        int status = 0;
+        waitpid(pid, &status, 0);
+        *message = QString::fromUtf8(text);
+        return status;
+    };
+    QString message;
+    const int unprotected = runChild(false, &message);
+    ASSERT_TRUE(WIFSIGNALED(unprotected) && WTERMSIG(unprotected) == SIGXFSZ) << "the limit did not bite";
+
+    const int status = runChild(true, &message);
+    ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+    EXPECT_TRUE(message.startsWith(QStringLiteral("Cannot write the workbook ") + path)) << message.toStdString();
+    EXPECT_TRUE(message.contains(QStringLiteral("File too large"))) << message.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(path));
 }
 
 } // namespace
