@@ -532,6 +532,10 @@ TEST_F(ShippingMappingWindow, TheDropDownCalendarPicksTheDate)
     QWidget* popup = w->dtDataInicio->calendar()->window();
     ASSERT_TRUE(popup->isVisible());
     EXPECT_EQ(w->dtDataInicio->calendar()->selectedDate(), kS1);
+    // Months in the module's language, whatever the process's locale.
+    const auto* month = w->dtDataInicio->calendar()->findChild<QToolButton*>(QStringLiteral("qt_calendar_monthbutton"));
+    ASSERT_TRUE(month);
+    EXPECT_EQ(month->text(), QStringLiteral("março"));
     // The keys reach the calendar's day grid, as they do when it has the focus.
     auto* days = w->dtDataInicio->calendar()->findChild<QAbstractItemView*>();
     ASSERT_TRUE(days);
