@@ -122,7 +122,7 @@ TEST(ReportViewerTest, LastPageShowsTheLastMadeSoFarThenTheTrueLastOne)
 TEST(ScreenDeviceTest, TimersRunBetweenSlicesNotOnlyOnceTheReportIsMade)
 {
     // The thumbnails' layout, a button's click animation, a blinking cursor: all are timers.
-    LongReport lr(5000);
+    LongReport lr(50000); // ~1000 pages: many one-millisecond slices on any machine
     ScreenDevice device;
     device.setReport(&lr.r);
     device.setSliceMilliseconds(1);
