@@ -53,6 +53,7 @@ TEST(RunnerUsage, EveryProgramAndCommandAnswersHelpAndDoesNothingElse)
         {"bench_pgserver", {"--help"}, "usage: bench_pgserver REFERENCE_DB"},
         {"bench_shipping", {"--help"}, "usage: bench_shipping INI FROM TO"},
         {"report_bench", {"--help"}, "usage: report_bench"},
+        {"db_bench", {"--help"}, "benchmark"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.program + (' ' + c.args.join(' ').toStdString()));
