@@ -3,7 +3,7 @@
 set -euo pipefail
 packages=(
   build-essential cmake ninja-build pkg-config
-  qt6-base-dev qt6-base-dev-tools libgl-dev
+  qt6-base-dev qt6-base-dev-tools libgl-dev qt6-translations-l10n
   libsqlite3-dev libpq-dev
   postgresql-15 postgresql-15-orafce postgresql-contrib
   googletest libgtest-dev libgmock-dev libbenchmark-dev

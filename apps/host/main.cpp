@@ -9,6 +9,7 @@
 #include "platform/db/Database.h"
 #include "platform/db/DeploymentSettings.h"
 #include "platform/refserver/Server.h"
+#include "platform/ui/ProgramStart.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -50,6 +51,29 @@ void say(const QString& line)
 {
     std::fprintf(stderr, "valto-host: %s\n", qUtf8Printable(message));
     std::exit(code);
+}
+
+// A start-up failure: the person at the screen sees it too, in one box in their language;
+// stderr keeps the technical text.
+[[noreturn]] void failOnScreen(const QString& userText, const QString& detail)
+{
+    std::fprintf(stderr, "valto-host: %s\n", qUtf8Printable(detail));
+    if (QApplication::instance() && !valto::ui::headlessPlatform()) {
+        QMessageBox box(QMessageBox::Critical, QStringLiteral("Erro"), userText, QMessageBox::Ok);
+        box.setInformativeText(detail);
+        box.exec();
+    }
+    std::exit(1);
+}
+
+// The database as a person knows it: the PostgreSQL database and where it runs, or the file.
+QString serverTitle(const valto::db::DeploymentSettings& settings)
+{
+    if (!settings.isPostgres())
+        return QStringLiteral("\"%1\"").arg(settings.serverName);
+    const QString host = settings.hostName.isEmpty() ? QStringLiteral("localhost") : settings.hostName;
+    return QStringLiteral("PostgreSQL \"%1\" em %2%3")
+        .arg(settings.serverName, host, settings.port.isEmpty() ? QString() : QStringLiteral(":") + settings.port);
 }
 
 // Plays the user when the host runs unattended: every window the module shows is reported,
@@ -139,6 +163,16 @@ int main(int argc, char** argv)
             return 0;
         }
     }
+    // Without a display Qt would abort the process; a headless platform chosen on purpose
+    // (QT_QPA_PLATFORM=offscreen with --auto-close) runs unattended.
+    if (!valto::ui::displayReachable() && !valto::ui::headlessPlatform()) {
+        std::fputs("valto-host: the host opens windows and needs a display (DISPLAY is not set); for an unattended "
+                   "run set QT_QPA_PLATFORM=offscreen and give --auto-close MS\n",
+                   stderr);
+        return 2;
+    }
+    valto::ui::ensurePrivateRuntimeDir();
+    valto::ui::muteHarmlessPlatformNotices();
     valto::ignoreFileSizeSignal();
     QApplication app(argc, argv);
     app.setApplicationName(QStringLiteral("valto-host"));
@@ -152,6 +186,7 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "valto-host: %s\n%s", e.what(), qUtf8Printable(valto::host::hostUsage()));
         return 2;
     }
+    valto::ui::installQtTranslation(app, options.language);
 
     // The module reads the same settings file when it connects by itself.
     if (!options.settingsPath.isEmpty())
@@ -167,6 +202,12 @@ int main(int argc, char** argv)
     if (options.openDatabase) {
         try {
             settings = valto::db::DeploymentSettings::load();
+        } catch (const valto::Exception& e) {
+            failOnScreen(QStringLiteral("Não foi possível ler as configurações de acesso ao banco de dados (%1).")
+                             .arg(QDir::toNativeSeparators(valto::db::DeploymentSettings::defaultPath())),
+                         e.message());
+        }
+        try {
             database = valto::host::openHostConnection(settings, kHostAlias, options.company);
             // On this connection only: a run that is killed leaves no other user's clock shifted.
             if (options.clockOffsetHours != 0.0 && settings.isPostgres())
@@ -180,7 +221,8 @@ int main(int argc, char** argv)
                     *database, valto::host::moduleSessionRows(settings, options.language, options.company,
                                                               options.extraRows));
         } catch (const valto::Exception& e) {
-            fail(QStringLiteral("cannot open the database: %1").arg(e.message()));
+            failOnScreen(QStringLiteral("Não foi possível abrir o banco de dados %1.").arg(serverTitle(settings)),
+                         QStringLiteral("cannot open the database: %1").arg(e.message()));
         }
     }
 

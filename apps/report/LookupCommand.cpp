@@ -136,6 +136,19 @@ void applyDemoDefaults(Options& o)
     }
 }
 
+// Types as a keyboard would. QTest's own typing knows only ASCII and aborts the process on
+// any other letter ("são"); those arrive as key events that carry just their text, as an
+// input method delivers them.
+void typeText(QWidget* widget, const QString& text)
+{
+    for (const char32_t c : text.toUcs4()) {
+        if (c >= 0x20 && c < 0x7f)
+            QTest::keyClick(widget, char(c));
+        else
+            QTest::sendKeyEvent(QTest::Click, widget, Qt::Key_unknown, QString::fromUcs4(&c, 1), Qt::NoModifier);
+    }
+}
+
 // Plays the --answer steps on the shown dialog, a screenshot after each when asked.
 class Player {
 public:
@@ -149,8 +162,10 @@ public:
             const QString name = step.section(QLatin1Char('='), 0, 0).trimmed();
             const QString arg = step.section(QLatin1Char('='), 1);
             if (name == u"ok" || name == u"cancel") {
-                if (m_dialog.isVisible())
+                if (m_dialog.isVisible()) {
+                    noteEmptyGrid();
                     QTest::mouseClick(button(name == u"ok" ? "B_OK" : "B_Cancela"), Qt::LeftButton);
+                }
                 return valto::ui::ModalRejected;
             }
             if (!m_dialog.isVisible())
@@ -158,8 +173,13 @@ public:
             run(name, arg);
             shot(name);
         }
+        if (m_dialog.isVisible())
+            noteEmptyGrid();
         return valto::ui::ModalRejected;
     }
+
+    // The grid was empty when the script ended: the search found nothing.
+    bool nothingMatched() const { return m_nothingMatched; }
 
 private:
     template <class T>
@@ -198,7 +218,7 @@ private:
             box->setFocus();
             box->selectAll();
             QTest::keyClick(box, Qt::Key_Backspace);
-            QTest::keyClicks(box, arg);
+            typeText(box, arg);
             QTest::keyClick(box, Qt::Key_Return);
         } else if (name == u"field") {
             select("ComboBox1", arg);
@@ -245,9 +265,16 @@ private:
         m_dialog.grab().save(QDir(m_o.screenshotDir).filePath(file));
     }
 
+    void noteEmptyGrid()
+    {
+        const auto* g = m_dialog.findChild<QTableView*>();
+        m_nothingMatched = g && g->model() && g->model()->rowCount() == 0;
+    }
+
     QWidget& m_dialog;
     const Options& m_o;
     int m_count = 0;
+    bool m_nothingMatched = false;
 };
 
 } // namespace
@@ -285,15 +312,17 @@ int lookup(const QStringList& args)
     });
 
     std::unique_ptr<ui::ModalSeams> previous;
+    bool nothingMatched = false;
     if (o.answer) {
         if (!o.screenshotDir.isEmpty())
             QDir().mkpath(o.screenshotDir);
         auto unattended = std::make_unique<ui::UnattendedModalSeams>();
-        unattended->queueModalAction([&o](QWidget& dialog) {
+        unattended->queueModalAction([&o, &nothingMatched](QWidget& dialog) {
             dialog.resize(dialog.size());
             Player player(dialog, o);
             int result = valto::ui::ModalRejected;
             ui::guarded([&] { result = player.play(); });
+            nothingMatched = player.nothingMatched();
             return result;
         });
         previous = ui::setSeams(std::move(unattended));
@@ -354,8 +383,11 @@ int lookup(const QStringList& args)
     }
     if (!o.screenshotDir.isEmpty())
         err << "lookup: screenshots in " << QDir(o.screenshotDir).absolutePath() << '\n';   // stdout: the choice only
-    if (cancelled)
+    if (cancelled) {
+        if (!failed && nothingMatched)
+            err << "valto-report lookup: nothing matched\n";
         return failed ? 2 : 1;
+    }
     for (const QString& value : chosen)
         out << value << '\n';
     return 0;

@@ -243,8 +243,15 @@ int shippingMapping(const QStringList& args)
     window->show(); // offscreen: the show steps run as for the user
     if (failure)
         throw Exception(*failure);
-    if (!window->selectLine(o.line))
-        throw EInvalidArgument(QStringLiteral("--line: no active production line %1 for this user").arg(o.line));
+    if (!window->selectLine(o.line)) {
+        QStringList lines;   // "101 - ABATE E QUARTEIO", ...; "all lines" is the absence of --line
+        for (int i = 0; i < window->dblLinhaProducao->count(); ++i)
+            if (window->dblLinhaProducao->itemData(i).toDouble() != 0)
+                lines << window->dblLinhaProducao->itemText(i);
+        throw EInvalidArgument(QStringLiteral("--line: no active production line %1 for this user; the lines are: %2")
+                                   .arg(o.line)
+                                   .arg(lines.isEmpty() ? QStringLiteral("none") : lines.join(QStringLiteral(", "))));
+    }
     window->dtDataInicio->setDate(o.from);
     window->dtDataFim->setDate(o.to);
     window->ChkQuebrarPorAlmoxarifado->setChecked(o.byWarehouse);

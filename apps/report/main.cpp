@@ -3,12 +3,15 @@
 #include "apps/report/Commands.h"
 #include "platform/core/Exception.h"
 #include "platform/core/OutputFile.h"
+#include "platform/ui/ProgramStart.h"
 
 #include <QApplication>
 #include <QTextStream>
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
+#include <iterator>
 #include <exception>
 #include <span>
 #include <string_view>
@@ -27,8 +30,10 @@ namespace {
 using valto::app::Command;
 
 const Command kCommands[] = {
-    {"demo-db", "DIR [--seed N] [--scale N] [--force]",
-     "create a reference database with a demo meat plant, and its settings files, in DIR", valto::app::demoDb},
+    {"demo-db", "DIR [--seed N] [--scale N] [--force] [--postgres CONNINFO]",
+     "create a reference database with a demo meat plant, and its settings files, in DIR; --postgres\n"
+     "      also writes the plant into the empty PostgreSQL database CONNINFO names (libpq connection string)",
+     valto::app::demoDb},
     {"shipping-mapping",
      "--db-settings FILE --from DD/MM/YYYY --to DD/MM/YYYY [--line ID] [--by-warehouse] [--show-sif] "
      "[--language N] [--company N] [--pdf OUT.pdf] [--xlsx OUT.xlsx] [--export-dialog] [--screenshot DIR] "
@@ -50,48 +55,79 @@ const Command kCommands[] = {
 int usage(FILE* out)
 {
     QTextStream s(out);
-    s << "usage: valto-report <command> [arguments]\n\ncommands:\n";
+    s << "usage: valto-report <command> [arguments]\n       valto-report <command> --help\n\ncommands:\n";
     for (const Command& c : std::span(kCommands))
         s << "  " << c.name << ' ' << c.usage << "\n      " << c.summary << '\n';
     return out == stderr ? 2 : 0;
+}
+
+int commandUsage(const Command& c)
+{
+    QTextStream(stdout) << "usage: valto-report " << c.name << ' ' << c.usage << "\n      " << c.summary << '\n';
+    return 0;
+}
+
+bool isHelp(std::string_view a)
+{
+    return a == "--help" || a == "-h";
+}
+
+// The session language the run asks for (--language N), Portuguese by default.
+int sessionLanguage(int argc, char** argv)
+{
+    for (int i = 1; i + 1 < argc; ++i)
+        if (std::string_view(argv[i]) == "--language")
+            return std::atoi(argv[i + 1]);
+    return 1;
 }
 
 } // namespace
 
 int main(int argc, char** argv)
 {
-    // A batch tool: no display needed unless the caller asks for one, or for a window: the
-    // export dialog, or a lookup that plays no script.
-    bool wantsWindow = false;
-    for (int i = 1; i < argc; ++i)
-        wantsWindow = wantsWindow || std::string_view(argv[i]) == "--export-dialog";
-    if (argc > 1 && std::string_view(argv[1]) == "lookup" && !qEnvironmentVariableIsEmpty("DISPLAY"))
-        wantsWindow = std::none_of(argv + 2, argv + argc, [](const char* a) {
-            return std::string_view(a) == "--answer" || std::string_view(a) == "--screenshot";
-        });
+    // Usage needs no display and leaves nothing behind: answered before anything starts.
+    if (argc < 2)
+        return usage(stderr);
+    const std::string_view name = argv[1];
+    if (isHelp(name) || name == "help")
+        return usage(stdout);
+    const auto command = std::find_if(std::begin(kCommands), std::end(kCommands),
+                                      [name](const Command& c) { return name == c.name; });
+    if (command == std::end(kCommands)) {
+        QTextStream(stderr) << "valto-report: unknown command '" << QString::fromLocal8Bit(argv[1]) << "'\n";
+        return usage(stderr);
+    }
+    if (std::any_of(argv + 2, argv + argc, [](const char* a) { return isHelp(a); }))
+        return commandUsage(*command);
+
+    // A batch tool: no display needed unless the run is for a person: the export dialog, or
+    // a lookup that plays no script.
+    const bool wantsWindow =
+        std::any_of(argv + 2, argv + argc, [](const char* a) { return std::string_view(a) == "--export-dialog"; })
+        || (name == "lookup" && std::none_of(argv + 2, argv + argc, [](const char* a) {
+               return std::string_view(a) == "--answer" || std::string_view(a) == "--screenshot";
+           }));
+    if (wantsWindow && !valto::ui::displayReachable()) {
+        QTextStream(stderr) << "valto-report " << command->name
+                            << ": this run opens a window and needs a display (DISPLAY is not set)"
+                            << (name == "lookup" ? "; --answer STEPS plays the lookup without one" : "") << '\n';
+        return 2;
+    }
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && !wantsWindow)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     valto::ignoreFileSizeSignal();
+    valto::ui::ensurePrivateRuntimeDir();
+    valto::ui::muteHarmlessPlatformNotices();
     QApplication app(argc, argv);
-    QStringList args = QCoreApplication::arguments().mid(1);
-    if (args.isEmpty())
-        return usage(stderr);
-    const QString name = args.takeFirst();
-    if (name == QLatin1String("-h") || name == QLatin1String("--help") || name == QLatin1String("help"))
-        return usage(stdout);
-    for (const Command& c : std::span(kCommands)) {
-        if (name != QLatin1String(c.name))
-            continue;
-        try {
-            return c.run(args);
-        } catch (const valto::Exception& e) {
-            QTextStream(stderr) << "valto-report " << name << ": " << e.message() << '\n';
-            return 1;
-        } catch (const std::exception& e) {
-            QTextStream(stderr) << "valto-report " << name << ": " << e.what() << '\n';
-            return 1;
-        }
+    valto::ui::installQtTranslation(app, sessionLanguage(argc, argv));
+    const QStringList args = QCoreApplication::arguments().mid(2);
+    try {
+        return command->run(args);
+    } catch (const valto::Exception& e) {
+        QTextStream(stderr) << "valto-report " << command->name << ": " << e.message() << '\n';
+        return 1;
+    } catch (const std::exception& e) {
+        QTextStream(stderr) << "valto-report " << command->name << ": " << e.what() << '\n';
+        return 1;
     }
-    QTextStream(stderr) << "valto-report: unknown command '" << name << "'\n";
-    return usage(stderr);
 }

@@ -11,6 +11,7 @@
 #include "platform/refserver/Server.h"
 #include "platform/refserver/Sqlite.h"
 #include "../CpuTime.h"
+#include "../Usage.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -36,12 +37,19 @@ qint64 plantRows(sqlite3* db)
 
 } // namespace
 
+const char kUsage[] = "usage: bench_pgserver REFERENCE_DB\n"
+                      "  copies the plant in REFERENCE_DB into a new database on the cluster that VALTO_PG_HOST,\n"
+                      "  VALTO_PG_PORT and VALTO_PG_ADMIN name (see scripts/pg-cluster.sh env), times each step,\n"
+                      "  and drops the database again\n";
+
 int main(int argc, char** argv)
 {
+    if (valto::bench::answeredHelp(argc, argv, kUsage))
+        return 0;
     QCoreApplication app(argc, argv);
     QTextStream out(stdout);
     if (argc != 2) {
-        QTextStream(stderr) << "usage: bench_pgserver REFERENCE_DB\n";
+        QTextStream(stderr) << kUsage;
         return 2;
     }
     try {

@@ -9,6 +9,7 @@
 #include "platform/refserver/Server.h"
 #include "reports/shipping_mapping/ShippingMappingQueries.h"
 #include "../CpuTime.h"
+#include "../Usage.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -95,8 +96,14 @@ std::pair<double, int> runLists(const QDate& from, const QDate& to)
 
 } // namespace
 
+const char kUsage[] = "usage: bench_queries [--work DIR] [--scales N,N,...] [--repeat N]\n"
+                      "  builds a demo plant per scale in DIR (default: valto-bench-queries in the temporary\n"
+                      "  folder; scales 2,20,200) and times the report's queries on each\n";
+
 int main(int argc, char** argv)
 {
+    if (valto::bench::answeredHelp(argc, argv, kUsage))
+        return 0;
     QCoreApplication app(argc, argv);
     QString work = QDir::temp().filePath(QStringLiteral("valto-bench-queries"));
     QList<int> scales = {2, 20, 200};

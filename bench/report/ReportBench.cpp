@@ -10,6 +10,8 @@
 #include "platform/report/Generator.h"
 #include "platform/report/PdfDevice.h"
 
+#include "../Usage.h"
+
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -31,12 +33,18 @@ QDateTime fixedClock() { return QDateTime(QDate(2024, 3, 5), QTime(8, 30)); }
 
 } // namespace
 
+const char kUsage[] = "usage: report_bench cache|pdf|first PAGES [OUT.pdf]\n"
+                      "  produces a shipping-shaped report of PAGES pages into the page cache, a PDF file\n"
+                      "  (default report_bench.pdf) or up to its first page, and prints the timings\n";
+
 int main(int argc, char** argv)
 {
+    if (valto::bench::answeredHelp(argc, argv, kUsage))
+        return 0;
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
     if (argc < 3) {
-        std::fprintf(stderr, "usage: %s cache|pdf|first PAGES [OUT.pdf]\n", argv[0]);
+        std::fputs(kUsage, stderr);
         return 2;
     }
     const QByteArray mode = argv[1];

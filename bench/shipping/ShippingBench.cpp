@@ -12,6 +12,7 @@
 #include "reports/shipping_mapping/RunParameters.h"
 #include "reports/shipping_mapping/ShippingMappingQueries.h"
 #include "../CpuTime.h"
+#include "../Usage.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -42,13 +43,19 @@ QString secs(double s)
 
 } // namespace
 
+const char kUsage[] = "usage: bench_shipping INI FROM TO new|literal\n"
+                      "  times one report run's statements on the database INI names, shipping dates FROM to TO\n"
+                      "  (DD/MM/YYYY): new as the report sends them, literal the literal master and details\n";
+
 int main(int argc, char** argv)
 {
+    if (valto::bench::answeredHelp(argc, argv, kUsage))
+        return 0;
     QCoreApplication app(argc, argv);
     const QStringList a = app.arguments();
     QTextStream out(stdout);
     if (a.size() != 5) {
-        out << "usage: bench_shipping INI FROM TO new|literal\n";
+        out << kUsage;
         return 2;
     }
     const QString ini = QFileInfo(a[1]).absoluteFilePath();

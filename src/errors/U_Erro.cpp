@@ -73,6 +73,21 @@ QString maskSecrets(const QString& text)
     return out;
 }
 
+QString unreachableServerText()
+{
+    QString server;
+    if (const auto* database = valto::db::Database::findByName(valto::session::kDatabaseAlias)) {
+        server = database->paramValue(QStringLiteral("SERVER NAME"));
+        const QString host = database->paramValue(QStringLiteral("HOST NAME"));
+        const QString port = database->paramValue(QStringLiteral("PORT"));
+        if (!host.isEmpty())
+            server += QStringLiteral(" em ") + host + (port.isEmpty() ? QString() : QStringLiteral(":") + port);
+    }
+    return QStringLiteral("Sem comunicação com o servidor de banco de dados%1. Verifique se o servidor está no ar "
+                          "e se a rede está disponível, e tente de novo.")
+        .arg(server.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(server));
+}
+
 QImage errorBackground()
 {
     QImage image(479, 209, QImage::Format_RGB888);
@@ -242,11 +257,14 @@ void TF_Erro::Translate(QObject* Sender, const valto::Exception& E)
         const QString wording = query.fieldByName(QStringLiteral("mensagem")).asString();
         // The memo holds lines; CR LF is what reading its text gives back.
         Memo1->setPlainText(maskSecrets(toCrLf(wording)).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
-    } catch (...) {
-        // Without a wording the error being reported would vanish behind the failure of the
-        // translation: show it as it is before that failure goes on.
-        valto::ui::Application::showDefaultErrorBox(valto::Exception(sMensagemTecnica));
+    } catch (const valto::EAbort&) {
         throw;
+    } catch (...) {
+        // The server that words the errors cannot be asked: most often it is the one the error
+        // is about (a lost connection). The user still gets this dialog, in their words and
+        // naming the server, instead of two raw texts; the raw one stays for "Copiar
+        // informações técnicas".
+        Memo1->setPlainText(unreachableServerText());
     }
 
     Memo1->moveCursor(QTextCursor::Start);

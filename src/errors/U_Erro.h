@@ -36,6 +36,10 @@ QString technicalInformation(const QString& shownMessage, const QString& technic
 // statement that failed; no secret may reach the screen or the clipboard from them.
 QString maskSecrets(const QString& text);
 
+// What the dialog says when the server cannot word an error (it cannot be reached): in
+// Portuguese, naming the module's database server, and where it runs when it has a host.
+QString unreachableServerText();
+
 // The pictures of the error dialog, drawn here: the window's background (blue band with the
 // product name, white area, thin blue frame) and the exclamation disc.
 QImage errorBackground();

@@ -184,17 +184,24 @@ TEST_F(ErrorRoad, SecretsInTheRawErrorReachNeitherScreenNorClipboard)
     EXPECT_TRUE(dialog->memoText().contains(QStringLiteral("IDENTIFIED BY ********")));
 }
 
-TEST_F(ErrorRoad, AFailingTranslationStillShowsTheOriginalError)
+TEST_F(ErrorRoad, ALostServerIsSaidInTheDialogNamingTheServer)
 {
-    db.reset(); // the database is gone: the wording cannot be asked for
+    // The connection drops and cannot be made again: the server that words errors is gone too.
+    db->close();
+    db->setParams({QStringLiteral("SERVER NAME=/nao/existe/valto.db"), QStringLiteral("USER NAME=VALTO_APP")});
     raise(valto::EDatabaseError(QStringLiteral("ORA-03113: end-of-file on communication channel")));
 
-    EXPECT_TRUE(seams->modalRuns().empty());
-    ASSERT_EQ(seams->messages().size(), 2u);
-    EXPECT_EQ(seams->messages()[0].kind, valto::ui::MessageKind::Error);
-    EXPECT_EQ(seams->messages()[0].text, QStringLiteral("ORA-03113: end-of-file on communication channel"));
-    EXPECT_NE(seams->messages()[1].text, seams->messages()[0].text); // then the failure itself
+    EXPECT_TRUE(seams->messages().empty()) << "no raw box, neither for the error nor for the failed wording";
+    ASSERT_EQ(seams->modalRuns().size(), 1u);
+    EXPECT_EQ(dialog->Memo1->toPlainText(),
+              QStringLiteral("Sem comunicação com o servidor de banco de dados (/nao/existe/valto.db). Verifique se o "
+                             "servidor está no ar e se a rede está disponível, e tente de novo."));
     EXPECT_EQ(dialog->sMensagemTecnica, QStringLiteral("ORA-03113: end-of-file on communication channel"));
+
+    // A PostgreSQL server is named with where it runs.
+    db->setParams({QStringLiteral("SERVER NAME=valto"), QStringLiteral("HOST NAME=db.planta"),
+                   QStringLiteral("PORT=5432")});
+    EXPECT_TRUE(valto::errors::unreachableServerText().contains(QStringLiteral("(valto em db.planta:5432)")));
 }
 
 TEST_F(ErrorRoad, AfterTheDialogIsGoneErrorsGetTheDefaultBox)

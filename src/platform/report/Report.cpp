@@ -1,6 +1,7 @@
 #include "platform/report/Report.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QStandardPaths>
 
 namespace valto::report {
@@ -13,15 +14,29 @@ Group::Group(Report& report, const QString& breakField, Pipeline* pipeline)
 {
 }
 
+namespace {
+
+// The documents folder where it exists and takes files; many accounts (servers, fresh users
+// without a desktop session) have none, and a proposal there could never be written.
+QString fileFolder()
+{
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    const QFileInfo info(documents);
+    if (!documents.isEmpty() && info.isDir() && info.isWritable())
+        return documents;
+    return QDir::homePath();
+}
+
+} // namespace
+
 QString OutputSettings::defaultFileName()
 {
-    return QDir(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation)).filePath(QStringLiteral("Report.pdf"));
+    return QDir(fileFolder()).filePath(QStringLiteral("Report.pdf"));
 }
 
 QString OutputSettings::defaultArchiveName()
 {
-    return QDir(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation))
-        .filePath(QStringLiteral("ReportArchive.raf"));
+    return QDir(fileFolder()).filePath(QStringLiteral("ReportArchive.raf"));
 }
 
 Report::Report()

@@ -47,7 +47,8 @@ struct OutputSettings {
     QString textFileName;    // file output target; empty: defaultFileName()
     QString archiveFileName; // empty: defaultArchiveName()
 
-    // "Report.pdf" / "ReportArchive.raf" in the user's documents folder.
+    // "Report.pdf" / "ReportArchive.raf" in the user's documents folder, or in the home folder
+    // when there is no writable documents folder.
     static QString defaultFileName();
     static QString defaultArchiveName();
     // Where file output goes: textFileName, else defaultFileName().

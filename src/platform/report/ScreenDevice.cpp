@@ -7,7 +7,12 @@
 
 namespace valto::report {
 
-ScreenDevice::ScreenDevice(QObject* parent) : QObject(parent) {}
+ScreenDevice::ScreenDevice(QObject* parent) : QObject(parent)
+{
+    m_sliceTimer.setSingleShot(true);
+    m_sliceTimer.setInterval(0);
+    connect(&m_sliceTimer, &QTimer::timeout, this, &ScreenDevice::slice);
+}
 
 ScreenDevice::~ScreenDevice() = default;
 
@@ -51,6 +56,7 @@ void ScreenDevice::generationFailed()
 void ScreenDevice::cancel()
 {
     const bool wasRunning = isRunning();
+    m_sliceTimer.stop();
     m_gen.reset();
     if (wasRunning)
         setStatus(tr("Cancelado"));
@@ -80,7 +86,6 @@ void ScreenDevice::finish() { ensurePage(std::numeric_limits<int>::max() - 1); }
 
 void ScreenDevice::slice()
 {
-    m_scheduled = false;
     if (!isRunning())
         return;
     const int before = pageCount();
@@ -102,10 +107,8 @@ void ScreenDevice::afterWork(int before)
         emit pageAdded(pageCount());
     if (isRunning()) {
         setStatus(tr("Gerando página %1...").arg(pageCount() + 1));
-        if (!m_scheduled) {
-            m_scheduled = true;
-            QTimer::singleShot(0, this, &ScreenDevice::slice);
-        }
+        if (!m_sliceTimer.isActive())
+            m_sliceTimer.start();
     } else if (m_gen) {
         m_gen.reset();
         setStatus(tr("%n página(s)", nullptr, pageCount()));

@@ -4,6 +4,7 @@
 
 #include <QObject>
 #include <QString>
+#include <QTimer>
 #include <exception>
 #include <functional>
 #include <memory>
@@ -67,7 +68,10 @@ private:
     std::function<QDateTime()> m_clock;
     QString m_status;
     int m_sliceMs = 30;
-    bool m_scheduled = false;
+    // A timer, not a queued call: the loop serves input, painting and other timers (the
+    // thumbnails' layout) between slices; a chain of queued calls never lets it go idle, and
+    // timers wait for idle.
+    QTimer m_sliceTimer;
 };
 
 } // namespace valto::report

@@ -1,6 +1,7 @@
 #include "platform/ui/DateEdit.h"
 
 #include "platform/core/DateParser.h"
+#include "platform/ui/Language.h"
 #include "platform/ui/ModalSeams.h"
 
 #include <QAction>
@@ -140,6 +141,8 @@ void DateEdit::showCalendar()
 {
     const auto typed = DateParser::parse(text());
     const QDate shown = typed.ok() ? typed.date : (m_date.isValid() ? m_date : QDate::currentDate());
+    // Month and day names in the module's language, not the process's.
+    m_calendar->setLocale(languageLocale(LanguageDispatcher::currentLanguage()));
     m_calendar->setSelectedDate(shown);
     m_popup->adjustSize();
     m_popup->move(mapToGlobal(QPoint(0, height())));

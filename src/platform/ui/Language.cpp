@@ -71,6 +71,15 @@ QString LanguageTable::text(const QString& key, int language) const
     return (*it)[column];
 }
 
+QLocale languageLocale(int language)
+{
+    switch (language) {
+    case Spanish: return QLocale(QLocale::Spanish, QLocale::Spain);
+    case English: return QLocale(QLocale::English, QLocale::UnitedStates);
+    default: return QLocale(QLocale::Portuguese, QLocale::Brazil);
+    }
+}
+
 const LanguageTable& standardDialogTexts()
 {
     // The Portuguese column carries the English texts, as the suite ships them.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QHash>
+#include <QLocale>
 #include <QObject>
 #include <QString>
 
@@ -36,6 +37,10 @@ signals:
 private:
     int m_active = Portuguese;
 };
+
+// The locale of a session language (Portuguese of Brazil for a number outside 1..3): month
+// and day names of the module's calendars.
+QLocale languageLocale(int language);
 
 // Per-window translations: key -> Portuguese, Spanish, English text.
 class LanguageTable {

@@ -53,6 +53,23 @@ protected:
 private:
     QEventLoop& m_loop;
 };
+// The window that was active before a modal run is the active one again after it, whether or
+// not a window manager hands the activation back: its accelerators work only while it is.
+class ReactivateAfterwards {
+public:
+    ReactivateAfterwards() : m_window(QApplication::activeWindow()) {}
+    ~ReactivateAfterwards()
+    {
+        if (m_window && m_window->isVisible() && !m_window->isActiveWindow())
+            m_window->activateWindow();
+    }
+    ReactivateAfterwards(const ReactivateAfterwards&) = delete;
+    ReactivateAfterwards& operator=(const ReactivateAfterwards&) = delete;
+    QWidget* window() const { return m_window.data(); }
+
+private:
+    QPointer<QWidget> m_window;
+};
 } // namespace
 
 ModalSeams& seams()
@@ -109,8 +126,9 @@ MessageResult QtModalSeams::message(MessageKind kind, const QString& title, cons
     }
     // On the heap: the parent window may be destroyed during the nested loop, and with it the
     // box; a box on the stack would then be freed twice.
+    const ReactivateAfterwards reactivate;
     QPointer<QMessageBox> box = new QMessageBox(icon, title.isEmpty() ? standardTitle(kind) : title, text,
-                                                QMessageBox::NoButton, QApplication::activeWindow());
+                                                QMessageBox::NoButton, reactivate.window());
     const LanguageTable& t = standardDialogTexts();
     if (buttons == MessageButtons::YesNo) {
         QPushButton* yes = box->addButton(t.text(QStringLiteral("&Yes")), QMessageBox::YesRole);
@@ -132,6 +150,7 @@ MessageResult QtModalSeams::message(MessageKind kind, const QString& title, cons
 
 int QtModalSeams::runModal(QWidget& window)
 {
+    const ReactivateAfterwards reactivate;
     if (auto* dialog = qobject_cast<QDialog*>(&window))
         return dialog->exec();
 

@@ -1,6 +1,7 @@
 #include "platform/ui/SpeedButton.h"
 
 #include <QPainter>
+#include <QShortcutEvent>
 
 namespace valto::ui {
 
@@ -20,6 +21,22 @@ SpeedButton::SpeedButton(QWidget* parent)
 }
 
 SpeedButton::~SpeedButton() = default;
+
+bool SpeedButton::event(QEvent* event)
+{
+    // Qt's own handling animates the click and runs it from a timer a tenth of a second
+    // later, so the keyboard would not take the mouse's path: the handler runs now, with the
+    // focus and the fields as the user left them.
+    if (event->type() == QEvent::Shortcut) {
+        const auto* shortcut = static_cast<QShortcutEvent*>(event);
+        if (shortcut->key() == this->shortcut() && !shortcut->isAmbiguous()) {
+            if (isEnabled())
+                click();
+            return true;
+        }
+    }
+    return QToolButton::event(event);
+}
 
 void SpeedButton::paintEvent(QPaintEvent*)
 {

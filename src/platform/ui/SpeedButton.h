@@ -13,8 +13,9 @@ namespace valto::ui {
 
 // The suite's flat speed button: its glyph (at iconSize()) above a bold navy caption, or
 // either alone centred; a thin raised frame only under the mouse, a sunken one while
-// pressed; "&" marks the accelerator letter. It never takes the keyboard focus. Painted by
-// hand so the caption fits the suite's 26-pixel toolbars whatever the widget style.
+// pressed; "&" marks the accelerator letter, which clicks it at once, as the mouse does. It
+// never takes the keyboard focus. Painted by hand so the caption fits the suite's 26-pixel
+// toolbars whatever the widget style.
 class SpeedButton : public QToolButton {
     Q_OBJECT
 public:
@@ -22,6 +23,7 @@ public:
     ~SpeedButton() override;
 
 protected:
+    bool event(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
 };
 

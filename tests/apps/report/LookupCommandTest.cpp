@@ -53,3 +53,27 @@ TEST(LookupCommand, PrintsTheChoiceAndTellsCancelFromFailure)
 }
 
 } // namespace
+
+TEST(LookupCommand, TypesAnyTextAndSaysWhenNothingMatched)
+{
+    QTemporaryDir tmp;
+    const QString dir = tmp.filePath(QStringLiteral("demo"));
+    ASSERT_EQ(report({"demo-db", dir, "--seed", "1"}).exitCode, 0);
+    const QString ini = QDir(dir).filePath(QStringLiteral("valto.ini"));
+
+    // Letters outside ASCII arrive as typed: a single company matches and confirms itself.
+    Outcome run = report({"lookup", "word5", "--db-settings", ini, "--sql",
+                          "select CODIGO_EMPRESA, RAZAO_SOCIAL from valto_fis.empresa", "--result-field", "1",
+                          "--default-field", "2", "--answer", QStringLiteral("search=JOÃO")});
+    EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
+    EXPECT_EQ(run.out, "3\n");
+
+    // An empty grid at the end of the script is said; a cancel over rows stays silent.
+    run = report({"lookup", "word5", "--db-settings", ini, "--answer", QStringLiteral("search=ção€;ok")});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_TRUE(run.out.isEmpty());
+    EXPECT_EQ(run.err, "valto-report lookup: nothing matched\n");
+    run = report({"lookup", "basic", "--db-settings", ini, "--answer", "search=a;cancel"});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_FALSE(run.err.contains("nothing matched")) << run.err.toStdString();
+}

@@ -501,6 +501,30 @@ TEST_F(ShippingMappingWindow, ADateThatIsNoneIsRefusedAndTheFocusStays)
     }
 }
 
+TEST_F(ShippingMappingWindow, TheAcceleratorTakesTheClicksPathOverARefusedDate)
+{
+    tabIntoStartDate(*w);
+    QTest::keyClicks(w->dtDataInicio, QStringLiteral("31/02/2024"));
+    QTest::keyClick(w->dtDataInicio, Qt::Key_Tab);
+    QCoreApplication::processEvents();
+    ASSERT_EQ(seams->messages().size(), 1u); // answered as Return would
+    ASSERT_TRUE(w->dtDataInicio->hasFocus());
+
+    // Alt+V from the field, as a click on "&Visualiza" would: the same refusal, no run.
+    QTest::keyClick(w->dtDataInicio, Qt::Key_V, Qt::AltModifier);
+    ASSERT_EQ(seams->messages().size(), 2u);
+    EXPECT_TRUE(seams->messages()[1].text.contains(QStringLiteral("não existe"))) << seams->messages()[1].text.toStdString();
+    EXPECT_EQ(previews, 0);
+
+    // With a date that is one, the same keys run the preview.
+    w->dtDataInicio->selectAll();
+    QTest::keyClicks(w->dtDataInicio, QStringLiteral("06/03/2024"));
+    QTest::keyClick(w->dtDataInicio, Qt::Key_V, Qt::AltModifier);
+    EXPECT_EQ(previews, 1);
+    EXPECT_EQ(seams->messages().size(), 2u);
+    EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
+}
+
 TEST_F(ShippingMappingWindow, TheDropDownCalendarPicksTheDate)
 {
     tabIntoStartDate(*w);
@@ -508,6 +532,10 @@ TEST_F(ShippingMappingWindow, TheDropDownCalendarPicksTheDate)
     QWidget* popup = w->dtDataInicio->calendar()->window();
     ASSERT_TRUE(popup->isVisible());
     EXPECT_EQ(w->dtDataInicio->calendar()->selectedDate(), kS1);
+    // Months in the module's language, whatever the process's locale.
+    const auto* month = w->dtDataInicio->calendar()->findChild<QToolButton*>(QStringLiteral("qt_calendar_monthbutton"));
+    ASSERT_TRUE(month);
+    EXPECT_EQ(month->text(), QStringLiteral("março"));
     // The keys reach the calendar's day grid, as they do when it has the focus.
     auto* days = w->dtDataInicio->calendar()->findChild<QAbstractItemView*>();
     ASSERT_TRUE(days);

@@ -215,6 +215,7 @@ ReportViewer::ReportViewer(QWidget* parent) : QWidget(parent), m_device(std::mak
     connect(m_thumbs, &QListView::clicked, this, [this](const QModelIndex& i) { showPage(i.row()); });
     connect(m_device.get(), &ScreenDevice::pageAdded, this, &ReportViewer::onPagesAdded);
     connect(m_device.get(), &ScreenDevice::statusChanged, this, &ReportViewer::statusChanged);
+    connect(m_device.get(), &ScreenDevice::completed, this, &ReportViewer::onCompleted);
 }
 
 ReportViewer::~ReportViewer() = default;
@@ -246,6 +247,7 @@ void ReportViewer::setClock(std::function<QDateTime()> clock)
 
 void ReportViewer::printToDevices()
 {
+    m_followLast = false;
     m_page = 0;
     m_view->setPage(nullptr, nullptr);
     m_thumbModel->reset(nullptr);
@@ -275,6 +277,14 @@ void ReportViewer::onPagesAdded(int count)
     emit statusChanged();
 }
 
+void ReportViewer::onCompleted()
+{
+    if (!m_followLast)
+        return;
+    m_followLast = false;
+    showPage(pageCount() - 1);
+}
+
 int ReportViewer::pageCount() const { return m_device->pageCount(); }
 
 std::shared_ptr<Document> ReportViewer::document() const { return m_device->document(); }
@@ -287,6 +297,7 @@ void ReportViewer::showPage(int index, bool force)
     index = std::clamp(index, 0, doc->pageCount() - 1);
     const bool changed = index != m_page || force;
     m_page = index;
+    m_followLast = false;
     m_view->setPage(doc->page(index), doc);
     if (m_thumbs->isVisible())
         m_thumbs->setCurrentIndex(m_thumbModel->index(index));
@@ -306,8 +317,10 @@ void ReportViewer::nextPage()
 
 void ReportViewer::lastPage()
 {
-    m_device->finish();
+    // The reader is not held up while the rest is made: the last page so far now, the real
+    // last one when it arrives (unless the reader has gone elsewhere meanwhile).
     showPage(pageCount() - 1);
+    m_followLast = m_device->isRunning();
 }
 
 void ReportViewer::gotoPage(int pageNo)

@@ -25,8 +25,9 @@ enum class ZoomSetting { PageWidth, WholePage, Percentage };
 // thumbnails. printToDevices() starts producing the pages: the first is shown at once, the
 // rest are made in the background while the user reads.
 //
-// Calls that need pages not yet made (lastPage, gotoPage) make them on the spot; their errors
-// leave the call. Errors of background generation go to the error handler.
+// Calls that need pages not yet made (nextPage, gotoPage) make them on the spot; their errors
+// leave the call. lastPage shows the last page made so far and the true last one once it
+// exists. Errors of background generation go to the error handler.
 class ReportViewer : public QWidget {
     Q_OBJECT
 public:
@@ -85,6 +86,7 @@ signals:
 private:
     void showPage(int index, bool force = false);
     void onPagesAdded(int count);
+    void onCompleted();
     void relayout();
 
     std::unique_ptr<ScreenDevice> m_device;
@@ -96,6 +98,7 @@ private:
     ZoomSetting m_zoom = ZoomSetting::PageWidth;
     int m_percent = 100;
     int m_page = 0;
+    bool m_followLast = false;   // lastPage asked while pages were still being made
     friend class PageView;
 };
 

@@ -3,8 +3,8 @@
 #include "platform/core/Exception.h"
 #include "platform/report/Report.h"
 
+#include <QDir>
 #include <QFileInfo>
-
 #include <QPrinter>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -57,4 +57,25 @@ TEST(PrinterDeviceTest, PrintsOnTheDeviceTheReportNames)
 
     r.output().deviceType = DeviceType::Screen;
     EXPECT_THROW(PrinterDevice::printToDevice(r), valto::EInvalidArgument);
+}
+
+TEST(PrinterDeviceTest, PrintToFileProposesAFolderThatExists)
+{
+    QTemporaryDir home;
+    const QByteArray savedHome = qgetenv("HOME"), savedConfig = qgetenv("XDG_CONFIG_HOME");
+    qputenv("HOME", QFile::encodeName(home.path()));
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(home.filePath(".config")));   // no user-dirs.dirs there
+
+    // A fresh account without a documents folder: the home folder, which can be written.
+    EXPECT_EQ(OutputSettings::defaultFileName(), home.filePath("Report.pdf"));
+    EXPECT_EQ(OutputSettings::defaultArchiveName(), home.filePath("ReportArchive.raf"));
+    ASSERT_TRUE(QDir(home.path()).mkdir("Documents"));
+    EXPECT_EQ(OutputSettings::defaultFileName(), home.filePath("Documents/Report.pdf"));
+    EXPECT_FALSE(QFileInfo::exists(home.filePath(".config"))) << "proposing a name creates nothing";
+
+    qputenv("HOME", savedHome);
+    if (savedConfig.isNull())
+        qunsetenv("XDG_CONFIG_HOME");
+    else
+        qputenv("XDG_CONFIG_HOME", savedConfig);
 }

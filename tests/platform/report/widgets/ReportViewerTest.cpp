@@ -3,6 +3,7 @@
 #include "platform/core/Exception.h"
 #include "platform/report/Page.h"
 #include "platform/report/Report.h"
+#include "platform/report/ScreenDevice.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -11,6 +12,7 @@
 #include <QRegularExpression>
 #include <QScrollBar>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 using namespace valto::report;
@@ -80,6 +82,7 @@ TEST(ReportViewerTest, NavigatesAndMakesMissingPagesOnDemand)
     v.priorPage();
     EXPECT_EQ(v.absolutePageNo(), 11);
     v.lastPage();
+    drainEvents(v); // the last page so far now, the true last one once it exists
     const int last = v.pageCount();
     EXPECT_EQ(v.absolutePageNo(), last);
     v.nextPage();
@@ -89,7 +92,51 @@ TEST(ReportViewerTest, NavigatesAndMakesMissingPagesOnDemand)
     v.gotoPage(-3);
     EXPECT_EQ(v.absolutePageNo(), 1);
     v.firstPage();
-    EXPECT_EQ(pages, 6);
+    EXPECT_EQ(pages, 7);
+}
+
+TEST(ReportViewerTest, LastPageShowsTheLastMadeSoFarThenTheTrueLastOne)
+{
+    LongReport lr(5000); // ~100 pages
+    ReportViewer v;
+    v.resize(900, 700);
+    v.setReport(&lr.r);
+    v.printToDevices();
+    v.gotoPage(3);
+
+    v.lastPage();
+    EXPECT_EQ(v.absolutePageNo(), 3) << "the last page made so far, without waiting for the rest";
+    EXPECT_TRUE(v.status().startsWith("Gerando"));
+    drainEvents(v);
+    EXPECT_GE(v.pageCount(), 90);
+    EXPECT_EQ(v.absolutePageNo(), v.pageCount()) << "and the true last page once it exists";
+
+    // Going elsewhere meanwhile cancels the jump.
+    v.printToDevices();
+    v.lastPage();
+    v.gotoPage(1);
+    drainEvents(v);
+    EXPECT_EQ(v.absolutePageNo(), 1);
+}
+
+TEST(ScreenDeviceTest, TimersRunBetweenSlicesNotOnlyOnceTheReportIsMade)
+{
+    // The thumbnails' layout, a button's click animation, a blinking cursor: all are timers.
+    LongReport lr(50000); // ~1000 pages: many one-millisecond slices on any machine
+    ScreenDevice device;
+    device.setReport(&lr.r);
+    device.setSliceMilliseconds(1);
+    QTimer probe;
+    int firedWhileMaking = 0;
+    QObject::connect(&probe, &QTimer::timeout, [&] { firedWhileMaking += device.isRunning() ? 1 : 0; });
+    probe.start(0);
+    device.start();
+    QElapsedTimer t;
+    t.start();
+    while (device.isRunning() && t.elapsed() < 20000)
+        QCoreApplication::processEvents();
+    EXPECT_TRUE(device.isComplete());
+    EXPECT_GE(firedWhileMaking, 3);
 }
 
 TEST(ReportViewerTest, ZoomSettings)
