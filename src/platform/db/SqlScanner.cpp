@@ -8,11 +8,6 @@ namespace valto::db::dialect {
 
 namespace {
 
-[[noreturn]] void fail(const QString& what)
-{
-    throw EDatabaseError(what);
-}
-
 bool isIdentStart(QChar c)
 {
     return c.isLetter() || c == u'_';
@@ -48,15 +43,15 @@ std::vector<Token> scan(QStringView s)
             while (i + 1 < n && !(s[i] == u'*' && s[i + 1] == u'/'))
                 ++i;
             if (i + 1 >= n)
-                fail(QStringLiteral("Unterminated comment in SQL text"));
+                throw EDatabaseError(QStringLiteral("Unterminated comment in SQL text"));
             i += 2;
             push(TokenKind::Comment, start);
         } else if (c == u'\'' || c == u'"') {
             ++i;
             for (;;) {
                 if (i >= n)
-                    fail(c == u'\'' ? QStringLiteral("Unterminated string literal in SQL text")
-                                    : QStringLiteral("Unterminated quoted identifier in SQL text"));
+                    throw EDatabaseError(c == u'\'' ? QStringLiteral("Unterminated string literal in SQL text")
+                                                    : QStringLiteral("Unterminated quoted identifier in SQL text"));
                 if (s[i] == c) {
                     if (i + 1 < n && s[i + 1] == c) {
                         i += 2;
