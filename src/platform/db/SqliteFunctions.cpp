@@ -211,7 +211,9 @@ void fnDiv(sqlite3_context* ctx, int argc, sqlite3_value** argv)
     if (nullOnAnyNullArg(ctx, argc, argv))
         return;
     const std::optional<double> a = numberArg(ctx, argv[0]);
-    const std::optional<double> b = a ? numberArg(ctx, argv[1]) : std::nullopt;
+    if (!a)
+        return;
+    const std::optional<double> b = numberArg(ctx, argv[1]);
     if (!b)
         return;
     if (*b == 0) {
@@ -280,7 +282,9 @@ void fnArithmetic(sqlite3_context* ctx, int argc, sqlite3_value** argv)
     if (nullOnAnyNullArg(ctx, argc, argv))
         return;
     const std::optional<Operand> left = numericArg(ctx, argv[0], toOperand);
-    const std::optional<Operand> right = left ? numericArg(ctx, argv[1], toOperand) : std::nullopt;
+    if (!left)
+        return;
+    const std::optional<Operand> right = numericArg(ctx, argv[1], toOperand);
     if (!right)
         return;
     const Operand& a = *left;
@@ -513,7 +517,9 @@ void fnMod(sqlite3_context* ctx, int argc, sqlite3_value** argv)
         return;
     }
     const std::optional<double> a = numberArg(ctx, argv[0]);
-    const std::optional<double> b = a ? numberArg(ctx, argv[1]) : std::nullopt;
+    if (!a)
+        return;
+    const std::optional<double> b = numberArg(ctx, argv[1]);
     if (!b)
         return;
     sqlite3_result_double(ctx, *b == 0 ? *a : *a - *b * std::trunc(*a / *b));
