@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build, the tests and the demo need; a no-op when all are present.
 set -euo pipefail
+source "$(dirname "$0")/pg-version.sh"
 packages=(
   build-essential cmake ninja-build pkg-config
   qt6-base-dev qt6-base-dev-tools libgl-dev qt6-translations-l10n
   libsqlite3-dev libpq-dev
-  postgresql-15 postgresql-15-orafce postgresql-contrib
+  "postgresql-$PG_MAJOR" "postgresql-$PG_MAJOR-orafce" postgresql-contrib
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   fonts-liberation2 fontconfig
   poppler-utils qpdf python3-reportlab

@@ -22,7 +22,8 @@ command=$1
 dir=$2
 case $command in start | stop | env) ;; *) usage ;; esac
 
-pg_bin=${PG_BIN:-/usr/lib/postgresql/15/bin}
+source "$(dirname "$0")/pg-version.sh"
+pg_bin=$PG_BIN
 admin=valto_admin
 if [ "$command" = start ]; then
   mkdir -p "$dir"

@@ -7,7 +7,8 @@ set -euo pipefail
 build=$(cd "$1" && pwd)
 shift
 here=$(cd "$(dirname "$0")" && pwd)
-pg_bin=${PG_BIN:-/usr/lib/postgresql/15/bin}
+source "$here/pg-version.sh"
+pg_bin=$PG_BIN
 
 cluster=
 cleanup() {
@@ -18,8 +19,8 @@ cleanup() {
 }
 trap cleanup EXIT INT TERM
 
-if [ -x "$pg_bin/initdb" ] && [ -d /usr/share/postgresql/15/extension ] \
-   && ls /usr/share/postgresql/15/extension/orafce.control >/dev/null 2>&1; then
+if [ -x "$pg_bin/initdb" ] && [ -d /usr/share/postgresql/$PG_MAJOR/extension ] \
+   && ls /usr/share/postgresql/$PG_MAJOR/extension/orafce.control >/dev/null 2>&1; then
   cluster=$build/pg
   # As root the server runs as its own account, which must be able to walk to the build folder.
   # (An account not made yet cannot be asked: /tmp then.)
@@ -31,7 +32,7 @@ if [ -x "$pg_bin/initdb" ] && [ -d /usr/share/postgresql/15/extension ] \
   bash "$here/pg-cluster.sh" start "$cluster"
   eval "$(bash "$here/pg-cluster.sh" env "$cluster")"
 else
-  echo "run-tests: PostgreSQL 15 with orafce is not installed; the PostgreSQL half of the tests is skipped"
+  echo "run-tests: PostgreSQL $PG_MAJOR with orafce is not installed; the PostgreSQL half of the tests is skipped"
 fi
 
 cd "$build"

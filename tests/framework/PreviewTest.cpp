@@ -55,8 +55,6 @@ struct PreviewFixture : testing::Test {
     }
 };
 
-} // namespace
-
 TEST_F(PreviewFixture, OpensOnFirstPageAtPageWidthAndStartsGenerationOncePerShowing)
 {
     execute([&] {
@@ -226,3 +224,5 @@ TEST(PreviewModalRun, QtSeamsRunUntilSairAndGenerateOnShow)
     EXPECT_FALSE(preview.isVisible());
     EXPECT_EQ(viewer->generations, 1);
 }
+
+} // namespace

@@ -6,6 +6,7 @@
 #include "platform/core/Exception.h"
 #include "platform/db/Database.h"
 #include "platform/db/OracleDialect.h"
+#include "platform/db/TypedComparisons.h"
 #include "platform/db/Query.h"
 #include "platform/refserver/Server.h"
 #include "support/PgTestServer.h"

@@ -18,155 +18,6 @@ namespace {
     throw EDatabaseError(what);
 }
 
-bool isIdentStart(QChar c)
-{
-    return c.isLetter() || c == u'_';
-}
-
-bool isIdentPart(QChar c)
-{
-    return c.isLetterOrNumber() || c == u'_' || c == u'$' || c == u'#';
-}
-
-} // namespace
-
-std::vector<Token> scan(QStringView s)
-{
-    std::vector<Token> out;
-    out.reserve(s.size() / 4 + 4);
-    const int n = int(s.size());
-    int i = 0;
-    auto push = [&](TokenKind k, int start) { out.push_back(Token{k, start, i - start}); };
-    while (i < n) {
-        const int start = i;
-        const QChar c = s[i];
-        if (c.isSpace()) {
-            while (i < n && s[i].isSpace())
-                ++i;
-            push(TokenKind::Space, start);
-        } else if (c == u'-' && i + 1 < n && s[i + 1] == u'-') {
-            while (i < n && s[i] != u'\n')
-                ++i;
-            push(TokenKind::Comment, start);
-        } else if (c == u'/' && i + 1 < n && s[i + 1] == u'*') {
-            i += 2;
-            while (i + 1 < n && !(s[i] == u'*' && s[i + 1] == u'/'))
-                ++i;
-            if (i + 1 >= n)
-                fail(QStringLiteral("Unterminated comment in SQL text"));
-            i += 2;
-            push(TokenKind::Comment, start);
-        } else if (c == u'\'' || c == u'"') {
-            ++i;
-            for (;;) {
-                if (i >= n)
-                    fail(c == u'\'' ? QStringLiteral("Unterminated string literal in SQL text")
-                                    : QStringLiteral("Unterminated quoted identifier in SQL text"));
-                if (s[i] == c) {
-                    if (i + 1 < n && s[i + 1] == c) {
-                        i += 2;
-                        continue;
-                    }
-                    ++i;
-                    break;
-                }
-                ++i;
-            }
-            push(c == u'\'' ? TokenKind::String : TokenKind::QuotedIdent, start);
-        } else if (isIdentStart(c)) {
-            while (i < n && isIdentPart(s[i]))
-                ++i;
-            push(TokenKind::Ident, start);
-        } else if (c.isDigit() || (c == u'.' && i + 1 < n && s[i + 1].isDigit())) {
-            while (i < n && s[i].isDigit())
-                ++i;
-            if (i < n && s[i] == u'.' && !(i + 1 < n && s[i + 1] == u'.')) {
-                ++i;
-                while (i < n && s[i].isDigit())
-                    ++i;
-            }
-            if (i < n && (s[i] == u'e' || s[i] == u'E')) {
-                int j = i + 1;
-                if (j < n && (s[j] == u'+' || s[j] == u'-'))
-                    ++j;
-                if (j < n && s[j].isDigit()) {
-                    i = j;
-                    while (i < n && s[i].isDigit())
-                        ++i;
-                }
-            }
-            push(TokenKind::Number, start);
-        } else if (c == u':' && i + 1 < n && (isIdentPart(s[i + 1]))) {
-            ++i;
-            while (i < n && isIdentPart(s[i]))
-                ++i;
-            push(TokenKind::Bind, start);
-        } else {
-            static const char* const twoChar[] = {"||", "<=", ">=", "<>", "!=", "^=", ":=", "=>", "**"};
-            ++i;
-            if (i < n) {
-                for (const char* op : twoChar) {
-                    if (c == QLatin1Char(op[0]) && s[i] == QLatin1Char(op[1])) {
-                        ++i;
-                        break;
-                    }
-                }
-            }
-            push(TokenKind::Op, start);
-        }
-    }
-    return out;
-}
-
-QStringList parameterNames(const QString& sql)
-{
-    QStringList names;
-    for (const Token& t : scan(sql)) {
-        if (t.kind != TokenKind::Bind)
-            continue;
-        const QString name = sql.mid(t.pos + 1, t.len - 1);
-        bool seen = false;
-        for (const QString& n : names) {
-            if (n.compare(name, Qt::CaseInsensitive) == 0) {
-                seen = true;
-                break;
-            }
-        }
-        if (!seen)
-            names << name;
-    }
-    return names;
-}
-
-QStringList qualifiedNames(const QString& sql)
-{
-    std::vector<Token> tokens;
-    for (const Token& t : scan(sql)) {
-        if (t.kind != TokenKind::Space && t.kind != TokenKind::Comment)
-            tokens.push_back(t);
-    }
-    const auto name = [&](const Token& t) -> std::optional<QString> {
-        if (t.kind == TokenKind::Ident)
-            return sql.mid(t.pos, t.len).toLower();
-        if (t.kind == TokenKind::QuotedIdent)
-            return sql.mid(t.pos + 1, t.len - 2).replace(QStringLiteral("\"\""), QStringLiteral("\""));
-        return std::nullopt;
-    };
-    QStringList names;
-    for (size_t i = 0; i + 2 < tokens.size(); ++i) {
-        const Token& dot = tokens[i + 1];
-        if (dot.kind != TokenKind::Op || sql.mid(dot.pos, dot.len) != u".")
-            continue;
-        const std::optional<QString> left = name(tokens[i]);
-        const std::optional<QString> right = name(tokens[i + 2]);
-        if (left && right)
-            names << *left + u'.' + *right;
-    }
-    return names;
-}
-
-namespace {
-
 // Reserved words that end an operand: an expression never continues through them.
 const QSet<QString>& reserved()
 {
@@ -209,13 +60,41 @@ struct Unit {
     QString text;
     UnitKind kind;
     QString word;                  // upper-cased keyword or operator
-    int concat = 0;                // 1 + index of its arguments while the unit is an unwritten ora_concat(...)
+    std::optional<size_t> concat;  // its arguments in m_concatArgs while the concatenation is unwritten
     bool number = false;           // known to be a number: a literal, arithmetic on numbers, a numeric function
 };
 
-// What the two targets write differently for the constructs below; the walk reads the
-// record, never the target.
+// Everything the two targets write differently; the walk reads the record and never asks
+// which target it is on. %1 and %2 stand for operands.
 struct TargetRules {
+    char bindPrefix;
+    const char* sysdate;
+    const char* user;
+    // Between a schema and its table or package: a package's routines always join with "__",
+    // since neither server has packages.
+    const char* schemaJoiner;
+    QString (*dateLiteral)(const QDate& day);
+    // Oracle folds unquoted names to upper case, PostgreSQL to lower: there "NAME" is name.
+    bool lowerCasesUpperQuotedNames;
+    // Oracle's ROWID, or null where the engine has a rowid of its own.
+    const char* rowId;
+    // PostgreSQL wants a name on every sub-query in FROM; null where none is needed.
+    const char* subqueryAlias;
+    // orafce's decode and nvl need their search values of one type, so they become CASE and
+    // coalesce; the reference server's own functions compare as Oracle does.
+    bool decodeAsCase;
+    // SQLite gets functions with Oracle's arithmetic; PostgreSQL already refuses text that is
+    // no number, so it keeps its operators, bracketed to hold the grouping, and divides exactly.
+    const char* add;
+    const char* subtract;
+    const char* multiply;
+    const char* divide;
+    // A minus that is not part of a number literal.
+    const char* negate;
+    // Oracle's || skips NULLs, and an empty result is NULL; %1 is the argument list.
+    const char* concat;
+    // The server's role check, role and password bound as the first two parameters.
+    const char* setRole;
     // Appended to a LIKE pattern without ESCAPE: PostgreSQL's default escape is a backslash,
     // Oracle has none.
     const char* likeWithoutEscape;
@@ -236,16 +115,83 @@ struct TargetRules {
     const char* numberText;
 };
 
-const TargetRules kSqliteRules{"", "%1", "to_char(%1)", "greatest(%1)", "least(%1)", "%1", "%1"};
-const TargetRules kPostgresRules{
-    " ESCAPE ''",
-    "regexp_replace(trim_scale((%1)::numeric)::text, '^(-?)0\\.', '\\1.')",
-    "regexp_replace(trim_scale((%1)::numeric)::text, '^(-?)0\\.', '\\1.')",
-    "(SELECT CASE WHEN count(*) = count(v) THEN max(v) END FROM unnest(ARRAY[%1]) AS valto_args(v))",
-    "(SELECT CASE WHEN count(*) = count(v) THEN min(v) END FROM unnest(ARRAY[%1]) AS valto_args(v))",
-    "(%1)::text",
-    "regexp_replace('x' || (%1), '^x(\\s*[-+]?(\\d+\\.?\\d*|\\.\\d+)([eE][-+]?\\d+)?\\s*)$', '\\1')",
+// The reference server holds a date as its number of days.
+QString daysLiteral(const QDate& day)
+{
+    return QString::number(valto::DateTime::fromDate(day).days(), 'f', 1);
+}
+
+QString timestampLiteral(const QDate& day)
+{
+    return QStringLiteral("TIMESTAMP '%1 00:00:00'").arg(day.toString(QStringLiteral("yyyy-MM-dd")));
+}
+
+const TargetRules kSqliteRules{
+    .bindPrefix = '?',
+    .sysdate = "sysdate()",
+    .user = "user()",
+    .schemaJoiner = "__",
+    .dateLiteral = daysLiteral,
+    .lowerCasesUpperQuotedNames = false,
+    .rowId = nullptr,
+    .subqueryAlias = nullptr,
+    .decodeAsCase = false,
+    .add = "ora_add(%1, %2)",
+    .subtract = "ora_sub(%1, %2)",
+    .multiply = "ora_mul(%1, %2)",
+    .divide = "ora_div(%1, %2)",
+    .negate = "ora_neg(%1)",
+    .concat = "ora_concat(%1)",
+    .setRole = "SELECT sys__set_role(?1, ?2)",
+    .likeWithoutEscape = "",
+    .numberAsText = "%1",
+    .numberToChar = "to_char(%1)",
+    .greatest = "greatest(%1)",
+    .least = "least(%1)",
+    .asTextResult = "%1",
+    .numberText = "%1",
 };
+
+const TargetRules kPostgresRules{
+    .bindPrefix = '$',
+    .sysdate = "sys.sysdate()",
+    .user = "sys.user_name()",
+    .schemaJoiner = ".",
+    .dateLiteral = timestampLiteral,
+    .lowerCasesUpperQuotedNames = true,
+    .rowId = "ctid::text",
+    .subqueryAlias = "valto_sq",
+    .decodeAsCase = true,
+    .add = "(%1 + %2)",
+    .subtract = "(%1 - %2)",
+    .multiply = "(%1 * %2)",
+    .divide = "((%1)::numeric / (%2))",
+    .negate = "(- %1)",
+    .concat = "nullif(concat(%1), '')",
+    .setRole = "SELECT sys.set_role($1::text, $2::text)",
+    .likeWithoutEscape = " ESCAPE ''",
+    .numberAsText = "regexp_replace(trim_scale((%1)::numeric)::text, '^(-?)0\\.', '\\1.')",
+    .numberToChar = "regexp_replace(trim_scale((%1)::numeric)::text, '^(-?)0\\.', '\\1.')",
+    .greatest = "(SELECT CASE WHEN count(*) = count(v) THEN max(v) END FROM unnest(ARRAY[%1]) AS valto_args(v))",
+    .least = "(SELECT CASE WHEN count(*) = count(v) THEN min(v) END FROM unnest(ARRAY[%1]) AS valto_args(v))",
+    .asTextResult = "(%1)::text",
+    .numberText = "regexp_replace('x' || (%1), '^x(\\s*[-+]?(\\d+\\.?\\d*|\\.\\d+)([eE][-+]?\\d+)?\\s*)$', '\\1')",
+};
+
+const TargetRules& rulesFor(Target target)
+{
+    return target == Target::Postgres ? kPostgresRules : kSqliteRules;
+}
+
+QString fill(const char* pattern, const QString& a)
+{
+    return QString::fromLatin1(pattern).arg(a);
+}
+
+QString fill(const char* pattern, const QString& a, const QString& b)
+{
+    return QString::fromLatin1(pattern).arg(a, b);
+}
 
 // Calls whose result is always a number.
 bool isNumericFunction(const QString& upperName)
@@ -270,9 +216,8 @@ bool isWord(const Node& n, QStringView w)
 
 class Rewriter {
 public:
-    Rewriter(const QString& sql, const SchemaNames& schemas, Target target)
-        : m_sql(sql), m_schemas(schemas), m_pg(target == Target::Postgres),
-          m_rules(target == Target::Postgres ? kPostgresRules : kSqliteRules)
+    Rewriter(const QString& sql, const SchemaNames& schemas, const TargetRules& rules)
+        : m_sql(sql), m_schemas(schemas), m_rules(rules)
     {
     }
 
@@ -280,7 +225,7 @@ public:
 
 private:
     std::vector<Node> buildTree(const std::vector<Token>& tokens);
-    QString statement(const std::vector<Node>& nodes);
+    QString rewriteStatement(const std::vector<Node>& nodes);
     // Where table names come: after FROM, JOIN, INTO, UPDATE, DELETE, and a FROM list's commas.
     struct Clauses {
         bool inFrom = false;
@@ -289,35 +234,37 @@ private:
     };
     QString rowId(const QString& qualifier, const std::vector<Node>& nodes, size_t last, const Clauses& state) const;
 
-    std::vector<Unit> sequence(const std::vector<Node>& nodes);
+    std::vector<Unit> translate(const std::vector<Node>& nodes);
+    QString quotedName(QStringView quoted) const;
     Unit quotedChain(const std::vector<Node>& nodes, size_t& i);
     Unit operatorUnit(QStringView op, Clauses& state);
     Unit identifier(const std::vector<Node>& nodes, size_t& i, bool atTable, Clauses& state);
     Unit schemaMember(const std::vector<const Node*>& parts, const std::vector<Node>& nodes, size_t& i,
                       bool atTable, bool followedByGroup);
     Unit qualifiedName(const std::vector<const Node*>& parts, bool atTable, bool followedByGroup);
-    Unit word(const std::vector<Node>& nodes, size_t& i, bool atTable, bool followedByGroup, Clauses& state);
+    Unit undottedName(const std::vector<Node>& nodes, size_t& i, bool atTable, bool followedByGroup, Clauses& state);
     Unit keyword(const std::vector<Node>& nodes, size_t i, const QString& up, Clauses& state);
     Unit functionCall(const std::vector<Node>& nodes, size_t& i);
-    QString postgresCall(const QString& name, const Node& args);
+    QString decodeAsCase(const QString& name, const Node& args);
     QString convertingCall(const QString& call, const QString& name, const Node& args);
     QString renderGroup(const Node& g);
     Unit groupUnit(const Node& g);
-    void likeEscapes(std::vector<Unit>& u) const;
+    void addLikeEscapes(std::vector<Unit>& u) const;
     QStringList renderArguments(const Node& g);
     QString subqueryAlias(const std::vector<Node>& nodes, size_t i);
     void collapseCase(std::vector<Unit>& u);
-    void operators(std::vector<Unit>& u);
-    void finishConcat(Unit& x);
-    QString textOf(const Unit& x) const;
+    void rewriteOperators(std::vector<Unit>& u);
+    void writeConcat(Unit& x);
+    QString concatOperand(const Unit& x) const;
     void addNullOrdering(std::vector<Unit>& u);
     QString bindName(QStringView name);
     Statement setRole(const std::vector<Node>& nodes);
-    std::vector<Statement> block(const std::vector<Node>& nodes);
+    std::vector<Statement> blockStatements(const std::vector<Node>& nodes);
+    std::optional<Statement> blockStatement(const std::vector<Node>& nodes);
+    Statement routineCall(const std::vector<Node>& nodes);
 
     const QString& m_sql;
     const SchemaNames& m_schemas;
-    const bool m_pg;
     const TargetRules& m_rules;
     int m_aliases = 0;
     Program m_prog;
@@ -363,10 +310,10 @@ QString Rewriter::bindName(QStringView name)
 {
     for (int i = 0; i < m_prog.paramNames.size(); ++i) {
         if (QStringView(m_prog.paramNames[i]).compare(name, Qt::CaseInsensitive) == 0)
-            return QLatin1Char(m_pg ? '$' : '?') + QString::number(i + 1);
+            return QLatin1Char(m_rules.bindPrefix) + QString::number(i + 1);
     }
     m_prog.paramNames << name.toString();
-    return QLatin1Char(m_pg ? '$' : '?') + QString::number(m_prog.paramNames.size());
+    return QLatin1Char(m_rules.bindPrefix) + QString::number(m_prog.paramNames.size());
 }
 
 QString join(const std::vector<Unit>& u, size_t from, size_t to)
@@ -382,14 +329,14 @@ QString join(const std::vector<Unit>& u, size_t from, size_t to)
 
 QString Rewriter::renderGroup(const Node& g)
 {
-    const std::vector<Unit> inner = sequence(g.children);
+    const std::vector<Unit> inner = translate(g.children);
     return QLatin1Char('(') + join(inner, 0, inner.size()) + QLatin1Char(')');
 }
 
 // A bracketed expression keeps what is known of its value.
 Unit Rewriter::groupUnit(const Node& g)
 {
-    const std::vector<Unit> inner = sequence(g.children);
+    const std::vector<Unit> inner = translate(g.children);
     Unit u{QLatin1Char('(') + join(inner, 0, inner.size()) + QLatin1Char(')'), UnitKind::Term, {}, {}};
     u.number = inner.size() == 1 && inner.front().number;
     return u;
@@ -398,7 +345,7 @@ Unit Rewriter::groupUnit(const Node& g)
 // A call's arguments, each rewritten, split at the group's own commas.
 QStringList Rewriter::renderArguments(const Node& g)
 {
-    return splitArguments(sequence(g.children));
+    return splitArguments(translate(g.children));
 }
 
 QStringList splitArguments(const std::vector<Unit>& inner)
@@ -416,12 +363,12 @@ QStringList splitArguments(const std::vector<Unit>& inner)
     return args;
 }
 
-// PostgreSQL wants a name on every sub-query in FROM; Oracle does not.
+// A sub-query in FROM without a name of its own gets one where the target requires it.
 QString Rewriter::subqueryAlias(const std::vector<Node>& nodes, size_t i)
 {
     const bool isQuery = !nodes[i].children.empty()
                          && (isWord(nodes[i].children.front(), u"SELECT") || isWord(nodes[i].children.front(), u"WITH"));
-    if (!m_pg || !isQuery)
+    if (!m_rules.subqueryAlias || !isQuery)
         return {};
     if (i + 1 < nodes.size() && !nodes[i + 1].group) {
         const Node& next = nodes[i + 1];
@@ -430,24 +377,16 @@ QString Rewriter::subqueryAlias(const std::vector<Node>& nodes, size_t i)
         if (next.kind == TokenKind::Ident && !reserved().contains(next.text.toString().toUpper()))
             return {};
     }
-    return QStringLiteral(" valto_sq") + QString::number(++m_aliases);
+    return QLatin1Char(' ') + QLatin1String(m_rules.subqueryAlias) + QString::number(++m_aliases);
 }
 
-QString dateLiteral(QStringView quoted, bool postgres)
+QDate dateOfLiteral(QStringView quoted)
 {
     const QString body = quoted.mid(1, quoted.size() - 2).toString();
     const QDate d = QDate::fromString(body, QStringLiteral("yyyy-MM-dd"));
     if (!d.isValid())
         fail(QStringLiteral("Invalid date literal: DATE %1").arg(quoted.toString()));
-    if (postgres)
-        return QStringLiteral("TIMESTAMP '%1 00:00:00'").arg(d.toString(QStringLiteral("yyyy-MM-dd")));
-    return QString::number(valto::DateTime::fromDate(d).days(), 'f', 1);
-}
-
-// A quoted identifier's name as written: without the quotes, doubled quotes single.
-QString unquote(QStringView quoted)
-{
-    return quoted.mid(1, quoted.size() - 2).toString().replace(QStringLiteral("\"\""), QStringLiteral("\""));
+    return d;
 }
 
 Unit term(QString text)
@@ -460,7 +399,7 @@ bool isOuterJoinMark(const Node& n)
     return n.group && n.children.size() == 1 && isOp(n.children[0], u"+");
 }
 
-std::vector<Unit> Rewriter::sequence(const std::vector<Node>& nodes)
+std::vector<Unit> Rewriter::translate(const std::vector<Node>& nodes)
 {
     std::vector<Unit> out;
     out.reserve(nodes.size());
@@ -504,16 +443,15 @@ std::vector<Unit> Rewriter::sequence(const std::vector<Node>& nodes)
         }
     }
     collapseCase(out);
-    operators(out);
+    rewriteOperators(out);
     addNullOrdering(out);
     return out;
 }
 
-// A quoted name all in upper case is what Oracle folds an unquoted name to; PostgreSQL folds
-// to lower case, so there the same name is the lower-case one.
-QString quotedName(QStringView quoted, bool postgres)
+// A quoted name all in upper case is what Oracle folds an unquoted name to.
+QString Rewriter::quotedName(QStringView quoted) const
 {
-    if (postgres && quoted.toString().toUpper() == quoted)
+    if (m_rules.lowerCasesUpperQuotedNames && quoted.toString().toUpper() == quoted)
         return quoted.toString().toLower();
     return quoted.toString();
 }
@@ -521,10 +459,11 @@ QString quotedName(QStringView quoted, bool postgres)
 // "X".y...: kept as written; the quoted name is a result name to keep.
 Unit Rewriter::quotedChain(const std::vector<Node>& nodes, size_t& i)
 {
-    m_prog.quotedNames << unquote(nodes[i].text);
-    QString chain = quotedName(nodes[i].text, m_pg);
+    m_prog.quotedNames << unquotedName(nodes[i].text);
+    QString chain = quotedName(nodes[i].text);
     while (i + 2 < nodes.size() && isOp(nodes[i + 1], u".") && !nodes[i + 2].group) {
-        chain += QLatin1Char('.') + quotedName(nodes[i + 2].text, m_pg && nodes[i + 2].kind == TokenKind::QuotedIdent);
+        const Node& part = nodes[i + 2];
+        chain += QLatin1Char('.') + (part.kind == TokenKind::QuotedIdent ? quotedName(part.text) : part.text.toString());
         i += 2;
     }
     return term(chain);
@@ -561,7 +500,7 @@ Unit Rewriter::identifier(const std::vector<Node>& nodes, size_t& i, bool atTabl
     const bool followedByGroup = j + 1 < nodes.size() && nodes[j + 1].group;
     if (followedByGroup && isOuterJoinMark(nodes[j + 1]))
         fail(QStringLiteral("Unsupported SQL construct: (+) outer join"));
-    if (m_pg && parts.size() == 2 && parts.back()->kind == TokenKind::Ident && !followedByGroup
+    if (m_rules.rowId && parts.size() == 2 && parts.back()->kind == TokenKind::Ident && !followedByGroup
         && parts.back()->text.compare(u"ROWID", Qt::CaseInsensitive) == 0) {
         i = j;
         return term(rowId(n.text.toString() + QLatin1Char('.'), nodes, j, state));
@@ -572,7 +511,7 @@ Unit Rewriter::identifier(const std::vector<Node>& nodes, size_t& i, bool atTabl
             return schemaMember(parts, nodes, i, atTable, followedByGroup);
         return qualifiedName(parts, atTable, followedByGroup);
     }
-    return word(nodes, i, atTable, followedByGroup, state);
+    return undottedName(nodes, i, atTable, followedByGroup, state);
 }
 
 // schema.table is the table schema__table (PostgreSQL: schema.table); schema[.package].routine
@@ -586,7 +525,7 @@ Unit Rewriter::schemaMember(const std::vector<const Node*>& parts, const std::ve
     QString mapped;
     for (size_t k = 0; k < parts.size(); ++k) {
         if (k > 0)
-            mapped += m_pg && k == 1 ? QStringLiteral(".") : QStringLiteral("__");
+            mapped += QLatin1String(k == 1 ? m_rules.schemaJoiner : "__");
         mapped += parts[k]->text.toString().toLower();
     }
     if (atTable)
@@ -604,8 +543,8 @@ Unit Rewriter::qualifiedName(const std::vector<const Node*>& parts, bool atTable
         if (!chain.isEmpty())
             chain += QLatin1Char('.');
         if (p->kind == TokenKind::QuotedIdent) {
-            chain += quotedName(p->text, m_pg);
-            m_prog.quotedNames << unquote(p->text);
+            chain += quotedName(p->text);
+            m_prog.quotedNames << unquotedName(p->text);
         } else {
             chain += p->text.toString();
         }
@@ -616,21 +555,21 @@ Unit Rewriter::qualifiedName(const std::vector<const Node*>& parts, bool atTable
 }
 
 // One undotted name: a keyword, a pseudo-column, a DATE literal, a call or a plain name.
-Unit Rewriter::word(const std::vector<Node>& nodes, size_t& i, bool atTable, bool followedByGroup, Clauses& state)
+Unit Rewriter::undottedName(const std::vector<Node>& nodes, size_t& i, bool atTable, bool followedByGroup, Clauses& state)
 {
     const Node& n = nodes[i];
     const QString up = n.text.toString().toUpper();
     if (unsupported().contains(up))
         fail(QStringLiteral("Unsupported SQL construct: %1").arg(up));
     if (up == u"DATE" && i + 1 < nodes.size() && !nodes[i + 1].group && nodes[i + 1].kind == TokenKind::String)
-        return term(dateLiteral(nodes[++i].text, m_pg));
+        return term(m_rules.dateLiteral(dateOfLiteral(nodes[++i].text)));
     if (atTable || up == u"NULL")
         return term(n.text.toString());
     if (up == u"SYSDATE" || up == u"SYSTIMESTAMP")
-        return term(m_pg ? QStringLiteral("sys.sysdate()") : QStringLiteral("sysdate()"));
+        return term(QString::fromLatin1(m_rules.sysdate));
     if (up == u"USER" && !followedByGroup)
-        return term(m_pg ? QStringLiteral("sys.user_name()") : QStringLiteral("user()"));
-    if (m_pg && up == u"ROWID" && !followedByGroup)
+        return term(QString::fromLatin1(m_rules.user));
+    if (m_rules.rowId && up == u"ROWID" && !followedByGroup)
         return term(rowId({}, nodes, i, state));
     if (reserved().contains(up))
         return keyword(nodes, i, up, state);
@@ -639,10 +578,10 @@ Unit Rewriter::word(const std::vector<Node>& nodes, size_t& i, bool atTable, boo
     return term(n.text.toString());
 }
 
-// PostgreSQL's row address stands for Oracle's ROWID; in a select list it keeps the name.
+// The target's row address stands for Oracle's ROWID; in a select list it keeps the name.
 QString Rewriter::rowId(const QString& qualifier, const std::vector<Node>& nodes, size_t last, const Clauses& state) const
 {
-    QString text = qualifier + QStringLiteral("ctid::text");
+    QString text = qualifier + QLatin1String(m_rules.rowId);
     if (!state.inSelectList)
         return text;
     if (last + 1 < nodes.size() && !nodes[last + 1].group) {
@@ -689,11 +628,11 @@ Unit Rewriter::functionCall(const std::vector<Node>& nodes, size_t& i)
 {
     QString call = nodes[i].text.toString();
     const QString name = call.toUpper();
-    if (m_pg && (name == u"DECODE" || name == u"NVL"))
-        call = postgresCall(name, nodes[++i]);
+    if (m_rules.decodeAsCase && (name == u"DECODE" || name == u"NVL"))
+        call = decodeAsCase(name, nodes[++i]);
     else if (name == u"GREATEST" || name == u"LEAST")
-        call = QString::fromLatin1(name == u"GREATEST" ? m_rules.greatest : m_rules.least)
-                   .arg(renderArguments(nodes[++i]).join(QStringLiteral(", ")));
+        call = fill(name == u"GREATEST" ? m_rules.greatest : m_rules.least,
+                    renderArguments(nodes[++i]).join(QStringLiteral(", ")));
     else if (name == u"TO_CHAR" || name == u"TO_NUMBER" || name == u"REPLACE")
         call = convertingCall(call, name, nodes[++i]);
     else
@@ -711,12 +650,12 @@ Unit Rewriter::functionCall(const std::vector<Node>& nodes, size_t& i)
 // a number; replace without a replacement, or with NULL, removes.
 QString Rewriter::convertingCall(const QString& call, const QString& name, const Node& args)
 {
-    const std::vector<Unit> inner = sequence(args.children);
+    const std::vector<Unit> inner = translate(args.children);
     if (name == u"TO_CHAR" && inner.size() == 1 && inner.front().number)
-        return QString::fromLatin1(m_rules.numberToChar).arg(inner.front().text);
+        return fill(m_rules.numberToChar, inner.front().text);
     QStringList a = splitArguments(inner);
     if (name == u"TO_NUMBER" && a.size() == 1)
-        return call + QLatin1Char('(') + QString::fromLatin1(m_rules.numberText).arg(a.front()) + QLatin1Char(')');
+        return call + QLatin1Char('(') + fill(m_rules.numberText, a.front()) + QLatin1Char(')');
     if (name == u"REPLACE" && a.size() == 2)
         a << QStringLiteral("''");
     else if (name == u"REPLACE" && a.size() == 3)
@@ -725,7 +664,7 @@ QString Rewriter::convertingCall(const QString& call, const QString& name, const
 }
 
 // decode compares like Oracle: a NULL search value matches a NULL expression.
-QString Rewriter::postgresCall(const QString& name, const Node& args)
+QString Rewriter::decodeAsCase(const QString& name, const Node& args)
 {
     const QStringList a = renderArguments(args);
     // A text (or NULL) first result makes every result text, as Oracle converts them.
@@ -734,13 +673,13 @@ QString Rewriter::postgresCall(const QString& name, const Node& args)
         if (a.size() != 2)
             fail(QStringLiteral("NVL takes 2 arguments, not %1").arg(a.size()));
         return QStringLiteral("coalesce(%1, %2)")
-            .arg(a[0], textResult(a[0]) ? QString::fromLatin1(m_rules.asTextResult).arg(a[1]) : a[1]);
+            .arg(a[0], textResult(a[0]) ? fill(m_rules.asTextResult, a[1]) : a[1]);
     }
     if (a.size() < 3)
         fail(QStringLiteral("DECODE takes at least 3 arguments, not %1").arg(a.size()));
     const bool text = textResult(a[2]);
     const auto result = [&](qsizetype k) {
-        return text && k > 2 ? QString::fromLatin1(m_rules.asTextResult).arg(a[k]) : a[k];
+        return text && k > 2 ? fill(m_rules.asTextResult, a[k]) : a[k];
     };
     QString out = QStringLiteral("CASE");
     qsizetype k = 1;
@@ -771,7 +710,7 @@ void Rewriter::collapseCase(std::vector<Unit>& u)
             // WHEN, THEN and ELSE separate the operands, so the operators are rewritten in place.
             std::vector<Unit> inner(std::make_move_iterator(out.begin() + long(from) + 1),
                                     std::make_move_iterator(out.end() - 1));
-            operators(inner);
+            rewriteOperators(inner);
             inner.insert(inner.begin(), std::move(out[from]));
             inner.push_back(std::move(out.back()));
             Unit t{join(inner, 0, inner.size()), UnitKind::Term, {}, {}};
@@ -789,27 +728,15 @@ bool isSign(const Unit& u)
     return u.kind == UnitKind::Op && (u.word == u"-" || u.word == u"+");
 }
 
-QString call(const char* function, const QString& a, const QString& b)
+QString arithmetic(const TargetRules& rules, const QString& op, const QString& a, const QString& b)
 {
-    return QLatin1String(function) + QLatin1Char('(') + a + QStringLiteral(", ") + b + QLatin1Char(')');
+    const char* pattern = op == u"*" ? rules.multiply : op == u"/" ? rules.divide : op == u"+" ? rules.add : rules.subtract;
+    return fill(pattern, a, b);
 }
 
-// SQLite gets functions with Oracle's arithmetic; PostgreSQL already refuses text that is no
-// number, so it keeps its operators, bracketed to hold the grouping, and divides exactly.
-QString arithmetic(bool postgres, const QString& op, const QString& a, const QString& b)
-{
-    if (!postgres) {
-        const char* f = op == u"*" ? "ora_mul" : op == u"/" ? "ora_div" : op == u"+" ? "ora_add" : "ora_sub";
-        return call(f, a, b);
-    }
-    if (op == u"/")
-        return QStringLiteral("((%1)::numeric / (%2))").arg(a, b);
-    return QLatin1Char('(') + a + QLatin1Char(' ') + op + QLatin1Char(' ') + b + QLatin1Char(')');
-}
-
-// Unary signs bind tightest. A minus becomes ora_neg so text that is no number is refused;
-// a minus on a number literal stays a negative literal.
-void rewriteUnary(std::vector<Unit>& u, bool postgres)
+// Unary signs bind tightest. A minus on a number literal stays a negative literal; any other
+// is the target's negation, which refuses text that is no number.
+void rewriteUnary(std::vector<Unit>& u, const TargetRules& rules)
 {
     std::vector<Unit> out;
     out.reserve(u.size());
@@ -832,7 +759,7 @@ void rewriteUnary(std::vector<Unit>& u, bool postgres)
             else if (literal && !x.text.startsWith(u'-'))
                 x.text = QLatin1Char('-') + x.text;
             else
-                x.text = (postgres ? QStringLiteral("(- ") : QStringLiteral("ora_neg(")) + x.text + QLatin1Char(')');
+                x.text = fill(rules.negate, x.text);
         }
         out.push_back(std::move(x));
     }
@@ -875,42 +802,42 @@ void rewriteLevel(std::vector<Unit>& u, std::initializer_list<QStringView> ops, 
     u = std::move(out);
 }
 
-void Rewriter::operators(std::vector<Unit>& u)
+void Rewriter::rewriteOperators(std::vector<Unit>& u)
 {
-    rewriteUnary(u, m_pg);
+    rewriteUnary(u, m_rules);
     // Oracle divides numbers exactly; SQLite would divide integers as integers.
     rewriteLevel(u, {u"*", u"/"}, [this](const QString& op, Unit& left, const Unit& right) {
-        left.text = arithmetic(m_pg, op, left.text, right.text);
+        left.text = arithmetic(m_rules, op, left.text, right.text);
         left.number = true;
     });
     // Oracle's || ignores NULL operands and binds like + and -. A chain of || is one
-    // ora_concat, its text written once at the end so long chains cost linear time.
+    // concatenation, its text written once at the end so long chains cost linear time.
     rewriteLevel(u, {u"+", u"-", u"||"}, [this](const QString& op, Unit& left, const Unit& right) {
         if (op == u"||") {
-            if (left.concat == 0) {
-                m_concatArgs.push_back(QStringList{textOf(left)});
-                left.concat = int(m_concatArgs.size());
+            if (!left.concat) {
+                left.concat = m_concatArgs.size();
+                m_concatArgs.push_back(QStringList{concatOperand(left)});
                 left.number = false;
             }
-            m_concatArgs[size_t(left.concat - 1)] << textOf(right);
+            m_concatArgs[*left.concat] << concatOperand(right);
             return;
         }
-        finishConcat(left);
-        left.text = arithmetic(m_pg, op, left.text, right.text);
+        writeConcat(left);
+        left.text = arithmetic(m_rules, op, left.text, right.text);
         // A date plus a number is a date.
         left.number = left.number && right.number;
     });
     for (Unit& x : u)
-        finishConcat(x);
-    likeEscapes(u);
+        writeConcat(x);
+    addLikeEscapes(u);
 }
 
-QString Rewriter::textOf(const Unit& x) const
+QString Rewriter::concatOperand(const Unit& x) const
 {
-    return x.number ? QString::fromLatin1(m_rules.numberAsText).arg(x.text) : x.text;
+    return x.number ? fill(m_rules.numberAsText, x.text) : x.text;
 }
 
-void Rewriter::likeEscapes(std::vector<Unit>& u) const
+void Rewriter::addLikeEscapes(std::vector<Unit>& u) const
 {
     if (!*m_rules.likeWithoutEscape)
         return;
@@ -923,15 +850,12 @@ void Rewriter::likeEscapes(std::vector<Unit>& u) const
     }
 }
 
-void Rewriter::finishConcat(Unit& x)
+void Rewriter::writeConcat(Unit& x)
 {
-    if (x.concat == 0)
+    if (!x.concat)
         return;
-    const QString args = m_concatArgs[size_t(x.concat - 1)].join(QStringLiteral(", "));
-    // PostgreSQL's concat skips NULLs as Oracle does; an empty result is Oracle's NULL.
-    x.text = m_pg ? QStringLiteral("nullif(concat(") + args + QStringLiteral("), '')")
-                  : QStringLiteral("ora_concat(") + args + QLatin1Char(')');
-    x.concat = 0;
+    x.text = fill(m_rules.concat, m_concatArgs[*x.concat].join(QStringLiteral(", ")));
+    x.concat.reset();
 }
 
 // Oracle sorts NULLs after other values ascending and before them descending.
@@ -975,16 +899,16 @@ void Rewriter::addNullOrdering(std::vector<Unit>& u)
     }
 }
 
-QString Rewriter::statement(const std::vector<Node>& nodes)
+QString Rewriter::rewriteStatement(const std::vector<Node>& nodes)
 {
-    const std::vector<Unit> u = sequence(nodes);
+    const std::vector<Unit> u = translate(nodes);
     return join(u, 0, u.size());
 }
 
 QString nameText(const Node& n)
 {
     if (n.kind == TokenKind::QuotedIdent)
-        return unquote(n.text);
+        return unquotedName(n.text);
     if (n.kind == TokenKind::String)
         return n.text.mid(1, n.text.size() - 2).toString().replace(QStringLiteral("''"), QStringLiteral("'"));
     return n.text.toString();
@@ -1009,12 +933,12 @@ Statement Rewriter::setRole(const std::vector<Node>& nodes)
     } else {
         fail(QStringLiteral("Unsupported form of SET ROLE"));
     }
-    st.sql = m_pg ? QStringLiteral("SELECT sys.set_role($1::text, $2::text)") : QStringLiteral("SELECT sys__set_role(?1, ?2)");
+    st.sql = QString::fromLatin1(m_rules.setRole);
     st.secret = true;
     return st;
 }
 
-std::vector<Statement> Rewriter::block(const std::vector<Node>& nodes)
+std::vector<Statement> Rewriter::blockStatements(const std::vector<Node>& nodes)
 {
     // BEGIN stmt; stmt; END[;]
     size_t end = nodes.size();
@@ -1025,65 +949,69 @@ std::vector<Statement> Rewriter::block(const std::vector<Node>& nodes)
     --end;
     std::vector<Statement> out;
     std::vector<Node> cur;
-    auto flush = [&]() {
-        if (cur.empty())
-            return;
-        const Node& first = cur.front();
-        for (const Node& x : cur)
-            if (isOp(x, u":="))
-                fail(QStringLiteral("Unsupported PL/SQL construct: ':='"));
-        if (cur.size() == 1 && isWord(first, u"NULL")) {
-            cur.clear();
-            return;
-        }
-        if (!first.group && first.kind == TokenKind::Ident
-            && (isWord(first, u"INSERT") || isWord(first, u"UPDATE") || isWord(first, u"DELETE"))) {
-            out.push_back(Statement{statement(cur), {}});
-            cur.clear();
-            return;
-        }
-        // A routine call: name[.name[.name]] [(args)]
-        size_t j = 0;
-        const QString firstUpper = first.text.toString().toUpper();
-        bool ok = !first.group && first.kind == TokenKind::Ident && !reserved().contains(firstUpper)
-                  && !unsupported().contains(firstUpper);
-        while (ok && j + 2 < cur.size() && isOp(cur[j + 1], u".") && !cur[j + 2].group
-               && cur[j + 2].kind == TokenKind::Ident)
-            j += 2;
-        if (ok && j + 1 < cur.size())
-            ok = j + 2 == cur.size() && cur[j + 1].group;
-        if (!ok)
-            fail(QStringLiteral("Unsupported statement in BEGIN block: %1")
-                     .arg(first.group ? QStringLiteral("(") : first.text.toString()));
-        std::vector<Node> call(cur.begin(), cur.begin() + long(j) + 1);
-        QString name;
-        if (m_schemas.contains(firstUpper) && j > 0) {
-            name = statement(call);   // schema names map to functions; no parentheses yet
-            if (name.endsWith(QStringLiteral("()")))
-                name.chop(2);
-        } else {
-            if (j > 0)
-                fail(QStringLiteral("Unsupported statement in BEGIN block: %1").arg(first.text.toString()));
-            name = first.text.toString().toLower();
-        }
-        const QString args = j + 1 < cur.size() ? renderGroup(cur[j + 1]) : QStringLiteral("()");
-        out.push_back(Statement{QStringLiteral("SELECT ") + name + args, {}});
-        cur.clear();
-    };
     for (size_t i = 1; i < end; ++i) {
         const Node& n = nodes[i];
         if (isWord(n, u"BEGIN") || isWord(n, u"DECLARE") || isWord(n, u"IF") || isWord(n, u"LOOP")
             || isWord(n, u"EXCEPTION") || isWord(n, u"RAISE"))
             fail(QStringLiteral("Unsupported PL/SQL construct: %1").arg(n.text.toString()));
-        if (isOp(n, u";")) {
-            flush();
+        if (!isOp(n, u";")) {
+            cur.push_back(n);
             continue;
         }
-        cur.push_back(n);
+        if (!cur.empty()) {
+            if (std::optional<Statement> st = blockStatement(cur))
+                out.push_back(std::move(*st));
+            cur.clear();
+        }
     }
     if (!cur.empty())
         fail(QStringLiteral("Missing ';' before END in SQL text"));
     return out;
+}
+
+// A data change runs as written, a routine call as a SELECT; NULL; runs nothing.
+std::optional<Statement> Rewriter::blockStatement(const std::vector<Node>& nodes)
+{
+    for (const Node& x : nodes)
+        if (isOp(x, u":="))
+            fail(QStringLiteral("Unsupported PL/SQL construct: ':='"));
+    const Node& first = nodes.front();
+    if (nodes.size() == 1 && isWord(first, u"NULL"))
+        return std::nullopt;
+    if (isWord(first, u"INSERT") || isWord(first, u"UPDATE") || isWord(first, u"DELETE"))
+        return Statement{rewriteStatement(nodes), {}};
+    return routineCall(nodes);
+}
+
+// name[.name[.name]] [(args)]
+Statement Rewriter::routineCall(const std::vector<Node>& nodes)
+{
+    const Node& first = nodes.front();
+    const QString firstUpper = first.text.toString().toUpper();
+    bool ok = !first.group && first.kind == TokenKind::Ident && !reserved().contains(firstUpper)
+              && !unsupported().contains(firstUpper);
+    size_t last = 0;   // the name's last part
+    while (ok && last + 2 < nodes.size() && isOp(nodes[last + 1], u".") && !nodes[last + 2].group
+           && nodes[last + 2].kind == TokenKind::Ident)
+        last += 2;
+    if (ok && last + 1 < nodes.size())
+        ok = last + 2 == nodes.size() && nodes[last + 1].group;
+    if (!ok)
+        fail(QStringLiteral("Unsupported statement in BEGIN block: %1")
+                 .arg(first.group ? QStringLiteral("(") : first.text.toString()));
+    QString name;
+    if (m_schemas.contains(firstUpper) && last > 0) {
+        // A schema member is rewritten as the function it maps to, whose arguments come below.
+        name = rewriteStatement(std::vector<Node>(nodes.begin(), nodes.begin() + long(last) + 1));
+        if (name.endsWith(QStringLiteral("()")))
+            name.chop(2);
+    } else {
+        if (last > 0)
+            fail(QStringLiteral("Unsupported statement in BEGIN block: %1").arg(first.text.toString()));
+        name = first.text.toString().toLower();
+    }
+    const QString args = last + 1 < nodes.size() ? renderGroup(nodes[last + 1]) : QStringLiteral("()");
+    return Statement{QStringLiteral("SELECT ") + name + args, {}};
 }
 
 Program Rewriter::run()
@@ -1099,7 +1027,7 @@ Program Rewriter::run()
     const Node& first = nodes.front();
     if (isWord(first, u"BEGIN")) {
         m_prog.block = true;
-        m_prog.statements = block(nodes);
+        m_prog.statements = blockStatements(nodes);
         return m_prog;
     }
     if (isWord(first, u"SET") && nodes.size() > 1 && isWord(nodes[1], u"ROLE")) {
@@ -1113,7 +1041,7 @@ Program Rewriter::run()
     for (const Node& n : nodes)
         if (isOp(n, u";"))
             fail(QStringLiteral("More than one statement in SQL text"));
-    m_prog.statements.push_back(Statement{statement(nodes), {}});
+    m_prog.statements.push_back(Statement{rewriteStatement(nodes), {}});
     return m_prog;
 }
 
@@ -1121,89 +1049,16 @@ Program Rewriter::run()
 
 Program toSqlite(const QString& oracleSql, const SchemaNames& schemas)
 {
-    return Rewriter(oracleSql, schemas, Target::Sqlite).run();
+    return Rewriter(oracleSql, schemas, kSqliteRules).run();
 }
 
 Program toPostgres(const QString& oracleSql, const SchemaNames& schemas)
 {
-    return Rewriter(oracleSql, schemas, Target::Postgres).run();
+    return Rewriter(oracleSql, schemas, kPostgresRules).run();
 }
 
 Program toTarget(Target target, const QString& oracleSql, const SchemaNames& schemas)
 {
-    return Rewriter(oracleSql, schemas, target).run();
+    return Rewriter(oracleSql, schemas, rulesFor(target)).run();
 }
-
-QString typeQuotedComparisons(const QString& sql, const std::function<FieldType(const QString&)>& typeOf)
-{
-    if (!sql.contains(u'"') || !typeOf)
-        return sql;
-    std::vector<Token> all;
-    try {
-        all = scan(sql);
-    } catch (const EDatabaseError&) {
-        return sql;   // the open reports it
-    }
-    std::vector<Token> t;
-    t.reserve(all.size());
-    for (const Token& x : all)
-        if (x.kind != TokenKind::Space && x.kind != TokenKind::Comment)
-            t.push_back(x);
-    auto text = [&sql](const Token& x) { return QStringView(sql).mid(x.pos, x.len); };
-    auto isOpTok = [&](size_t i, QStringView op) {
-        return i < t.size() && t[i].kind == TokenKind::Op && text(t[i]) == op;
-    };
-    auto isWordTok = [&](size_t i, QStringView w) {
-        return i < t.size() && t[i].kind == TokenKind::Ident && text(t[i]).compare(w, Qt::CaseInsensitive) == 0;
-    };
-    const QString dateFormat = QStringLiteral("'DD/MM/YYYY'");
-
-    struct Edit { int pos; int len; QString with; };
-    std::vector<Edit> edits;
-    for (size_t i = 0; i < t.size(); ++i) {
-        if (t[i].kind != TokenKind::QuotedIdent)
-            continue;
-        const FieldType type = typeOf(unquote(text(t[i])));
-        const bool number = type == FieldType::Float || type == FieldType::Integer;
-        const bool date = type == FieldType::DateTime;
-        if (!number && !date)
-            continue;
-        // The column with its qualifier (T."X").
-        size_t first = i;
-        if (i >= 2 && isOpTok(i - 1, u".") && (t[i - 2].kind == TokenKind::Ident || t[i - 2].kind == TokenKind::QuotedIdent))
-            first = i - 2;
-        const int colPos = t[first].pos;
-        const int colLen = t[i].pos + t[i].len - colPos;
-        const QString column = sql.mid(colPos, colLen);
-        const QString asText = date ? QStringLiteral("TO_CHAR(%1, %2)").arg(column, dateFormat)
-                                    : QStringLiteral("TO_CHAR(%1)").arg(column);
-
-        const bool inCaseFunction = first >= 2 && isOpTok(first - 1, u"(")
-                                    && (isWordTok(first - 2, u"UPPER") || isWordTok(first - 2, u"LOWER"))
-                                    && isOpTok(i + 1, u")");
-        const bool underLike = isWordTok(i + 1, u"LIKE") || (isWordTok(i + 1, u"NOT") && isWordTok(i + 2, u"LIKE"));
-        if (inCaseFunction || underLike) {
-            edits.push_back({colPos, colLen, asText});
-            continue;
-        }
-        static const QStringView comparisons[] = {u"=", u"<", u"<=", u">", u">=", u"<>", u"!=", u"^="};
-        const bool compared = i + 1 < t.size() && t[i + 1].kind == TokenKind::Op
-                              && std::find(std::begin(comparisons), std::end(comparisons), text(t[i + 1]))
-                                     != std::end(comparisons);
-        if (!compared || i + 2 >= t.size() || t[i + 2].kind != TokenKind::String)
-            continue;
-        const Token& lit = t[i + 2];
-        const QString literal = sql.mid(lit.pos, lit.len);
-        edits.push_back({lit.pos, lit.len,
-                         date ? QStringLiteral("TO_DATE(%1, %2)").arg(literal, dateFormat)
-                              : QStringLiteral("TO_NUMBER(%1)").arg(literal)});
-    }
-    if (edits.empty())
-        return sql;
-    QString out = sql;
-    for (auto it = edits.rbegin(); it != edits.rend(); ++it)
-        out.replace(it->pos, it->len, it->with);
-    return out;
-}
-
 } // namespace valto::db::dialect

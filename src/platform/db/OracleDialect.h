@@ -6,34 +6,11 @@
 #include <QStringView>
 #include <QVariantList>
 
-#include "platform/db/FieldType.h"
+#include "platform/db/SqlScanner.h"   // the scanner is part of the dialect's interface
 
-#include <functional>
 #include <vector>
 
 namespace valto::db::dialect {
-
-enum class TokenKind { Space, Comment, String, QuotedIdent, Ident, Number, Bind, Op };
-
-struct Token {
-    TokenKind kind;
-    int pos;
-    int len;
-};
-
-// Splits Oracle SQL into tokens: strings with doubled quotes, quoted identifiers, "--" and
-// "/* */" comments, binds ":name" and ":1", multi-character operators. An unterminated
-// string, identifier or comment is an EDatabaseError.
-std::vector<Token> scan(QStringView text);
-
-// Distinct parameter names in order of first appearance (first spelling kept); names are
-// compared without regard to case. Colons inside strings, quoted identifiers and comments
-// are not parameters.
-QStringList parameterNames(const QString& sql);
-
-// Every "a.b" of the text, as the server folds it: unquoted names lower case, quoted ones as
-// written. Names inside strings and comments do not count.
-QStringList qualifiedNames(const QString& sql);
 
 struct Statement {
     QString sql;              // parameters as ?N (SQLite) or $N (PostgreSQL), N the 1-based position in paramNames
@@ -102,13 +79,5 @@ Program toPostgres(const QString& oracleSql, const SchemaNames& schemas = {});
 //   both; the engine has no wider integer.
 // - instr with an occurrence (4 arguments) exists on PostgreSQL only.
 Program toTarget(Target target, const QString& oracleSql, const SchemaNames& schemas = {});
-
-// Spells out the conversions the server makes when a column is compared with a quoted text,
-// which the embedded engine would not make: against a numeric column the text becomes a number,
-// against a date column a date in the session format (dd/mm/yyyy); under LIKE, and inside
-// Upper( )/Lower( ), the column becomes text (a date as dd/mm/yyyy, a number as its digits).
-// Columns are the double-quoted names of the text; typeOf gives their types (Unknown leaves
-// them alone). Text that does not scan is returned unchanged.
-QString typeQuotedComparisons(const QString& sql, const std::function<FieldType(const QString&)>& typeOf);
 
 } // namespace valto::db::dialect

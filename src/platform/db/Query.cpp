@@ -3,7 +3,8 @@
 #include "platform/core/Exception.h"
 #include "platform/db/Database.h"
 #include "platform/db/Driver.h"
-#include "platform/db/OracleDialect.h"
+#include "platform/db/SqlScanner.h"
+#include "platform/db/TypedComparisons.h"
 
 #include <QRegularExpression>
 

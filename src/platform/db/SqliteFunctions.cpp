@@ -4,6 +4,7 @@
 
 #include "platform/core/DateTime.h"
 #include "platform/core/Exception.h"
+#include "platform/db/OracleFormats.h"
 #include "platform/db/ParamLines.h"
 
 #include <QDateTime>
@@ -11,6 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <limits>
+#include <optional>
 #include <sqlite3.h>
 
 namespace valto::db::sqlite {
@@ -125,6 +127,28 @@ bool toNumber(sqlite3_value* v, double& out)
     return ok && std::isfinite(out);
 }
 
+// An argument read by `read` as Oracle reads a number. NULL (or '') gives NULL and text that is
+// no number the invalid-number error; nullopt once that result is set.
+template<typename T>
+std::optional<T> numericArg(sqlite3_context* ctx, sqlite3_value* v, bool (*read)(sqlite3_value*, T&))
+{
+    if (isNullArg(v)) {
+        sqlite3_result_null(ctx);
+        return std::nullopt;
+    }
+    T x{};
+    if (!read(v, x)) {
+        resultError(ctx, kInvalidNumber);
+        return std::nullopt;
+    }
+    return x;
+}
+
+std::optional<double> numberArg(sqlite3_context* ctx, sqlite3_value* v)
+{
+    return numericArg(ctx, v, toNumber);
+}
+
 // Oracle compares a text with a number by converting the text.
 bool oracleEqual(sqlite3_value* a, sqlite3_value* b)
 {
@@ -182,18 +206,17 @@ void fnConcat(sqlite3_context* ctx, int argc, sqlite3_value** argv)
     resultText(ctx, s);
 }
 
-void fnDiv(sqlite3_context* ctx, int, sqlite3_value** argv)
+void fnDiv(sqlite3_context* ctx, int argc, sqlite3_value** argv)
 {
-    if (isNullArg(argv[0]) || isNullArg(argv[1])) {
-        sqlite3_result_null(ctx);
+    if (nullOnAnyNullArg(ctx, argc, argv))
         return;
-    }
-    double a = 0, b = 0;
-    if (!toNumber(argv[0], a) || !toNumber(argv[1], b)) {
-        resultError(ctx, kInvalidNumber);
+    const std::optional<double> a = numberArg(ctx, argv[0]);
+    if (!a)
         return;
-    }
-    if (b == 0) {
+    const std::optional<double> b = numberArg(ctx, argv[1]);
+    if (!b)
+        return;
+    if (*b == 0) {
         resultError(ctx, QStringLiteral("ORA-01476: divisor is equal to zero"));
         return;
     }
@@ -204,7 +227,7 @@ void fnDiv(sqlite3_context* ctx, int, sqlite3_value** argv)
             return;
         }
     }
-    sqlite3_result_double(ctx, a / b);
+    sqlite3_result_double(ctx, *a / *b);
 }
 
 // Oracle converts text operands of arithmetic and refuses text that is no number; SQLite
@@ -254,17 +277,18 @@ double decimalResult(double r)
 }
 
 template<char Op>
-void fnArithmetic(sqlite3_context* ctx, int, sqlite3_value** argv)
+void fnArithmetic(sqlite3_context* ctx, int argc, sqlite3_value** argv)
 {
-    if (isNullArg(argv[0]) || isNullArg(argv[1])) {
-        sqlite3_result_null(ctx);
+    if (nullOnAnyNullArg(ctx, argc, argv))
         return;
-    }
-    Operand a, b;
-    if (!toOperand(argv[0], a) || !toOperand(argv[1], b)) {
-        resultError(ctx, kInvalidNumber);
+    const std::optional<Operand> left = numericArg(ctx, argv[0], toOperand);
+    if (!left)
         return;
-    }
+    const std::optional<Operand> right = numericArg(ctx, argv[1], toOperand);
+    if (!right)
+        return;
+    const Operand& a = *left;
+    const Operand& b = *right;
     if (a.integer && b.integer) {
         qint64 r = 0;
         const bool overflow = Op == '+'   ? __builtin_add_overflow(a.i, b.i, &r)
@@ -280,22 +304,18 @@ void fnArithmetic(sqlite3_context* ctx, int, sqlite3_value** argv)
 
 void fnNegate(sqlite3_context* ctx, int, sqlite3_value** argv)
 {
-    if (isNullArg(argv[0])) {
-        sqlite3_result_null(ctx);
+    const std::optional<Operand> a = numericArg(ctx, argv[0], toOperand);
+    if (!a)
         return;
-    }
-    Operand a;
-    if (!toOperand(argv[0], a)) {
-        resultError(ctx, kInvalidNumber);
-        return;
-    }
-    if (a.integer && a.i != std::numeric_limits<qint64>::min())
-        sqlite3_result_int64(ctx, -a.i);
+    if (a->integer && a->i != std::numeric_limits<qint64>::min())
+        sqlite3_result_int64(ctx, -a->i);
     else
-        sqlite3_result_double(ctx, -a.d);
+        sqlite3_result_double(ctx, -a->d);
 }
 
 // ---- dates ------------------------------------------------------------------------------
+
+const QString kDateFormatNotRecognized = QStringLiteral("ORA-01821: date format not recognized");
 
 QDateTime toDateTime(double days)
 {
@@ -307,367 +327,94 @@ double fromDateTime(const QDateTime& dt)
     return valto::DateTime::fromQDateTime(dt).days();
 }
 
-bool truncDate(double days, const QString& fmtIn, double& out)
-{
-    const QString fmt = fmtIn.trimmed().toUpper();
-    const QDateTime dt = toDateTime(days);
-    const QDate d = dt.date();
-    if (fmt == u"DD" || fmt == u"DDD" || fmt == u"J" || fmt == u"D" || fmt == u"DAY") {
-        out = std::floor(days);
-    } else if (fmt == u"MM" || fmt == u"MON" || fmt == u"MONTH" || fmt == u"RM") {
-        out = valto::DateTime::fromDate(QDate(d.year(), d.month(), 1)).days();
-    } else if (fmt == u"Q") {
-        out = valto::DateTime::fromDate(QDate(d.year(), (d.month() - 1) / 3 * 3 + 1, 1)).days();
-    } else if (fmt == u"YYYY" || fmt == u"YEAR" || fmt == u"SYYYY" || fmt == u"YYY" || fmt == u"YY"
-               || fmt == u"Y" || fmt == u"RRRR" || fmt == u"RR") {
-        out = valto::DateTime::fromDate(QDate(d.year(), 1, 1)).days();
-    } else if (fmt == u"HH" || fmt == u"HH12" || fmt == u"HH24") {
-        out = fromDateTime(QDateTime(d, QTime(dt.time().hour(), 0)));
-    } else if (fmt == u"MI") {
-        out = fromDateTime(QDateTime(d, QTime(dt.time().hour(), dt.time().minute())));
-    } else {
-        return false;
-    }
-    return true;
-}
-
 void fnTrunc(sqlite3_context* ctx, int argc, sqlite3_value** argv)
 {
-    if (isNullArg(argv[0]) || (argc > 1 && isNullArg(argv[1]))) {
-        sqlite3_result_null(ctx);
+    if (nullOnAnyNullArg(ctx, argc, argv))
         return;
-    }
     if (sqlite3_value_type(argv[0]) == SQLITE_INTEGER && (argc == 1 || isNumeric(argv[1]))) {
         if (argc == 1 || sqlite3_value_int64(argv[1]) >= 0) {
             sqlite3_result_int64(ctx, sqlite3_value_int64(argv[0]));
             return;
         }
     }
-    double x = 0;
-    if (!toNumber(argv[0], x)) {
-        resultError(ctx, kInvalidNumber);
+    const std::optional<double> x = numberArg(ctx, argv[0]);
+    if (!x)
         return;
-    }
     if (argc == 1) {
-        sqlite3_result_double(ctx, std::trunc(x));
+        sqlite3_result_double(ctx, std::trunc(*x));
         return;
     }
     if (isNumeric(argv[1])) {
         const double p = std::pow(10.0, double(sqlite3_value_int64(argv[1])));
-        sqlite3_result_double(ctx, std::trunc(x * p) / p);
+        sqlite3_result_double(ctx, std::trunc(*x * p) / p);
         return;
     }
-    double out = 0;
-    if (!truncDate(x, rawText(argv[1]), out)) {
-        resultError(ctx, QStringLiteral("ORA-01821: date format not recognized"));
-        return;
-    }
-    sqlite3_result_double(ctx, out);
-}
-
-struct DateElement {
-    const char* name;
-    int width;
-};
-
-// Reads one element of a date format at position i; returns its canonical name or empty.
-QString dateElementAt(const QString& fmt, int i)
-{
-    static const char* const names[] = {"YYYY", "RRRR", "HH24", "HH12", "YY", "RR", "MM", "DD", "HH", "MI", "SS"};
-    for (const char* n : names) {
-        const QLatin1String name(n);
-        if (fmt.mid(i, name.size()).compare(name, Qt::CaseInsensitive) == 0)
-            return QString(name);
-    }
-    return QString();
-}
-
-bool formatDate(double days, const QString& fmt, QString& out, QString& error)
-{
-    const QDateTime dt = toDateTime(days);
-    const QDate d = dt.date();
-    const QTime t = dt.time();
-    bool fm = false;
-    auto pad = [&](int v, int w) { return fm ? QString::number(v) : QString::number(v).rightJustified(w, u'0'); };
-    for (int i = 0; i < fmt.size();) {
-        const QChar c = fmt[i];
-        if (c == u'"') {
-            const int end = fmt.indexOf(u'"', i + 1);
-            if (end < 0) {
-                error = QStringLiteral("ORA-01821: date format not recognized");
-                return false;
-            }
-            out += fmt.mid(i + 1, end - i - 1);
-            i = end + 1;
-            continue;
-        }
-        if (fmt.mid(i, 2).compare(QLatin1String("FM"), Qt::CaseInsensitive) == 0) {
-            fm = !fm;
-            i += 2;
-            continue;
-        }
-        const QString e = dateElementAt(fmt, i);
-        if (e.isEmpty()) {
-            if (c.isLetterOrNumber()) {
-                error = QStringLiteral("ORA-01821: date format not recognized");
-                return false;
-            }
-            out += c;
-            ++i;
-            continue;
-        }
-        i += int(e.size());
-        if (e == u"YYYY" || e == u"RRRR")
-            out += pad(d.year(), 4);
-        else if (e == u"YY" || e == u"RR")
-            out += QString::number(d.year() % 100).rightJustified(2, u'0');
-        else if (e == u"MM")
-            out += pad(d.month(), 2);
-        else if (e == u"DD")
-            out += pad(d.day(), 2);
-        else if (e == u"HH24")
-            out += pad(t.hour(), 2);
-        else if (e == u"HH" || e == u"HH12")
-            out += pad(t.hour() % 12 == 0 ? 12 : t.hour() % 12, 2);
-        else if (e == u"MI")
-            out += pad(t.minute(), 2);
-        else if (e == u"SS")
-            out += pad(t.second(), 2);
-    }
-    return true;
-}
-
-bool parseDate(const QString& text, const QString& fmt, double& out)
-{
-    int year = 1, month = 1, day = 1, hour = 0, minute = 0, second = 0;
-    int p = 0;
-    auto number = [&](int maxDigits, int& v) {
-        while (p < text.size() && text[p].isSpace())
-            ++p;
-        int start = p;
-        while (p < text.size() && p - start < maxDigits && text[p].isDigit())
-            ++p;
-        if (p == start)
-            return false;
-        v = text.mid(start, p - start).toInt();
-        return true;
-    };
-    for (int i = 0; i < fmt.size();) {
-        if (fmt.mid(i, 2).compare(QLatin1String("FM"), Qt::CaseInsensitive) == 0) {
-            i += 2;
-            continue;
-        }
-        const QString e = dateElementAt(fmt, i);
-        if (e.isEmpty()) {
-            if (fmt[i].isLetterOrNumber())
-                return false;
-            if (p >= text.size())
-                break;   // trailing parts of the format may be left out
-            if (!text[p].isDigit())
-                ++p;
-            ++i;
-            continue;
-        }
-        i += int(e.size());
-        if (p >= text.size())
-            break;
-        bool ok = true;
-        if (e == u"YYYY" || e == u"RRRR")
-            ok = number(4, year);
-        else if (e == u"YY" || e == u"RR") {
-            ok = number(2, year);
-            year += year < 50 ? 2000 : 1900;
-        } else if (e == u"MM")
-            ok = number(2, month);
-        else if (e == u"DD")
-            ok = number(2, day);
-        else if (e.startsWith(u"HH"))
-            ok = number(2, hour);
-        else if (e == u"MI")
-            ok = number(2, minute);
-        else if (e == u"SS")
-            ok = number(2, second);
-        if (!ok)
-            return false;
-    }
-    while (p < text.size() && text[p].isSpace())
-        ++p;
-    const QDate d(year, month, day);
-    const QTime t(hour, minute, second);
-    if (p != text.size() || !d.isValid() || !t.isValid())
-        return false;
-    out = fromDateTime(QDateTime(d, t));
-    return true;
+    if (const std::optional<double> day = oracle::truncDate(*x, rawText(argv[1])))
+        sqlite3_result_double(ctx, *day);
+    else
+        resultError(ctx, kDateFormatNotRecognized);
 }
 
 // ---- numbers ----------------------------------------------------------------------------
 
-bool isNumberFormat(const QString& fmt)
-{
-    QString f = fmt;
-    if (f.startsWith(QLatin1String("FM"), Qt::CaseInsensitive))
-        f.remove(0, 2);
-    if (f.isEmpty())
-        return false;
-    for (QChar c : f)
-        if (!QStringLiteral("09.,DGdg$").contains(c))
-            return false;
-    return true;
-}
-
-// to_char(n, '990.00')-style formats: 0 forces a digit, 9 shows one if present; Oracle keeps
-// one leading position for the sign unless FM is given; too many digits give '#'s.
-QString formatNumber(double value, const QString& fmtIn)
-{
-    QString fmt = fmtIn;
-    bool fm = false;
-    if (fmt.startsWith(QLatin1String("FM"), Qt::CaseInsensitive)) {
-        fm = true;
-        fmt.remove(0, 2);
-    }
-    bool dollar = false;
-    if (fmt.contains(u'$')) {
-        dollar = true;
-        fmt.remove(u'$');
-    }
-    fmt.replace(u'D', u'.').replace(u'd', u'.').replace(u'G', u',').replace(u'g', u',');
-    const int point = int(fmt.indexOf(u'.'));
-    const QString intPat = point < 0 ? fmt : fmt.left(point);
-    const QString fracPat = point < 0 ? QString() : fmt.mid(point + 1);
-    const int fracDigits = int(fracPat.count(u'0') + fracPat.count(u'9'));
-
-    const bool negative = value < 0;
-    const QString digits = QString::number(std::fabs(value), 'f', fracDigits);
-    const int dot = int(digits.indexOf(u'.'));
-    QString intDigits = dot < 0 ? digits : digits.left(dot);
-    const QString fracText = dot < 0 ? QString() : digits.mid(dot + 1);
-    if (intDigits == u"0")
-        intDigits.clear();
-
-    const int digitSlots = int(intPat.count(u'0') + intPat.count(u'9'));
-    if (intDigits.size() > digitSlots)
-        return QString(fmtIn.size() + 1 - (fm ? 2 : 0), u'#');
-    const int firstZero = int(intPat.indexOf(u'0'));
-
-    // Integer part, right to left.
-    QString body;
-    int di = int(intDigits.size()) - 1;
-    for (int i = int(intPat.size()) - 1; i >= 0; --i) {
-        const QChar pc = intPat[i];
-        if (pc == u'0' || pc == u'9') {
-            if (di >= 0)
-                body.prepend(intDigits[di--]);
-            else if (firstZero >= 0 && i >= firstZero)
-                body.prepend(u'0');
-            else
-                break;
-        } else if (pc == u',') {
-            if (di >= 0 || (firstZero >= 0 && i > firstZero))
-                body.prepend(u',');
-            else
-                break;
-        }
-    }
-    if (body.isEmpty() && fracPat.isEmpty())
-        body = QStringLiteral("0");
-    if (point >= 0) {
-        body += u'.';
-        body += fracText;
-    }
-    if (dollar)
-        body.prepend(u'$');
-    if (negative)
-        body.prepend(u'-');
-    else if (!fm)
-        body.prepend(u' ');
-    if (!fm) {
-        const int width = int(fmtIn.size()) + 1;
-        if (body.size() < width)
-            body = body.rightJustified(width, u' ');
-    }
-    return body;
-}
-
 void fnToChar(sqlite3_context* ctx, int argc, sqlite3_value** argv)
 {
-    if (isNullArg(argv[0]) || (argc > 1 && isNullArg(argv[1]))) {
-        sqlite3_result_null(ctx);
+    if (nullOnAnyNullArg(ctx, argc, argv))
         return;
-    }
     if (argc == 1) {
         resultText(ctx, valueText(argv[0]));
         return;
     }
     const QString fmt = rawText(argv[1]);
-    double x = 0;
-    if (!toNumber(argv[0], x)) {
-        resultError(ctx, kInvalidNumber);
+    const std::optional<double> x = numberArg(ctx, argv[0]);
+    if (!x)
         return;
-    }
-    if (isNumberFormat(fmt)) {
-        resultText(ctx, formatNumber(x, fmt));
-        return;
-    }
-    QString out, error;
-    if (!formatDate(x, fmt, out, error)) {
-        resultError(ctx, error);
-        return;
-    }
-    resultText(ctx, out);
+    if (oracle::isNumberFormat(fmt))
+        resultText(ctx, oracle::formatNumber(*x, fmt));
+    else if (const std::optional<QString> text = oracle::formatDate(*x, fmt))
+        resultText(ctx, *text);
+    else
+        resultError(ctx, kDateFormatNotRecognized);
 }
 
 void fnToNumber(sqlite3_context* ctx, int, sqlite3_value** argv)
 {
-    if (isNullArg(argv[0])) {
-        sqlite3_result_null(ctx);
-        return;
-    }
     if (isNumeric(argv[0])) {
         sqlite3_result_value(ctx, argv[0]);
         return;
     }
-    double x = 0;
-    if (!toNumber(argv[0], x)) {
-        resultError(ctx, kInvalidNumber);
+    const std::optional<double> x = numberArg(ctx, argv[0]);
+    if (!x)
         return;
-    }
-    if (x == std::trunc(x) && std::fabs(x) < 1e18)
-        sqlite3_result_int64(ctx, qint64(x));
+    if (*x == std::trunc(*x) && std::fabs(*x) < 1e18)
+        sqlite3_result_int64(ctx, qint64(*x));
     else
-        sqlite3_result_double(ctx, x);
+        sqlite3_result_double(ctx, *x);
 }
 
 void fnToDate(sqlite3_context* ctx, int argc, sqlite3_value** argv)
 {
-    if (isNullArg(argv[0]) || (argc > 1 && isNullArg(argv[1]))) {
-        sqlite3_result_null(ctx);
+    if (nullOnAnyNullArg(ctx, argc, argv))
         return;
-    }
     if (isNumeric(argv[0])) {
         sqlite3_result_double(ctx, sqlite3_value_double(argv[0]));
         return;
     }
     const QString fmt = argc > 1 ? rawText(argv[1]) : QStringLiteral("DD/MM/YYYY HH24:MI:SS");
-    double out = 0;
-    if (!parseDate(rawText(argv[0]).trimmed(), fmt, out)) {
+    if (const std::optional<double> day = oracle::parseDate(rawText(argv[0]).trimmed(), fmt))
+        sqlite3_result_double(ctx, *day);
+    else
         resultError(ctx, QStringLiteral("ORA-01858: a non-numeric character was found where a numeric was expected"));
-        return;
-    }
-    sqlite3_result_double(ctx, out);
 }
 
-void fnAddMonths(sqlite3_context* ctx, int, sqlite3_value** argv)
+void fnAddMonths(sqlite3_context* ctx, int argc, sqlite3_value** argv)
 {
-    if (isNullArg(argv[0]) || isNullArg(argv[1])) {
-        sqlite3_result_null(ctx);
+    if (nullOnAnyNullArg(ctx, argc, argv))
         return;
-    }
-    double x = 0;
-    if (!toNumber(argv[0], x)) {
-        resultError(ctx, kInvalidNumber);
+    const std::optional<double> x = numberArg(ctx, argv[0]);
+    if (!x)
         return;
-    }
-    const QDateTime dt = toDateTime(x);
+    const QDateTime dt = toDateTime(*x);
     const QDate d = dt.date();
     QDate r = d.addMonths(int(sqlite3_value_int64(argv[1])));
     if (d.day() == d.daysInMonth())   // Oracle keeps month ends at month ends
@@ -694,12 +441,10 @@ void fnSubstr(sqlite3_context* ctx, int argc, sqlite3_value** argv)
     if (nullOnAnyNullArg(ctx, argc, argv))
         return;
     const QString s = valueText(argv[0]);
-    double startD = 0;
-    if (!toNumber(argv[1], startD)) {
-        resultError(ctx, kInvalidNumber);
+    const std::optional<double> first = numberArg(ctx, argv[1]);
+    if (!first)
         return;
-    }
-    qint64 start = qint64(std::trunc(startD));
+    qint64 start = qint64(std::trunc(*first));
     const qint64 len = s.size();
     if (start == 0)
         start = 1;
@@ -711,16 +456,14 @@ void fnSubstr(sqlite3_context* ctx, int argc, sqlite3_value** argv)
     }
     qint64 count = len - start + 1;
     if (argc > 2) {
-        double c = 0;
-        if (!toNumber(argv[2], c)) {
-            resultError(ctx, kInvalidNumber);
+        const std::optional<double> c = numberArg(ctx, argv[2]);
+        if (!c)
             return;
-        }
-        if (c < 1) {
+        if (*c < 1) {
             sqlite3_result_null(ctx);
             return;
         }
-        count = std::min<qint64>(count, qint64(std::trunc(c)));
+        count = std::min<qint64>(count, qint64(std::trunc(*c)));
     }
     resultText(ctx, s.mid(start - 1, count));
 }
@@ -764,42 +507,37 @@ void fnPad(sqlite3_context* ctx, int argc, sqlite3_value** argv)
     resultText(ctx, Left ? fill + s : s + fill);
 }
 
-void fnMod(sqlite3_context* ctx, int, sqlite3_value** argv)
+void fnMod(sqlite3_context* ctx, int argc, sqlite3_value** argv)
 {
-    if (isNullArg(argv[0]) || isNullArg(argv[1])) {
-        sqlite3_result_null(ctx);
+    if (nullOnAnyNullArg(ctx, argc, argv))
         return;
-    }
     if (sqlite3_value_type(argv[0]) == SQLITE_INTEGER && sqlite3_value_type(argv[1]) == SQLITE_INTEGER) {
         const qint64 a = sqlite3_value_int64(argv[0]), b = sqlite3_value_int64(argv[1]);
         sqlite3_result_int64(ctx, b == 0 ? a : (b == -1 ? 0 : a % b));
         return;
     }
-    double a = 0, b = 0;
-    if (!toNumber(argv[0], a) || !toNumber(argv[1], b)) {
-        resultError(ctx, kInvalidNumber);
+    const std::optional<double> a = numberArg(ctx, argv[0]);
+    if (!a)
         return;
-    }
-    sqlite3_result_double(ctx, b == 0 ? a : a - b * std::trunc(a / b));
+    const std::optional<double> b = numberArg(ctx, argv[1]);
+    if (!b)
+        return;
+    sqlite3_result_double(ctx, *b == 0 ? *a : *a - *b * std::trunc(*a / *b));
 }
 
-template<bool Ceil>
-void fnRound(sqlite3_context* ctx, int, sqlite3_value** argv)
+enum class Toward { Floor, Ceiling };
+
+template<Toward Direction>
+void fnWholeNumber(sqlite3_context* ctx, int, sqlite3_value** argv)
 {
-    if (isNullArg(argv[0])) {
-        sqlite3_result_null(ctx);
-        return;
-    }
     if (sqlite3_value_type(argv[0]) == SQLITE_INTEGER) {
         sqlite3_result_int64(ctx, sqlite3_value_int64(argv[0]));
         return;
     }
-    double x = 0;
-    if (!toNumber(argv[0], x)) {
-        resultError(ctx, kInvalidNumber);
+    const std::optional<double> x = numberArg(ctx, argv[0]);
+    if (!x)
         return;
-    }
-    sqlite3_result_double(ctx, Ceil ? std::ceil(x) : std::floor(x));
+    sqlite3_result_double(ctx, Direction == Toward::Ceiling ? std::ceil(*x) : std::floor(*x));
 }
 
 template<bool Greatest>
@@ -812,13 +550,12 @@ void fnExtreme(sqlite3_context* ctx, int argc, sqlite3_value** argv)
     for (int i = 1; i < argc; ++i) {
         int cmp;
         if (numeric) {
-            double a = 0, b = 0;
-            if (!toNumber(argv[i], a)) {
-                resultError(ctx, kInvalidNumber);
+            const std::optional<double> a = numberArg(ctx, argv[i]);
+            if (!a)
                 return;
-            }
+            double b = 0;
             toNumber(argv[best], b);
-            cmp = a < b ? -1 : (a > b ? 1 : 0);
+            cmp = *a < b ? -1 : (*a > b ? 1 : 0);
         } else {
             cmp = valueText(argv[i]).compare(valueText(argv[best]));
         }
@@ -900,8 +637,8 @@ void installDialect(sqlite3* db, const ConnectionInfo& info)
     define(db, "rpad", 2, fnPad<false>);
     define(db, "rpad", 3, fnPad<false>);
     define(db, "mod", 2, fnMod);
-    define(db, "floor", 1, fnRound<false>);
-    define(db, "ceil", 1, fnRound<true>);
+    define(db, "floor", 1, fnWholeNumber<Toward::Floor>);
+    define(db, "ceil", 1, fnWholeNumber<Toward::Ceiling>);
     define(db, "greatest", -1, fnExtreme<true>);
     define(db, "least", -1, fnExtreme<false>);
     define(db, "sysdate", 0, fnSysdate, false);

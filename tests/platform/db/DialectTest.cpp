@@ -15,137 +15,164 @@ const dialect::SchemaNames kSchemas(kSchemaList.begin(), kSchemaList.end());
 struct RewriteCase {
     const char* oracle;
     const char* sqlite;
+    const char* postgres;
 };
 
 class RewriteTest : public ::testing::TestWithParam<RewriteCase> {};
 
-TEST_P(RewriteTest, RewritesToSqlite)
+TEST_P(RewriteTest, RewritesForBothTargets)
 {
     const RewriteCase& c = GetParam();
-    const dialect::Program p = dialect::toSqlite(QString::fromUtf8(c.oracle), kSchemas);
-    ASSERT_EQ(p.statements.size(), 1u);
-    EXPECT_FALSE(p.block);
-    EXPECT_EQ(p.statements[0].sql.toStdString(), c.sqlite);
+    const QString oracle = QString::fromUtf8(c.oracle);
+    const dialect::Program sqlite = dialect::toSqlite(oracle, kSchemas);
+    ASSERT_EQ(sqlite.statements.size(), 1u);
+    EXPECT_FALSE(sqlite.block);
+    EXPECT_EQ(sqlite.statements[0].sql.toStdString(), c.sqlite);
+    const dialect::Program postgres = dialect::toPostgres(oracle, kSchemas);
+    ASSERT_EQ(postgres.statements.size(), 1u);
+    EXPECT_EQ(postgres.statements[0].sql.toStdString(), c.postgres);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Dialect, RewriteTest,
     ::testing::Values(
         // dual, bare SYSDATE and USER, quoted alias kept
-        RewriteCase{"SELECT SYSDATE \"Data\" FROM DUAL", "SELECT sysdate() \"Data\" FROM DUAL"},
-        RewriteCase{"select USER, u.user_id from dual u", "select user(), u.user_id from dual u"},
+        RewriteCase{"SELECT SYSDATE \"Data\" FROM DUAL",
+                    "SELECT sysdate() \"Data\" FROM DUAL",
+                    "SELECT sys.sysdate() \"Data\" FROM DUAL"},
+        RewriteCase{"select USER, u.user_id from dual u",
+                    "select user(), u.user_id from dual u",
+                    "select sys.user_name(), u.user_id from dual u"},
         // package members as expressions, with and without arguments
         RewriteCase{"select VALTO.PKG_VALTO.Get_Empresa EMPRESA from dual",
-                    "select valto__pkg_valto__get_empresa() EMPRESA from dual"},
+                    "select valto__pkg_valto__get_empresa() EMPRESA from dual",
+                    "select valto.pkg_valto__get_empresa() EMPRESA from dual"},
         RewriteCase{"select valto.pkg_erro.mensagem_erro(:1) mensagem from dual",
-                    "select valto__pkg_erro__mensagem_erro(?1) mensagem from dual"},
+                    "select valto__pkg_erro__mensagem_erro(?1) mensagem from dual",
+                    "select valto.pkg_erro__mensagem_erro($1) mensagem from dual"},
         RewriteCase{"SELECT LOGOTIPO FROM VALTO_FIS.EMPRESA\n WHERE CODIGO_EMPRESA = VALTO.PKG_VALTO.GET_EMPRESA",
-                    "SELECT LOGOTIPO FROM valto_fis__empresa WHERE CODIGO_EMPRESA = valto__pkg_valto__get_empresa()"},
+                    "SELECT LOGOTIPO FROM valto_fis__empresa WHERE CODIGO_EMPRESA = valto__pkg_valto__get_empresa()",
+                    "SELECT LOGOTIPO FROM valto_fis.empresa WHERE CODIGO_EMPRESA = valto.pkg_valto__get_empresa()"},
         // schema tables in FROM lists, joins and sub-queries; table aliases untouched
         RewriteCase{"select r.id from valto_pec.registro_abate r, Valto_Pcp.quarteio q where r.id = q.id",
-                    "select r.id from valto_pec__registro_abate r, valto_pcp__quarteio q where r.id = q.id"},
-        RewriteCase{"select 1 from valto_ven.produto pr left join valto_mat.material m on m.c = pr.c "
-                    "where pr.c in (select codigo_empresa from valto.empresas_permitidas)",
-                    "select 1 from valto_ven__produto pr left join valto_mat__material m on m.c = pr.c "
-                    "where pr.c in (select codigo_empresa from valto__empresas_permitidas)"},
+                    "select r.id from valto_pec__registro_abate r, valto_pcp__quarteio q where r.id = q.id",
+                    "select r.id from valto_pec.registro_abate r, valto_pcp.quarteio q where r.id = q.id"},
+        RewriteCase{"select 1 from valto_ven.produto pr left join valto_mat.material m on m.c = pr.c where pr.c in "
+                    "(select codigo_empresa from valto.empresas_permitidas)",
+                    "select 1 from valto_ven__produto pr left join valto_mat__material m on m.c = pr.c where pr.c in "
+                    "(select codigo_empresa from valto__empresas_permitidas)",
+                    "select 1 from valto_ven.produto pr left join valto_mat.material m on m.c = pr.c where pr.c in "
+                    "(select codigo_empresa from valto.empresas_permitidas)"},
         // DELETE without FROM
         RewriteCase{"delete valto.valto_session where name like '*BDE*%'",
-                    "delete FROM valto__valto_session where name like '*BDE*%'"},
-        RewriteCase{"DELETE FROM t WHERE a = 1", "DELETE FROM t WHERE a = 1"},
+                    "delete FROM valto__valto_session where name like '*BDE*%'",
+                    "delete FROM valto.valto_session where name like '*BDE*%' ESCAPE ''"},
+        RewriteCase{"DELETE FROM t WHERE a = 1",
+                    "DELETE FROM t WHERE a = 1",
+                    "DELETE FROM t WHERE a = 1"},
         // || ignores NULLs; it binds below * and beside + and -
         RewriteCase{"select R.sequencia_abate || decode(Q.banda, 1, 'A', 'B') sequencia from t",
-                    "select ora_concat(R.sequencia_abate, decode(Q.banda, 1, 'A', 'B')) sequencia from t"},
+                    "select ora_concat(R.sequencia_abate, decode(Q.banda, 1, 'A', 'B')) sequencia from t",
+                    "select nullif(concat(R.sequencia_abate, CASE WHEN (Q.banda) IS NOT DISTINCT FROM (1) THEN 'A' "
+                    "ELSE ('B')::text END), '') sequencia from t"},
         RewriteCase{"select to_char(LP.id,'00000000') || ' - ' || LP.descricao descricao_linha from t",
-                    "select ora_concat(to_char(LP.id, '00000000'), ' - ', LP.descricao) descricao_linha from t"},
+                    "select ora_concat(to_char(LP.id, '00000000'), ' - ', LP.descricao) descricao_linha from t",
+                    "select nullif(concat(to_char(LP.id, '00000000'), ' - ', LP.descricao), '') descricao_linha from t"},
         RewriteCase{"select a || b * c, a + b || c, a || b + c, -a || b from t",
-                    "select ora_concat(a, ora_mul(b, c)), ora_concat(ora_add(a, b), c), ora_add(ora_concat(a, b), c), "
-                    "ora_concat(ora_neg(a), b) from t"},
+                    "select ora_concat(a, ora_mul(b, c)), ora_concat(ora_add(a, b), c), ora_add(ora_concat(a, b), "
+                    "c), ora_concat(ora_neg(a), b) from t",
+                    "select nullif(concat(a, regexp_replace(trim_scale(((b * c))::numeric)::text, '^(-?)0\\.', "
+                    "'\\1.')), ''), nullif(concat((a + b), c), ''), (nullif(concat(a, b), '') + c), nullif(concat((- "
+                    "a), b), '') from t"},
         RewriteCase{"select case when x = 1 then 'a' else 'b' end || 'c' from t where y = 'p' || :v",
-                    "select ora_concat(case when x = 1 then 'a' else 'b' end, 'c') from t where y = ora_concat('p', ?1)"},
+                    "select ora_concat(case when x = 1 then 'a' else 'b' end, 'c') from t where y = ora_concat('p', ?1)",
+                    "select nullif(concat(case when x = 1 then 'a' else 'b' end, 'c'), '') from t where y = "
+                    "nullif(concat('p', $1), '')"},
         // '' is NULL; arithmetic goes through functions that refuse text that is no number
         // and divide exactly; a minus on a number literal stays a literal
         RewriteCase{"select decode(:q, 1, a || ' - ' || b, '') from t",
-                    "select decode(?1, 1, ora_concat(a, ' - ', b), NULL) from t"},
+                    "select decode(?1, 1, ora_concat(a, ' - ', b), NULL) from t",
+                    "select CASE WHEN ($1) IS NOT DISTINCT FROM (1) THEN nullif(concat(a, ' - ', b), '') ELSE NULL END from t"},
         RewriteCase{"select a / b, a * b / c, a / b * c from t",
-                    "select ora_div(a, b), ora_div(ora_mul(a, b), c), ora_mul(ora_div(a, b), c) from t"},
+                    "select ora_div(a, b), ora_div(ora_mul(a, b), c), ora_mul(ora_div(a, b), c) from t",
+                    "select ((a)::numeric / (b)), (((a * b))::numeric / (c)), (((a)::numeric / (b)) * c) from t"},
         RewriteCase{"select -1, - 2.5, -(a), x - -y, + z, count(*), t.* from t",
-                    "select -1, -2.5, ora_neg((a)), ora_sub(x, ora_neg(y)), + z, count(*), t.* from t"},
+                    "select -1, -2.5, ora_neg((a)), ora_sub(x, ora_neg(y)), + z, count(*), t.* from t",
+                    "select -1, -2.5, (- (a)), (x - (- y)), + z, count(*), t.* from t"},
         RewriteCase{"select case when a - 1 > 0 then -b else c * 2 || 'x' end from t",
-                    "select case when ora_sub(a, 1) > 0 then ora_neg(b) else ora_concat(ora_mul(c, 2), 'x') end from t"},
+                    "select case when ora_sub(a, 1) > 0 then ora_neg(b) else ora_concat(ora_mul(c, 2), 'x') end from t",
+                    "select case when (a - 1) > 0 then (- b) else nullif(concat(regexp_replace(trim_scale(((c * "
+                    "2))::numeric)::text, '^(-?)0\\.', '\\1.'), 'x'), '') end from t"},
         // parameters: one number per name, any case; colons in text are no parameters
         RewriteCase{"select ':x', \"a:b\" /* :c */ from t where a = :Data and b = :DATA -- :d\n and c = :e",
-                    "select ':x', \"a:b\" from t where a = ?1 and b = ?1 and c = ?2"},
+                    "select ':x', \"a:b\" from t where a = ?1 and b = ?1 and c = ?2",
+                    "select ':x', \"a:b\" from t where a = $1 and b = $1 and c = $2"},
         RewriteCase{"select * from t where IPL.d BETWEEN trunc(:data_inicial) and (trunc(:data_final)+0.99999)",
-                    "select * from t where IPL.d BETWEEN trunc(?1) and (ora_add(trunc(?2), 0.99999))"},
+                    "select * from t where IPL.d BETWEEN trunc(?1) and (ora_add(trunc(?2), 0.99999))",
+                    "select * from t where IPL.d BETWEEN trunc($1) and ((trunc($2) + 0.99999))"},
         // analytics pass through; ORDER BY gets Oracle's NULL placement
         RewriteCase{"select count(*) over () total, sum(t) over (partition by a, b) s from t order by a, b desc",
                     "select count(*) over () total, sum(t) over (partition by a, b) s from t order by a NULLS LAST, "
+                    "b desc NULLS FIRST",
+                    "select count(*) over () total, sum(t) over (partition by a, b) s from t order by a NULLS LAST, "
                     "b desc NULLS FIRST"},
         RewriteCase{"select * from (select 1 a from dual) T /* Clausula WHERE */ order by \"A\" ASC /* ORDER ASC */ ",
-                    "select * from (select 1 a from dual) T order by \"A\" ASC NULLS LAST"},
-        RewriteCase{"select a from t minus select a from u", "select a from t EXCEPT select a from u"},
+                    "select * from (select 1 a from dual) T order by \"A\" ASC NULLS LAST",
+                    "select * from (select 1 a from dual) T order by \"a\" ASC NULLS LAST"},
+        RewriteCase{"select a from t minus select a from u",
+                    "select a from t EXCEPT select a from u",
+                    "select a from t EXCEPT select a from u"},
         RewriteCase{"select 1 from t where d = DATE '2024-03-01' and x != 1",
-                    "select 1 from t where d = 45352.0 and x <> 1"},
+                    "select 1 from t where d = 45352.0 and x <> 1",
+                    "select 1 from t where d = TIMESTAMP '2024-03-01 00:00:00' and x <> 1"},
         RewriteCase{"insert into valto.t (a, b) values (:a, sysdate);",
-                    "insert into valto__t (a, b) values (?1, sysdate())"}));
-
-class PostgresRewriteTest : public ::testing::TestWithParam<RewriteCase> {};
-
-TEST_P(PostgresRewriteTest, RewritesToPostgres)
-{
-    const RewriteCase& c = GetParam();
-    const dialect::Program p = dialect::toPostgres(QString::fromUtf8(c.oracle), kSchemas);
-    ASSERT_EQ(p.statements.size(), 1u);
-    EXPECT_EQ(p.statements[0].sql.toStdString(), c.sqlite);
-}
-
-// The second column is the PostgreSQL text here.
-INSTANTIATE_TEST_SUITE_P(
-    Dialect, PostgresRewriteTest,
-    ::testing::Values(
-        RewriteCase{"SELECT SYSDATE \"Data\", USER FROM DUAL", "SELECT sys.sysdate() \"Data\", sys.user_name() FROM DUAL"},
-        RewriteCase{"select VALTO.PKG_VALTO.Get_Empresa EMPRESA, valto.pkg_erro.mensagem_erro(:1) m from dual",
-                    "select valto.pkg_valto__get_empresa() EMPRESA, valto.pkg_erro__mensagem_erro($1) m from dual"},
-        RewriteCase{"SELECT LOGOTIPO FROM VALTO_FIS.EMPRESA WHERE CODIGO_EMPRESA = :e",
-                    "SELECT LOGOTIPO FROM valto_fis.empresa WHERE CODIGO_EMPRESA = $1"},
+                    "insert into valto__t (a, b) values (?1, sysdate())",
+                    "insert into valto.t (a, b) values ($1, sys.sysdate())"},
         // Oracle's LIKE has no escape character unless one is given
-        RewriteCase{"delete valto.valto_session where name like '*BDE*%'",
-                    "delete FROM valto.valto_session where name like '*BDE*%' ESCAPE ''"},
         RewriteCase{"select 1 from t where a not like :p || '%' escape '!' and case when b like 'x' then 1 end = 1",
-                    "select 1 from t where a not like nullif(concat($1, '%'), '') escape '!' and "
-                    "case when b like 'x' ESCAPE '' then 1 end = 1"},
+                    "select 1 from t where a not like ora_concat(?1, '%') escape '!' and case when b like 'x' then 1 end = 1",
+                    "select 1 from t where a not like nullif(concat($1, '%'), '') escape '!' and case when b like "
+                    "'x' ESCAPE '' then 1 end = 1"},
         // || skips NULLs and an empty result is NULL
         RewriteCase{"select to_char(LP.id,'00000000') || ' - ' || LP.descricao d, a || '' from t",
-                    "select nullif(concat(to_char(LP.id, '00000000'), ' - ', LP.descricao), '') d, "
-                    "nullif(concat(a, NULL), '') from t"},
+                    "select ora_concat(to_char(LP.id, '00000000'), ' - ', LP.descricao) d, ora_concat(a, NULL) from t",
+                    "select nullif(concat(to_char(LP.id, '00000000'), ' - ', LP.descricao), '') d, nullif(concat(a, "
+                    "NULL), '') from t"},
         // decode matches NULL with NULL; nvl is coalesce; a text first result makes them all text
         RewriteCase{"select decode(:q, 1, 'A', 2, 'B', 'C'), decode(x, null, 0), nvl(a, 0), nvl('x', 1) from t",
+                    "select decode(?1, 1, 'A', 2, 'B', 'C'), decode(x, null, 0), nvl(a, 0), nvl('x', 1) from t",
                     "select CASE WHEN ($1) IS NOT DISTINCT FROM (1) THEN 'A' WHEN ($1) IS NOT DISTINCT FROM (2) THEN "
                     "('B')::text ELSE ('C')::text END, CASE WHEN (x) IS NOT DISTINCT FROM (null) THEN 0 END, "
                     "coalesce(a, 0), coalesce('x', (1)::text) from t"},
         // numbers become text in Oracle's form; a column of unknown type is left to the server
         RewriteCase{"select 0.5 || a, to_char(-(1)), to_char(d) from t",
-                    "select nullif(concat(regexp_replace(trim_scale((0.5)::numeric)::text, '^(-?)0\\.', '\\1.'), a), ''), "
-                    "regexp_replace(trim_scale(((- (1)))::numeric)::text, '^(-?)0\\.', '\\1.'), to_char(d) from t"},
+                    "select ora_concat(0.5, a), to_char(ora_neg((1))), to_char(d) from t",
+                    "select nullif(concat(regexp_replace(trim_scale((0.5)::numeric)::text, '^(-?)0\\.', '\\1.'), a), "
+                    "''), regexp_replace(trim_scale(((- (1)))::numeric)::text, '^(-?)0\\.', '\\1.'), to_char(d) from t"},
         // greatest and least are NULL with a NULL argument
         RewriteCase{"select greatest(a, 1), least(b) from t",
-                    "select (SELECT CASE WHEN count(*) = count(v) THEN max(v) END FROM unnest(ARRAY[a, 1]) AS valto_args(v)), "
-                    "(SELECT CASE WHEN count(*) = count(v) THEN min(v) END FROM unnest(ARRAY[b]) AS valto_args(v)) from t"},
+                    "select greatest(a, 1), least(b) from t",
+                    "select (SELECT CASE WHEN count(*) = count(v) THEN max(v) END FROM unnest(ARRAY[a, 1]) AS "
+                    "valto_args(v)), (SELECT CASE WHEN count(*) = count(v) THEN min(v) END FROM unnest(ARRAY[b]) AS "
+                    "valto_args(v)) from t"},
         // arithmetic keeps its grouping; division is exact; date + days
         RewriteCase{"select a / b, -(a) * 2, x - -y from t where d BETWEEN trunc(:i) and (trunc(:f)+0.99999)",
+                    "select ora_div(a, b), ora_mul(ora_neg((a)), 2), ora_sub(x, ora_neg(y)) from t where d BETWEEN "
+                    "trunc(?1) and (ora_add(trunc(?2), 0.99999))",
                     "select ((a)::numeric / (b)), ((- (a)) * 2), (x - (- y)) from t where d BETWEEN trunc($1) and "
                     "((trunc($2) + 0.99999))"},
         // sub-queries in FROM get a name unless they have one
-        RewriteCase{"select * from (select 1 a from dual) T order by \"A\" ASC",
-                    "select * from (select 1 a from dual) T order by \"a\" ASC NULLS LAST"},
         RewriteCase{"select x from (select 1 x from dual), (select 2 y from dual) where x in (select 1 from dual)",
-                    "select x from (select 1 x from dual) valto_sq1, (select 2 y from dual) valto_sq2 "
-                    "where x in (select 1 from dual)"},
+                    "select x from (select 1 x from dual), (select 2 y from dual) where x in (select 1 from dual)",
+                    "select x from (select 1 x from dual) valto_sq1, (select 2 y from dual) valto_sq2 where x in "
+                    "(select 1 from dual)"},
         // ROWID is the row's address, keeping its name in a select list
         RewriteCase{"select rowid, p.rowid r, a from t p where p.rowid = :r order by rowid",
-                    "select ctid::text AS ROWID, p.ctid::text r, a from t p where p.ctid::text = $1 order by ctid::text "
-                    "NULLS LAST"},
+                    "select rowid, p.rowid r, a from t p where p.rowid = ?1 order by rowid NULLS LAST",
+                    "select ctid::text AS ROWID, p.ctid::text r, a from t p where p.ctid::text = $1 order by "
+                    "ctid::text NULLS LAST"},
         RewriteCase{"select T.\"CODIGO\", T.\"Peso\" from t T where d = DATE '2024-03-01'",
+                    "select T.\"CODIGO\", T.\"Peso\" from t T where d = 45352.0",
                     "select T.\"codigo\", T.\"Peso\" from t T where d = TIMESTAMP '2024-03-01 00:00:00'"}));
 
 TEST(Dialect, PostgresBlocksAndRoleCheck)

@@ -1,7 +1,7 @@
 #include "TempDatabase.h"
 
 #include "platform/core/Exception.h"
-#include "platform/db/OracleDialect.h"
+#include "platform/db/TypedComparisons.h"
 
 #include <QDate>
 

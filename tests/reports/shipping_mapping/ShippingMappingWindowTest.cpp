@@ -233,8 +233,6 @@ protected:
 
 Plant* ShippingMappingWindow::plant = nullptr;
 
-} // namespace
-
 TEST_F(ShippingMappingWindow, ShowPreparesTheControls)
 {
     auto* fresh = framework::TF_Print_Form5::create<TF_RMapeamentoExpedicaoSaida>();
@@ -425,8 +423,6 @@ TEST_F(ShippingMappingWindow, PageNumbersUpToFiveDigitsStandClearOfTheirCaption)
     EXPECT_LT(printedEnd, caption->box().left);
 }
 
-namespace {
-
 // Tab from the line selector into the start date, as the user reaches it.
 void tabIntoStartDate(TF_RMapeamentoExpedicaoSaida& w)
 {
@@ -437,8 +433,6 @@ void tabIntoStartDate(TF_RMapeamentoExpedicaoSaida& w)
     QCoreApplication::processEvents();
     ASSERT_TRUE(w.dtDataInicio->hasFocus());
 }
-
-} // namespace
 
 TEST_F(ShippingMappingWindow, DatesAreTakenAsTheyAreTyped)
 {
@@ -727,3 +721,5 @@ TEST_F(ShippingMappingWindow, LogoIsFetchedOncePerWindowEvenWhenTheFirstAttemptF
     EXPECT_TRUE(other->layout.ppImage1->picture().isNull());
     EXPECT_TRUE(errors.isEmpty());
 }
+
+} // namespace
