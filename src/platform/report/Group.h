@@ -32,7 +32,8 @@ public:
     // The header prints again at the top of a page on which the group continues.
     bool reprintHeader() const { return m_reprint; }
     Group& setReprintHeader(bool on) { m_reprint = on; return *this; }
-    // Kept for the designer's settings; the engine never moves a whole group to a new page.
+    // Recorded only, for the designer's settings: the engine never moves a whole group to a
+    // new page.
     bool keepTogether() const { return m_keepTogether; }
     Group& setKeepTogether(bool on) { m_keepTogether = on; return *this; }
     // Shows or hides header and footer; the group still breaks.
