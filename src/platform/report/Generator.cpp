@@ -131,8 +131,11 @@ public:
         if (pages.hasPage())
             pages.finishPage();
         report.fireAfterPrint();
-        if (options.sink && pages.sinkStarted())
+        if (options.sink && pages.sinkStarted()) {
+            if (report.preview().outline)
+                options.sink->addOutline(document->outline());
             options.sink->endDocument();
+        }
         document->setComplete(true);
         phase = Phase::Done;
     }

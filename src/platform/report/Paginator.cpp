@@ -125,6 +125,8 @@ void Paginator::finishPage()
     std::shared_ptr<const Page> done = m_page->finish();
     m_page.reset();
     ++m_finished;
+    if (m_options.indexText)
+        m_document.textIndex().add(done);
     if (m_options.sink)
         m_options.sink->addPage(*done, m_document.resources());
     if (m_options.keepPages)
@@ -196,6 +198,7 @@ bool Paginator::printBand(Job& job)
     BandLayout& layout = *job.layout;
     const double avail = m_bottom - m_y;
     if (layout.needed() <= avail + kLayoutEps) {
+        noteGroupStart(job);
         m_y += emitLayout(layout, avail, m_bottom, false);
         // flows shorter than the band height are complete; use the full need
         if (layout.flowsDone()) {
@@ -210,11 +213,13 @@ bool Paginator::printBand(Job& job)
             finishPage();
             return false;
         }
+        noteGroupStart(job);
         emitLayout(layout, avail, m_bottom, false);
         finishPage();
         return finishIfDone(band, layout);
     }
     // Fresh page and still too tall: split what stretches, clip the rest. Always progresses.
+    noteGroupStart(job);
     emitLayout(layout, avail, m_bottom, true);
     finishPage();
     if (!layout.splittable()) {
@@ -222,6 +227,24 @@ bool Paginator::printBand(Job& job)
         return true;
     }
     return finishIfDone(band, layout);
+}
+
+void Paginator::noteGroupStart(const Job& job)
+{
+    if (job.group < 0 || job.band->kind() != BandKind::GroupHeader || job.layout->firstDone)
+        return;
+    std::vector<const Item*> texts;
+    for (const Item& it : job.layout->fixed)
+        if (it.kind == Item::Text && !it.lazy && !it.text.trimmed().isEmpty())
+            texts.push_back(&it);
+    std::stable_sort(texts.begin(), texts.end(), [](const Item* a, const Item* b) {
+        return a->box.top() < b->box.top() || (a->box.top() == b->box.top() && a->box.left() < b->box.left());
+    });
+    QStringList title;
+    for (const Item* it : texts)
+        title << it->text.simplified();
+    const Group& group = m_report.group(job.group);
+    m_document.addGroupStart(GroupStart{job.group, group.outline(), m_pageNo - 1, m_y, title.join(QLatin1Char(' '))});
 }
 
 bool Paginator::finishIfDone(Band& band, BandLayout& layout)

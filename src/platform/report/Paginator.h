@@ -51,6 +51,8 @@ private:
     double emitLayout(BandLayout& layout, double avail, double clip, bool force = false);
     void place(const Item& it, double x, double top, double bandHeight, double clipBottom);
     bool finishIfDone(Band& band, BandLayout& layout);
+    // A group header about to print its first portion: the start of a group value.
+    void noteGroupStart(const Job& job);
     bool fitsFirstRows(const BandLayout& layout, double avail) const;
     QString systemText(const SystemVariable& v) const;
     double left() const;
