@@ -213,12 +213,16 @@ int printHits(report::Report& report, const QString& text, QTextStream& out)
     report::Generator generator(report, options);
     generator.run();
     const auto document = generator.document();
+    QElapsedTimer timer;
+    timer.start();
     const std::vector<report::TextHit> hits = document->textIndex().find(text);
+    const qint64 searchMs = timer.elapsed();
     report::GroupTrail trail(document->groupStarts(), static_cast<int>(report.groups().size()));
     for (const report::TextHit& hit : hits)
         out << "page " << hit.page + 1 << ": " << trail.at(hit.page, hit.boxes.front().top()).join(QStringLiteral(" | "))
             << '\n';
-    out << "shipping-mapping: " << hits.size() << " hits of \"" << text << "\"\n";
+    out << "shipping-mapping: " << hits.size() << " hits of \"" << text << "\" on " << document->textIndex().pageCount()
+        << " pages, search " << searchMs << " ms\n";
     out.flush();
     return static_cast<int>(hits.size());
 }

@@ -3,6 +3,8 @@
 //   report_bench cache N      pages/s into the page cache, bytes per cached page
 //   report_bench pdf N FILE   pages/s to a PDF file, bytes per PDF page
 //   report_bench first N      time until the first page is available to a viewer
+//   report_bench search N     the text index beside the page cache, in one run: cache time and
+//                             bytes without and with the index, then search times
 //
 // Each prints key=value pairs; peak_rss_kb is the process's peak resident memory.
 #include "ShippingShape.h"
@@ -11,6 +13,8 @@
 #include "platform/report/PdfDevice.h"
 
 #include <QElapsedTimer>
+#include <algorithm>
+#include <vector>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <cstdio>
@@ -36,7 +40,7 @@ int main(int argc, char** argv)
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
     if (argc < 3) {
-        std::fprintf(stderr, "usage: %s cache|pdf|first PAGES [OUT.pdf]\n", argv[0]);
+        std::fprintf(stderr, "usage: %s cache|pdf|first|search PAGES [OUT.pdf]\n", argv[0]);
         return 2;
     }
     const QByteArray mode = argv[1];
@@ -71,6 +75,43 @@ int main(int argc, char** argv)
         g.nextPage();
         const double s = t.nsecsElapsed() / 1e9;
         std::printf("mode=first pages=%d first_page_ms=%.1f\n", g.pageCount(), s * 1000);
+    } else if (mode == "search") {
+        auto produce = [&](bool index) {
+            Generator::Options o;
+            o.clock = fixedClock;
+            o.indexText = index;
+            QElapsedTimer pass;
+            pass.start();
+            Generator g(shape.report, o);
+            g.run();
+            return std::make_pair(g.document(), pass.nsecsElapsed() / 1e9);
+        };
+        // Twice each, alternating, so neither side profits from a warm start alone.
+        const auto [plain1, plainS1] = produce(false);
+        const auto [indexed1, indexS1] = produce(true);
+        const auto [plain, plainS2] = produce(false);
+        const auto [indexed, indexS2] = produce(true);
+        const double plainS = std::min(plainS1, plainS2), indexS = std::min(indexS1, indexS2);
+        const double cacheBytes = double(plain->memoryUsage());
+        const double indexBytes = double(indexed->textIndex().memoryUsage());
+        std::printf("mode=search pages=%d cache_seconds=%.3f indexed_seconds=%.3f time_added_pct=%.1f cache_bytes=%.0f "
+                    "index_bytes=%.0f memory_added_pct=%.2f\n",
+                    plain->pageCount(), plainS, indexS, 100 * (indexS - plainS) / plainS, cacheBytes, indexBytes,
+                    100 * indexBytes / cacheBytes);
+        // What people type: a side, a date, part of a caption, something absent.
+        for (const char* typed : {"1234A", "20/03/2024", "classifica", "zz9"}) {
+            std::vector<double> ms;
+            size_t hits = 0;
+            for (int i = 0; i < 7; ++i) {
+                QElapsedTimer one;
+                one.start();
+                hits = indexed->textIndex().find(QString::fromUtf8(typed)).size();
+                ms.push_back(one.nsecsElapsed() / 1e6);
+            }
+            std::sort(ms.begin(), ms.end());
+            std::printf("mode=search text=\"%s\" hits=%zu median_ms=%.1f max_ms=%.1f\n", typed, hits, ms[ms.size() / 2],
+                        ms.back());
+        }
     } else {
         std::fprintf(stderr, "unknown mode %s\n", mode.constData());
         return 2;

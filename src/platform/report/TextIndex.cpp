@@ -37,9 +37,15 @@ struct FoldTable {
     }
 };
 
-char32_t foldChar(char32_t c)
+const FoldTable& foldTable()
 {
     static const FoldTable table;
+    return table;
+}
+
+char32_t foldChar(char32_t c)
+{
+    const FoldTable& table = foldTable();
     return c < table.map.size() ? table.map[c] : foldSlow(c);
 }
 
@@ -85,7 +91,10 @@ void TextIndex::add(std::shared_ptr<const Page> page)
     std::vector<std::uint16_t> byTop(n);
     for (size_t i = 0; i < n; ++i)
         byTop[i] = static_cast<std::uint16_t>(i);
-    std::stable_sort(byTop.begin(), byTop.end(), [&](auto a, auto b) { return runs[a].y < runs[b].y; });
+    // Bands print top-down, so the runs mostly come in order already: sorting is the exception.
+    const auto above = [&](auto a, auto b) { return runs[a].y < runs[b].y; };
+    if (!std::is_sorted(byTop.begin(), byTop.end(), above))
+        std::stable_sort(byTop.begin(), byTop.end(), above);
     std::vector<std::uint16_t> order;
     order.reserve(n);
     std::vector<size_t> lineStarts;
@@ -105,7 +114,9 @@ void TextIndex::add(std::shared_ptr<const Page> page)
     for (size_t l = 0; l + 1 < lineStarts.size(); ++l) {
         const auto from = order.begin() + static_cast<std::ptrdiff_t>(lineStarts[l]);
         const auto to = order.begin() + static_cast<std::ptrdiff_t>(lineStarts[l + 1]);
-        std::stable_sort(from, to, [&](auto a, auto b) { return runs[a].x < runs[b].x; });
+        const auto leftOf = [&](auto a, auto b) { return runs[a].x < runs[b].x; };
+        if (!std::is_sorted(from, to, leftOf))
+            std::stable_sort(from, to, leftOf);
         setBit(e.lineStart, lineStarts[l]);
         for (size_t k = lineStarts[l] + 1; k < lineStarts[l + 1]; ++k) {
             const TextRun& prev = runs[order[k - 1]];
@@ -189,6 +200,28 @@ void TextIndex::findOnPage(const Entry& e, int pageIndex, const std::u32string& 
         }
         out.push_back(std::move(hit));
     };
+    // Most runs are short ASCII words that hold no hit: a plain scan proves that for a run
+    // without blanks (they fold together) or other characters, when no match is under way, and
+    // the run is passed over whole.
+    std::array<bool, 256> special{};
+    const FoldTable& table = foldTable();
+    for (size_t b = 0; b < 256; ++b)
+        special[b] = b >= 0x80 || table.map[b] == U' ';
+    auto holdsNoHit = [&](const unsigned char* p, const unsigned char* end) {
+        for (const unsigned char* q = p; q < end; ++q) {
+            if (special[*q])
+                return false;
+            if (table.map[*q] != needle[0])
+                continue;
+            size_t j = 1;
+            const unsigned char* r = q + 1;
+            while (j < needle.size() && r < end && table.map[*r] == needle[j])
+                ++j, ++r;
+            if (j == needle.size() || r == end)
+                return false; // a hit, or one that may go on into the next run
+        }
+        return true;
+    };
     size_t at = 0;
     for (const Span& span : e.order) {
         for (std::uint16_t i = span.first; i < span.first + span.count; ++i, ++at) {
@@ -204,6 +237,11 @@ void TextIndex::findOnPage(const Entry& e, int pageIndex, const std::u32string& 
             line.push_back(LineRun{i, pos});
             const auto* p = reinterpret_cast<const unsigned char*>(page.utf8(run));
             const unsigned char* end = p + run.length;
+            if (k == 0 && run.length > 0 && holdsNoHit(p, end)) {
+                pos += run.length;
+                previous = table.map[end[-1]];
+                continue;
+            }
             while (p < end)
                 feed(foldChar(decode(p, end)));
         }
