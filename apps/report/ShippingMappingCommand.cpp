@@ -52,6 +52,8 @@ struct Options {
     bool exportDialog = false;
     QString screenshotDir;
     bool timeFirstPage = false;
+    QString find;         // --find TEXT: the pages where it stands, with their headings
+    bool outline = false; // --outline: bookmarks in --pdf
 };
 
 QDate parseDate(const QString& option, const QString& text)
@@ -109,6 +111,10 @@ Options parse(QStringList args)
             o.screenshotDir = value(a);
         else if (a == QLatin1String("--time-first-page"))
             o.timeFirstPage = true;
+        else if (a == QLatin1String("--find"))
+            o.find = value(a);
+        else if (a == QLatin1String("--outline"))
+            o.outline = true;
         else
             throw EInvalidArgument(QStringLiteral("unknown option '%1'").arg(a));
     }
@@ -116,7 +122,7 @@ Options parse(QStringList args)
         throw EInvalidArgument(QStringLiteral("--db-settings FILE is required"));
     if (!haveFrom || !haveTo)
         throw EInvalidArgument(QStringLiteral("--from and --to are required"));
-    if (o.pdfPath.isEmpty() && o.xlsxPath.isEmpty() && !o.exportDialog)
+    if (o.pdfPath.isEmpty() && o.xlsxPath.isEmpty() && !o.exportDialog && o.find.isEmpty())
         throw EInvalidArgument(QStringLiteral("--pdf OUT.pdf, --xlsx OUT.xlsx or --export-dialog is required"));
     if (o.language < 1 || o.language > 3)
         throw EInvalidArgument(QStringLiteral("--language: 1 Portuguese, 2 Spanish or 3 English"));
@@ -197,6 +203,30 @@ void screenshotPreview(shipping_mapping::TF_RMapeamentoExpedicaoSaida& window, c
         throw Exception(*failure);
 }
 
+// Produces the report once more with its text indexed and prints every hit of `text`: the
+// page and the group headings over it. Returns the number of hits.
+int printHits(report::Report& report, const QString& text, QTextStream& out)
+{
+    report::Generator::Options options;
+    options.keepPages = false;
+    options.indexText = true;
+    report::Generator generator(report, options);
+    generator.run();
+    const auto document = generator.document();
+    QElapsedTimer timer;
+    timer.start();
+    const std::vector<report::TextHit> hits = document->textIndex().find(text);
+    const qint64 searchMs = timer.elapsed();
+    report::GroupTrail trail(document->groupStarts(), static_cast<int>(report.groups().size()));
+    for (const report::TextHit& hit : hits)
+        out << "page " << hit.page + 1 << ": " << trail.at(hit.page, hit.boxes.front().top()).join(QStringLiteral(" | "))
+            << '\n';
+    out << "shipping-mapping: " << hits.size() << " hits of \"" << text << "\" on " << document->textIndex().pageCount()
+        << " pages, search " << searchMs << " ms\n";
+    out.flush();
+    return static_cast<int>(hits.size());
+}
+
 } // namespace
 
 int shippingMapping(const QStringList& args)
@@ -263,9 +293,14 @@ int shippingMapping(const QStringList& args)
     int pages = 0;
     const QString pdfPath = o.pdfPath.isEmpty() ? QString() : QFileInfo(o.pdfPath).absoluteFilePath();
     // Without --pdf the print run still opens the report's queries, and prints nothing.
+    int hits = 0;
     window->printRoute = [&](report::Report& report) {
+        if (o.outline)
+            report.preview().outline = true;
         if (!pdfPath.isEmpty())
             pages = report::PdfDevice::print(report, pdfPath);
+        if (!o.find.isEmpty())
+            hits = printHits(report, o.find, out);
     };
     QElapsedTimer timer;
     timer.start();
@@ -325,7 +360,7 @@ int shippingMapping(const QStringList& args)
         window->hide();
         window->exportar_relatorio(window->Q_Relatorio, window->ppRelatorio, 0);
     }
-    return 0;
+    return !o.find.isEmpty() && hits == 0 ? 1 : 0;
 }
 
 } // namespace valto::app

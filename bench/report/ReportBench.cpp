@@ -3,6 +3,8 @@
 //   report_bench cache N      pages/s into the page cache, bytes per cached page
 //   report_bench pdf N FILE   pages/s to a PDF file, bytes per PDF page
 //   report_bench first N      time until the first page is available to a viewer
+//   report_bench search N     the text index beside the page cache, in one run: cache time and
+//                             bytes without and with the index, then search times
 //
 // Each prints key=value pairs; peak_rss_kb is the process's peak resident memory.
 #include "ShippingShape.h"
@@ -15,7 +17,10 @@
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QGuiApplication>
+
+#include <algorithm>
 #include <cstdio>
+#include <vector>
 #include <sys/resource.h>
 
 using namespace valto::report;
@@ -33,9 +38,10 @@ QDateTime fixedClock() { return QDateTime(QDate(2024, 3, 5), QTime(8, 30)); }
 
 } // namespace
 
-const char kUsage[] = "usage: report_bench cache|pdf|first PAGES [OUT.pdf]\n"
+const char kUsage[] = "usage: report_bench cache|pdf|first|search PAGES [OUT.pdf]\n"
                       "  produces a shipping-shaped report of PAGES pages into the page cache, a PDF file\n"
-                      "  (default report_bench.pdf) or up to its first page, and prints the timings\n";
+                      "  (default report_bench.pdf) or up to its first page, and prints the timings; search\n"
+                      "  measures the text index beside the page cache and a search over it\n";
 
 int main(int argc, char** argv)
 {
@@ -79,6 +85,43 @@ int main(int argc, char** argv)
         g.nextPage();
         const double s = t.nsecsElapsed() / 1e9;
         std::printf("mode=first pages=%d first_page_ms=%.1f\n", g.pageCount(), s * 1000);
+    } else if (mode == "search") {
+        auto produce = [&](bool index) {
+            Generator::Options o;
+            o.clock = fixedClock;
+            o.indexText = index;
+            QElapsedTimer pass;
+            pass.start();
+            Generator g(shape.report, o);
+            g.run();
+            return std::make_pair(g.document(), pass.nsecsElapsed() / 1e9);
+        };
+        // Twice each, alternating, so neither side profits from a warm start alone.
+        const auto [plain1, plainS1] = produce(false);
+        const auto [indexed1, indexS1] = produce(true);
+        const auto [plain, plainS2] = produce(false);
+        const auto [indexed, indexS2] = produce(true);
+        const double plainS = std::min(plainS1, plainS2), indexS = std::min(indexS1, indexS2);
+        const double cacheBytes = double(plain->memoryUsage());
+        const double indexBytes = double(indexed->textIndex().memoryUsage());
+        std::printf("mode=search pages=%d cache_seconds=%.3f indexed_seconds=%.3f time_added_pct=%.1f cache_bytes=%.0f "
+                    "index_bytes=%.0f memory_added_pct=%.2f\n",
+                    plain->pageCount(), plainS, indexS, 100 * (indexS - plainS) / plainS, cacheBytes, indexBytes,
+                    100 * indexBytes / cacheBytes);
+        // What people type: a side, a date, part of a caption, something absent.
+        for (const char* typed : {"1234A", "20/03/2024", "classifica", "zz9"}) {
+            std::vector<double> ms;
+            size_t hits = 0;
+            for (int i = 0; i < 7; ++i) {
+                QElapsedTimer one;
+                one.start();
+                hits = indexed->textIndex().find(QString::fromUtf8(typed)).size();
+                ms.push_back(one.nsecsElapsed() / 1e6);
+            }
+            std::sort(ms.begin(), ms.end());
+            std::printf("mode=search text=\"%s\" hits=%zu median_ms=%.1f max_ms=%.1f\n", typed, hits, ms[ms.size() / 2],
+                        ms.back());
+        }
     } else {
         std::fprintf(stderr, "unknown mode %s\n", mode.constData());
         return 2;

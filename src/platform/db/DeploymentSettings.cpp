@@ -65,6 +65,13 @@ QString ports(const QSettings& ini, const QString& path)
     return out.join(QLatin1Char(','));
 }
 
+// A switch a site writes by hand: on, yes, true or 1; anything else leaves it off.
+bool isOn(const QVariant& v)
+{
+    const QString s = v.toString().trimmed().toLower();
+    return s == u"on" || s == u"yes" || s == u"true" || s == u"1";
+}
+
 } // namespace
 
 QString DeploymentSettings::defaultPath()
@@ -119,6 +126,8 @@ DeploymentSettings DeploymentSettings::load(const QString& path)
     s.lockTimeoutMs = lockTimeout(ini, path);
     ini.endGroup();
     s.footerBrand = ini.value(QStringLiteral("report/footer_brand")).toString().trimmed();
+    s.reportOutline = isOn(ini.value(QStringLiteral("report/outline")));
+    s.reportTextSearch = isOn(ini.value(QStringLiteral("report/text_search")));
     if (!s.isPostgres() && !s.serverName.isEmpty() && s.serverName != u":memory:"
         && QFileInfo(s.serverName).isRelative())
         s.serverName = QDir::cleanPath(info.absoluteDir().filePath(s.serverName));
@@ -151,6 +160,10 @@ void DeploymentSettings::write(const QString& path) const
         ini.endGroup();
         if (!footerBrand.isEmpty())
             ini.setValue(QStringLiteral("report/footer_brand"), footerBrand);
+        if (reportOutline)
+            ini.setValue(QStringLiteral("report/outline"), QStringLiteral("on"));
+        if (reportTextSearch)
+            ini.setValue(QStringLiteral("report/text_search"), QStringLiteral("on"));
         ini.sync();
         if (ini.status() != QSettings::NoError)
             throw EInvalidArgument(QStringLiteral("Deployment settings file cannot be written: %1").arg(path));

@@ -20,6 +20,8 @@ public:
     QString password;
     QString rolePassword;
     QString footerBrand;      // [report] footer_brand, trimmed; empty when not set
+    bool reportOutline = false;    // [report] outline: the preview's group tree, PDF bookmarks
+    bool reportTextSearch = false; // [report] text_search: the preview's find box
 
     bool isPostgres() const;
     // The engine's connection parameter lines for this account (secrets included).

@@ -1,6 +1,7 @@
 #include "platform/report/FontSubset.h"
 
 #include "platform/core/Exception.h"
+#include "platform/report/FontData.h"
 #include "platform/report/TextMetrics.h"
 
 #include <QtEndian>
@@ -10,18 +11,9 @@ namespace valto::report {
 
 namespace {
 
-std::uint16_t rd16(const QByteArray& d, qsizetype at)
-{
-    if (at < 0 || at + 2 > d.size())
-        throw Exception(QStringLiteral("Font table is truncated"));
-    return qFromBigEndian<std::uint16_t>(d.constData() + at);
-}
-std::uint32_t rd32(const QByteArray& d, qsizetype at)
-{
-    if (at < 0 || at + 4 > d.size())
-        throw Exception(QStringLiteral("Font table is truncated"));
-    return qFromBigEndian<std::uint32_t>(d.constData() + at);
-}
+using fontdata::u16;
+using fontdata::u32;
+
 void put16(QByteArray& d, std::uint16_t v)
 {
     char b[2];
@@ -107,12 +99,12 @@ FontSubsetResult subsetTrueType(const FontFace& face, const std::map<char32_t, s
                      hmtx0 = face.table("hmtx"), hhea = face.table("hhea"), maxp = face.table("maxp");
     if (head0.isEmpty() || loca0.isEmpty() || glyf0.isEmpty() || hmtx0.isEmpty())
         throw Exception(QStringLiteral("%1 has no TrueType outlines to embed").arg(face.fileName()));
-    const bool longLoca = rd16(head0, 50) == 1;
+    const bool longLoca = u16(head0, 50) == 1;
     const int numGlyphs = face.numGlyphs();
     auto glyphRange = [&](int g) -> std::pair<std::uint32_t, std::uint32_t> {
         if (longLoca)
-            return {rd32(loca0, 4 * g), rd32(loca0, 4 * g + 4)};
-        return {2u * rd16(loca0, 2 * g), 2u * rd16(loca0, 2 * g + 2)};
+            return {u32(loca0, 4 * g), u32(loca0, 4 * g + 4)};
+        return {2u * u16(loca0, 2 * g), 2u * u16(loca0, 2 * g + 2)};
     };
 
     // glyphs used, with the parts of composite glyphs
@@ -131,12 +123,12 @@ FontSubsetResult subsetTrueType(const FontFace& face, const std::map<char32_t, s
         const auto [from, to] = glyphRange(g);
         if (to <= from || static_cast<qsizetype>(to) > glyf0.size())
             continue;
-        if (static_cast<std::int16_t>(rd16(glyf0, from)) >= 0)
+        if (static_cast<std::int16_t>(u16(glyf0, from)) >= 0)
             continue;
         qsizetype at = from + 10;
         for (;;) {
-            const std::uint16_t flags = rd16(glyf0, at);
-            todo.push_back(rd16(glyf0, at + 2));
+            const std::uint16_t flags = u16(glyf0, at);
+            todo.push_back(u16(glyf0, at + 2));
             at += 4 + ((flags & 0x1) ? 4 : 2);
             if (flags & 0x8)
                 at += 2;
@@ -159,7 +151,7 @@ FontSubsetResult subsetTrueType(const FontFace& face, const std::map<char32_t, s
         }
     }
     QByteArray glyf, loca, hmtx;
-    const int nhm = rd16(hhea, 34);
+    const int nhm = u16(hhea, 34);
     for (const int g : order) {
         put32(loca, static_cast<std::uint32_t>(glyf.size()));
         const auto [from, to] = glyphRange(g);
@@ -167,10 +159,10 @@ FontSubsetResult subsetTrueType(const FontFace& face, const std::map<char32_t, s
             // Hinting instructions are left out: PDF readers scale outlines freely, and the
             // instructions are a third of a glyph's bytes.
             const qsizetype start = glyf.size();
-            const int contours = static_cast<std::int16_t>(rd16(glyf0, from));
+            const int contours = static_cast<std::int16_t>(u16(glyf0, from));
             if (contours >= 0) {
                 const qsizetype lenAt = from + 10 + 2 * contours;
-                const int instr = rd16(glyf0, lenAt);
+                const int instr = u16(glyf0, lenAt);
                 glyf.append(glyf0.constData() + from, lenAt - from);
                 put16(glyf, 0);
                 const qsizetype rest = lenAt + 2 + instr;
@@ -180,8 +172,8 @@ FontSubsetResult subsetTrueType(const FontFace& face, const std::map<char32_t, s
                 glyf.append(glyf0.constData() + from, to - from);
                 qsizetype at = start + 10;
                 for (;;) {
-                    std::uint16_t flags = rd16(glyf, at);
-                    set16(glyf, at + 2, static_cast<std::uint16_t>(newId[rd16(glyf, at + 2)]));
+                    std::uint16_t flags = u16(glyf, at);
+                    set16(glyf, at + 2, static_cast<std::uint16_t>(newId[u16(glyf, at + 2)]));
                     const bool more = flags & 0x20;
                     if (!more && (flags & 0x100)) {
                         flags &= static_cast<std::uint16_t>(~0x100);
@@ -202,8 +194,8 @@ FontSubsetResult subsetTrueType(const FontFace& face, const std::map<char32_t, s
         }
         while (glyf.size() % 4)
             glyf.append('\0');
-        const int advance = rd16(hmtx0, 4 * std::min(g, nhm - 1));
-        const int lsb = g < nhm ? rd16(hmtx0, 4 * g + 2) : rd16(hmtx0, 4 * nhm + 2 * (g - nhm));
+        const int advance = u16(hmtx0, 4 * std::min(g, nhm - 1));
+        const int lsb = g < nhm ? u16(hmtx0, 4 * g + 2) : u16(hmtx0, 4 * nhm + 2 * (g - nhm));
         put16(hmtx, static_cast<std::uint16_t>(advance));
         put16(hmtx, static_cast<std::uint16_t>(lsb));
     }

@@ -16,6 +16,8 @@ public:
     virtual ~PageSink() = default;
     virtual void beginDocument(const Report& report, const Resources& resources) = 0;
     virtual void addPage(const Page& page, const Resources& resources) = 0;
+    // The report's outline, given before endDocument() when the report asks for one.
+    virtual void addOutline(const std::vector<OutlineNode>& outline) { Q_UNUSED(outline); }
     virtual void endDocument() = 0;
 };
 
@@ -35,6 +37,9 @@ public:
         bool keepPages = true;
         PageSink* sink = nullptr;                 // non-owning
         std::function<QDateTime()> clock;         // print date-time; default: now
+        // Index the text of every page made, for Document::textIndex(); the index keeps the
+        // pages it covers, also when keepPages is off.
+        bool indexText = false;
     };
 
     explicit Generator(Report& report);

@@ -32,9 +32,14 @@ public:
     // The header prints again at the top of a page on which the group continues.
     bool reprintHeader() const { return m_reprint; }
     Group& setReprintHeader(bool on) { m_reprint = on; return *this; }
-    // Kept for the designer's settings; the engine never moves a whole group to a new page.
+    // Recorded only, for the designer's settings: the engine never moves a whole group to a
+    // new page.
     bool keepTogether() const { return m_keepTogether; }
     Group& setKeepTogether(bool on) { m_keepTogether = on; return *this; }
+    // Each value of the group is a level of the report's outline (preview panel, PDF bookmarks),
+    // titled by its header's texts. Groups that make no level are left out of the tree.
+    bool outline() const { return m_outline; }
+    Group& setOutline(bool on) { m_outline = on; return *this; }
     // Shows or hides header and footer; the group still breaks.
     Group& setBandsVisible(bool on)
     {
@@ -51,6 +56,7 @@ private:
     bool m_newPage = false;
     bool m_reprint = false;
     bool m_keepTogether = false;
+    bool m_outline = false;
 };
 
 } // namespace valto::report

@@ -2,6 +2,8 @@
 
 #include "platform/report/Font.h"
 #include "platform/report/Geometry.h"
+#include "platform/report/Outline.h"
+#include "platform/report/TextIndex.h"
 
 #include <QByteArray>
 #include <QImage>
@@ -126,8 +128,19 @@ public:
     void setComplete(bool on) { m_complete = on; }
     std::size_t memoryUsage() const;
 
+    // What the pages made so far say, for finding text; empty unless the generator was asked
+    // to index (Generator::Options::indexText).
+    TextIndex& textIndex() { return m_textIndex; }
+    const TextIndex& textIndex() const { return m_textIndex; }
+    // Every group value's first header, in page order: the outline and the headings over a point.
+    const std::vector<GroupStart>& groupStarts() const { return m_groupStarts; }
+    void addGroupStart(GroupStart s) { m_groupStarts.push_back(std::move(s)); }
+    std::vector<OutlineNode> outline() const { return buildOutline(m_groupStarts); }
+
 private:
     Resources m_resources;
+    TextIndex m_textIndex;
+    std::vector<GroupStart> m_groupStarts;
     std::vector<std::shared_ptr<const Page>> m_pages;
     bool m_complete = false;
 };

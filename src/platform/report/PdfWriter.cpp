@@ -10,6 +10,7 @@
 #include <QDateTime>
 #include <QFileDevice>
 #include <QImage>
+#include <algorithm>
 #include <cmath>
 #include <set>
 #include <zlib.h>
@@ -491,6 +492,7 @@ void PdfWriter::writeTexts(QByteArray& c, const Page& page, const Resources& res
 
 void PdfWriter::writePageObject(const Page& page, int contents)
 {
+    m_pageHeights.push_back(page.sizeMm().height() * 72 / 25.4);
     const int pageObj = newObject();
     beginObject(pageObj);
     QByteArray dict = "<</Type/Page/Parent " + QByteArray::number(m_pages) + " 0 R/MediaBox[0 0 ";
@@ -606,6 +608,66 @@ void PdfWriter::writeFont(Font& f)
           + QByteArray::number(cidFont) + " 0 R]/ToUnicode " + QByteArray::number(toUnicode) + " 0 R>>\nendobj\n");
 }
 
+namespace {
+
+// A text string in UTF-16 with its byte-order mark: bookmark titles keep every character.
+QByteArray pdfTextString(const QString& s)
+{
+    QByteArray out("<FEFF");
+    for (const QChar ch : s)
+        out += QByteArray::number(ch.unicode(), 16).rightJustified(4, '0').toUpper();
+    out += '>';
+    return out;
+}
+
+} // namespace
+
+int PdfWriter::writeOutline()
+{
+    if (m_outline.empty() || m_pageObjects.empty())
+        return 0;
+    const int root = newObject();
+    int visible = 0;
+    const auto [first, last] = writeOutlineLevel(m_outline, root, true, visible);
+    beginObject(root);
+    write("<</Type/Outlines/First " + QByteArray::number(first) + " 0 R/Last " + QByteArray::number(last)
+          + " 0 R/Count " + QByteArray::number(visible) + ">>\nendobj\n");
+    return root;
+}
+
+std::pair<int, int> PdfWriter::writeOutlineLevel(const std::vector<OutlineNode>& nodes, int parent, bool open,
+                                                 int& visible)
+{
+    std::vector<int> ids;
+    ids.reserve(nodes.size());
+    for (size_t i = 0; i < nodes.size(); ++i)
+        ids.push_back(newObject());
+    if (open)
+        visible += static_cast<int>(nodes.size());
+    for (size_t i = 0; i < nodes.size(); ++i) {
+        const OutlineNode& node = nodes[i];
+        QByteArray dict = "<</Title" + pdfTextString(node.title) + "/Parent " + QByteArray::number(parent) + " 0 R";
+        if (i > 0)
+            dict += "/Prev " + QByteArray::number(ids[i - 1]) + " 0 R";
+        if (i + 1 < nodes.size())
+            dict += "/Next " + QByteArray::number(ids[i + 1]) + " 0 R";
+        if (!node.children.empty()) {
+            // only the outermost level opens: a long report's tree starts readable
+            int below = 0;
+            const auto [first, last] = writeOutlineLevel(node.children, ids[i], false, below);
+            dict += "/First " + QByteArray::number(first) + " 0 R/Last " + QByteArray::number(last) + " 0 R/Count -"
+                + QByteArray::number(static_cast<int>(node.children.size()));
+        }
+        const size_t page = static_cast<size_t>(std::clamp(node.page, 0, static_cast<int>(m_pageObjects.size()) - 1));
+        dict += "/Dest[" + QByteArray::number(m_pageObjects[page]) + " 0 R/XYZ 0 ";
+        numf(dict, m_pageHeights[page] - node.top * 72 / 25.4);
+        dict += " null]>>\nendobj\n";
+        beginObject(ids[i]);
+        write(dict);
+    }
+    return {ids.front(), ids.back()};
+}
+
 void PdfWriter::endDocument()
 {
     if (m_offsets.empty())
@@ -628,8 +690,11 @@ void PdfWriter::endDocument()
         kids += QByteArray::number(p) + " 0 R ";
     beginObject(m_pages);
     write("<</Type/Pages/Kids[" + kids.trimmed() + "]/Count " + QByteArray::number(pageCount()) + ">>\nendobj\n");
+    const int outlines = writeOutline();
     beginObject(m_catalog);
-    write("<</Type/Catalog/Pages " + QByteArray::number(m_pages) + " 0 R>>\nendobj\n");
+    write("<</Type/Catalog/Pages " + QByteArray::number(m_pages) + " 0 R"
+          + (outlines ? "/Outlines " + QByteArray::number(outlines) + " 0 R/PageMode/UseOutlines" : QByteArray())
+          + ">>\nendobj\n");
     beginObject(m_info);
     QByteArray info = "<</Producer(Valto report engine)/Title" + pdfString(m_title);
     if (!m_opt.author.isEmpty())

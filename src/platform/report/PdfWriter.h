@@ -24,6 +24,8 @@ public:
 
     void beginDocument(const Report& report, const Resources& resources) override;
     void addPage(const Page& page, const Resources& resources) override;
+    // Written as the file's bookmarks, each going to the top of its group's header.
+    void addOutline(const std::vector<OutlineNode>& outline) override { m_outline = outline; }
     void endDocument() override;
 
     int pageCount() const { return static_cast<int>(m_pageObjects.size()); }
@@ -39,6 +41,11 @@ private:
     Font& font(const Resources& res, int index);
     int image(const Resources& res, int index);
     void writeFont(Font& f);
+    // The outline dictionary and its items; returns the dictionary's object, 0 when empty.
+    int writeOutline();
+    // Writes `nodes` (the children of `parent`); returns the first and last object and the
+    // number of items open below the parent.
+    std::pair<int, int> writeOutlineLevel(const std::vector<OutlineNode>& nodes, int parent, bool open, int& visible);
 
     // The content stream of a page, one kind of element after the other.
     void writeImages(QByteArray& content, const Page& page, const Resources& res, const PageCoordinates& at);
@@ -59,6 +66,8 @@ private:
     qint64 m_pos = 0;
     std::vector<qint64> m_offsets; // by object number (0 unused)
     std::vector<int> m_pageObjects;
+    std::vector<double> m_pageHeights; // points
+    std::vector<OutlineNode> m_outline;
     std::vector<std::unique_ptr<Font>> m_fonts; // one per face: sizes and colours are operators
     std::vector<Font*> m_fontOfIndex;           // by resource index
     std::map<int, int> m_images;               // resource index -> object

@@ -43,7 +43,7 @@ struct OutputSettings {
     bool allowPrintToFile = true;
     bool allowPrintToArchive = true;
     QString defaultFileFormat = QStringLiteral("PDF");
-    QString emailFileFormat = QStringLiteral("PDF");
+    QString emailFileFormat = QStringLiteral("PDF"); // recorded only: the engine sends no e-mail
     QString textFileName;    // file output target; empty: defaultFileName()
     QString archiveFileName; // empty: defaultArchiveName()
 
@@ -56,7 +56,7 @@ struct OutputSettings {
 };
 
 struct PdfOptions {
-    bool embedFontSubsets = true;
+    bool embedFontSubsets = true; // recorded only: the writer always embeds subsets
     bool compress = true;         // deflate content streams
     int imageCompressionLevel = 25; // 0..100, JPEG-like: higher is smaller
     QString title;
@@ -107,7 +107,8 @@ public:
     const PreviewOptions& preview() const { return m_preview; }
     FormatSettings& formats() { return m_formats; }
     const FormatSettings& formats() const { return m_formats; }
-    // Generated pages stay in memory so a viewer pages back and forth without regenerating.
+    // Recorded only: a viewer always keeps the pages it has made, so it pages back and forth
+    // without regenerating.
     bool cachePages() const { return m_cachePages; }
     void setCachePages(bool on) { m_cachePages = on; }
     const QString& name() const { return m_name; }

@@ -1,6 +1,7 @@
 #include "platform/report/TextMetrics.h"
 
 #include "platform/core/Exception.h"
+#include "platform/report/FontData.h"
 #include "platform/report/Geometry.h"
 
 #include <QDir>
@@ -14,18 +15,9 @@ namespace valto::report {
 
 namespace {
 
-std::uint16_t u16(const QByteArray& d, qsizetype at)
-{
-    if (at < 0 || at + 2 > d.size())
-        throw Exception(QStringLiteral("Font file is truncated"));
-    const auto* p = reinterpret_cast<const unsigned char*>(d.constData() + at);
-    return static_cast<std::uint16_t>(p[0] << 8 | p[1]);
-}
-std::int16_t s16(const QByteArray& d, qsizetype at) { return static_cast<std::int16_t>(u16(d, at)); }
-std::uint32_t u32(const QByteArray& d, qsizetype at)
-{
-    return static_cast<std::uint32_t>(u16(d, at)) << 16 | u16(d, at + 2);
-}
+using fontdata::s16;
+using fontdata::u16;
+using fontdata::u32;
 
 struct TableRef {
     qsizetype offset = -1;
@@ -51,6 +43,10 @@ TableRef findTable(const QByteArray& d, const char tag[4])
 
 } // namespace
 
+struct FontFace::Tables {
+    TableRef head, hhea, hmtx, maxp, cmap, os2, post, name;
+};
+
 std::shared_ptr<const FontFace> FontFace::load(const QString& fileName)
 {
     QFile f(fileName);
@@ -61,37 +57,51 @@ std::shared_ptr<const FontFace> FontFace::load(const QString& fileName)
     face->m_data = f.readAll();
     const QByteArray& d = face->m_data;
 
-    const TableRef head = findTable(d, "head"), hhea = findTable(d, "hhea"), hmtx = findTable(d, "hmtx"),
-                   maxp = findTable(d, "maxp"), cmap = findTable(d, "cmap"), os2 = findTable(d, "OS/2"),
-                   post = findTable(d, "post"), name = findTable(d, "name");
-    if (head.offset < 0 || hhea.offset < 0 || hmtx.offset < 0 || maxp.offset < 0 || cmap.offset < 0)
+    const Tables t{findTable(d, "head"), findTable(d, "hhea"), findTable(d, "hmtx"), findTable(d, "maxp"),
+                   findTable(d, "cmap"), findTable(d, "OS/2"), findTable(d, "post"), findTable(d, "name")};
+    if (t.head.offset < 0 || t.hhea.offset < 0 || t.hmtx.offset < 0 || t.maxp.offset < 0 || t.cmap.offset < 0)
         throw Exception(QStringLiteral("%1 is not a TrueType font this engine can use").arg(fileName));
+    face->readMetrics(t);
+    face->readCharacterMap(t);
+    face->readNames(t);
+    return face;
+}
 
-    face->m_upem = u16(d, head.offset + 18);
-    face->m_bbox = {s16(d, head.offset + 36), s16(d, head.offset + 38), s16(d, head.offset + 40), s16(d, head.offset + 42)};
-    face->m_ascent = s16(d, hhea.offset + 4);
-    face->m_descent = -s16(d, hhea.offset + 6);
-    face->m_lineGap = s16(d, hhea.offset + 8);
-    const int nhm = u16(d, hhea.offset + 34);
-    face->m_numGlyphs = u16(d, maxp.offset + 4);
-    face->m_capHeight = face->m_ascent * 7 / 10;
-    if (os2.offset >= 0 && os2.length >= 90 && u16(d, os2.offset) >= 2)
-        face->m_capHeight = s16(d, os2.offset + 88);
-    if (post.offset >= 0)
-        face->m_italicAngle = static_cast<std::int32_t>(u32(d, post.offset + 4)) / 65536.0;
-    face->m_flags = 32 | (face->m_italicAngle != 0 ? 64 : 0);
+void FontFace::readMetrics(const Tables& t)
+{
+    const QByteArray& d = m_data;
+    m_upem = u16(d, t.head.offset + 18);
+    m_bbox = {s16(d, t.head.offset + 36), s16(d, t.head.offset + 38), s16(d, t.head.offset + 40),
+              s16(d, t.head.offset + 42)};
+    m_ascent = s16(d, t.hhea.offset + 4);
+    m_descent = -s16(d, t.hhea.offset + 6);
+    m_lineGap = s16(d, t.hhea.offset + 8);
+    const int nhm = u16(d, t.hhea.offset + 34);
+    m_numGlyphs = u16(d, t.maxp.offset + 4);
+    m_capHeight = m_ascent * 7 / 10;
+    if (t.os2.offset >= 0 && t.os2.length >= 90 && u16(d, t.os2.offset) >= 2)
+        m_capHeight = s16(d, t.os2.offset + 88);
+    if (t.post.offset >= 0)
+        m_italicAngle = static_cast<std::int32_t>(u32(d, t.post.offset + 4)) / 65536.0;
+    m_flags = 32 | (m_italicAngle != 0 ? 64 : 0);
 
-    face->m_advances.resize(static_cast<size_t>(face->m_numGlyphs));
-    for (int g = 0; g < face->m_numGlyphs; ++g)
-        face->m_advances[static_cast<size_t>(g)] = u16(d, hmtx.offset + 4 * std::min(g, nhm - 1));
+    // glyphs past the last long metric share its advance
+    m_advances.resize(static_cast<size_t>(m_numGlyphs));
+    for (int g = 0; g < m_numGlyphs; ++g)
+        m_advances[static_cast<size_t>(g)] = u16(d, t.hmtx.offset + 4 * std::min(g, nhm - 1));
+}
 
-    // cmap: Windows Unicode, full repertoire (format 12) or BMP (format 4).
+void FontFace::readCharacterMap(const Tables& t)
+{
+    const QByteArray& d = m_data;
+    const qsizetype cmap = t.cmap.offset;
+    // Windows Unicode, full repertoire (format 12) or BMP (format 4).
     qsizetype sub4 = -1, sub12 = -1;
-    const int nsub = u16(d, cmap.offset + 2);
+    const int nsub = u16(d, cmap + 2);
     for (int i = 0; i < nsub; ++i) {
-        const qsizetype rec = cmap.offset + 4 + 8 * i;
+        const qsizetype rec = cmap + 4 + 8 * i;
         const int pid = u16(d, rec), eid = u16(d, rec + 2);
-        const qsizetype off = cmap.offset + u32(d, rec + 4);
+        const qsizetype off = cmap + u32(d, rec + 4);
         const int format = u16(d, off);
         if (format == 12 && (pid == 3 || pid == 0))
             sub12 = off;
@@ -130,26 +140,30 @@ std::shared_ptr<const FontFace> FontFace::load(const QString& fileName)
             }
         }
     } else {
-        throw Exception(QStringLiteral("%1 has no Unicode character map").arg(fileName));
+        throw Exception(QStringLiteral("%1 has no Unicode character map").arg(m_file));
     }
     std::sort(map.begin(), map.end());
-    face->m_latin.assign(256, 0);
+    m_latin.assign(256, 0);
     for (const auto& [c, g] : map) {
         if (c < 256)
-            face->m_latin[c] = g;
+            m_latin[c] = g;
         else
-            face->m_map.emplace_back(c, g);
+            m_map.emplace_back(c, g);
     }
+}
 
-    if (name.offset >= 0) {
-        const int count = u16(d, name.offset + 2);
-        const qsizetype strings = name.offset + u16(d, name.offset + 4);
+void FontFace::readNames(const Tables& t)
+{
+    const QByteArray& d = m_data;
+    if (t.name.offset >= 0) {
+        const int count = u16(d, t.name.offset + 2);
+        const qsizetype strings = t.name.offset + u16(d, t.name.offset + 4);
         for (int i = 0; i < count; ++i) {
-            const qsizetype rec = name.offset + 6 + 12 * i;
+            const qsizetype rec = t.name.offset + 6 + 12 * i;
             const int pid = u16(d, rec), nameId = u16(d, rec + 6), len = u16(d, rec + 8), off = u16(d, rec + 10);
             if (nameId != 6 && nameId != 1)
                 continue;
-            QString& target = nameId == 6 ? face->m_psName : face->m_family;
+            QString& target = nameId == 6 ? m_psName : m_family;
             if (!target.isEmpty())
                 continue;
             const QByteArray raw = d.mid(strings + off, len);
@@ -163,9 +177,8 @@ std::shared_ptr<const FontFace> FontFace::load(const QString& fileName)
             }
         }
     }
-    if (face->m_psName.isEmpty())
-        face->m_psName = QFileInfo(fileName).completeBaseName();
-    return face;
+    if (m_psName.isEmpty())
+        m_psName = QFileInfo(m_file).completeBaseName();
 }
 
 std::uint16_t FontFace::glyph(char32_t c) const

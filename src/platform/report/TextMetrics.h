@@ -39,6 +39,12 @@ public:
     QByteArray table(const char tag[4]) const;
 
 private:
+    struct Tables;
+    // The parts of a face, read in this order by load().
+    void readMetrics(const Tables& t);
+    void readCharacterMap(const Tables& t);
+    void readNames(const Tables& t);
+
     QString m_file;
     QByteArray m_data;
     QString m_psName;

@@ -50,6 +50,15 @@ QString footerBrandSetting(const QString& iniPath)
     return brand.isEmpty() ? defaultFooterBrand() : brand;
 }
 
+void applyPreviewSettings(Report& report, const QString& iniPath)
+{
+    if (iniPath.isEmpty() || !QFileInfo::exists(iniPath))
+        return;
+    const valto::db::DeploymentSettings settings = valto::db::DeploymentSettings::load(iniPath);
+    report.preview().outline = settings.reportOutline;
+    report.preview().textSearch = settings.reportTextSearch;
+}
+
 ReportLayout::ReportLayout(Pipeline& master, Pipeline& detail, const QString& footerBrand)
 {
     Report& r = ppRelatorio;
@@ -88,8 +97,9 @@ ReportLayout::ReportLayout(Pipeline& master, Pipeline& detail, const QString& fo
     ppLabel24->setName(QStringLiteral("ppLabel24"));
     header.line({0, 35.983, kWidth, 0});
 
+    // The groups that start pages are the outline's levels; classifications stay out of it.
     // Group 1: production line.
-    ppGroup1 = &r.addGroup(QStringLiteral("DESCRICAO_LINHA")).setNewPage(true).setReprintHeader(true);
+    ppGroup1 = &r.addGroup(QStringLiteral("DESCRICAO_LINHA")).setNewPage(true).setReprintHeader(true).setOutline(true);
     {
         Band& b = ppGroup1->header().setHeight(7.938).setCanGrow(true).setName(QStringLiteral("ppGroupHeaderBand1"));
         b.data(QStringLiteral("SIF"), {0, 0, 85.461, 0}, italic(8));
@@ -99,7 +109,7 @@ ReportLayout::ReportLayout(Pipeline& master, Pipeline& detail, const QString& fo
     }
 
     // Group 3: shipping day.
-    ppGroup3 = &r.addGroup(QStringLiteral("DATA_MOVIMENTACAO")).setNewPage(true).setReprintHeader(true);
+    ppGroup3 = &r.addGroup(QStringLiteral("DATA_MOVIMENTACAO")).setNewPage(true).setReprintHeader(true).setOutline(true);
     {
         Band& b = ppGroup3->header().setHeight(4.233).setName(QStringLiteral("ppGroupHeaderBand3"));
         b.line({0, 0, kWidth, 0});
@@ -110,7 +120,7 @@ ReportLayout::ReportLayout(Pipeline& master, Pipeline& detail, const QString& fo
     }
 
     // Group 2: slaughter date.
-    ppGroup2 = &r.addGroup(QStringLiteral("DATA_ABATE")).setNewPage(true).setReprintHeader(true);
+    ppGroup2 = &r.addGroup(QStringLiteral("DATA_ABATE")).setNewPage(true).setReprintHeader(true).setOutline(true);
     {
         Band& b = ppGroup2->header().setHeight(4.498).setName(QStringLiteral("ppGroupHeaderBand2"));
         b.line({0, 0, kWidth, 0});
@@ -121,7 +131,7 @@ ReportLayout::ReportLayout(Pipeline& master, Pipeline& detail, const QString& fo
     }
 
     // Group 6: warehouse (its bands only when breaking by warehouse).
-    ppGroup6 = &r.addGroup(QStringLiteral("ALMOXARIFADO")).setNewPage(true).setReprintHeader(true);
+    ppGroup6 = &r.addGroup(QStringLiteral("ALMOXARIFADO")).setNewPage(true).setReprintHeader(true).setOutline(true);
     {
         ppGroupHeaderBand6 = &ppGroup6->header().setHeight(3.969).setName(QStringLiteral("ppGroupHeaderBand6"));
         endingAt(*ppGroupHeaderBand6, QStringLiteral("Almoxarifado:"), 3.274, 24.176, 0, boldItalic(8));
@@ -133,7 +143,7 @@ ReportLayout::ReportLayout(Pipeline& master, Pipeline& detail, const QString& fo
     }
 
     // Group 4: traceability reference, each on a new page, not repeated on continuation pages.
-    ppGroup4 = &r.addGroup(QStringLiteral("DESCRICAO")).setNewPage(true).setReprintHeader(false);
+    ppGroup4 = &r.addGroup(QStringLiteral("DESCRICAO")).setNewPage(true).setReprintHeader(false).setOutline(true);
     {
         Band& b = ppGroup4->header().setHeight(4.498).setName(QStringLiteral("ppGroupHeaderBand4"));
         b.data(QStringLiteral("DESCRICAO"), {2.646, 0.529, 100, 0}, boldItalic(8));

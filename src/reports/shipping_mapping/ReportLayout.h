@@ -23,6 +23,8 @@ QString defaultFooterBrand();
 // The brand of a deployment: key footer_brand of group [report] in its settings INI; the
 // default when the file or the key is missing or empty.
 QString footerBrandSetting(const QString& iniPath);
+// The site's choice of preview aids ([report] outline, text_search); both stay off without it.
+void applyPreviewSettings(valto::report::Report& report, const QString& iniPath);
 
 // The shipping mapping report built on the engine: page settings, bands, groups and
 // elements. It knows no window and no query: the master pipeline drives it and its groups,

@@ -53,6 +53,7 @@ TF_RMapeamentoExpedicaoSaida::TF_RMapeamentoExpedicaoSaida(QWidget* owner)
     setObjectName(QStringLiteral("F_RMapeamentoExpedicaoSaida"));
     setWindowTitle(QStringLiteral("Mapeamento de Expedição (Saída)"));
     setFixedSize(544, 234);
+    applyPreviewSettings(layout.ppRelatorio, valto::db::DeploymentSettings::defaultPath());
 
     // Both run buttons reach the one run handler, which tells them apart by the sender.
     setOnClick(B_Imprime, [this](QObject* s) { B_VisualizaClick(s); });

@@ -1,5 +1,9 @@
 #include "platform/report/TextMetrics.h"
 
+#include "platform/core/Exception.h"
+
+#include <QFile>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 #include "QtPrinters.h"
@@ -37,4 +41,29 @@ TEST(TextMetricsTest, WrapsAtWordsAndCutsOnlyOverlongWords)
     EXPECT_TRUE(indented.first().startsWith("  a"));
     for (const QString& line : indented)
         EXPECT_LE(tm.width(f, line), tm.width(f, "abcdefghij") + 1e-6) << line.toStdString();
+}
+
+// A face cut short anywhere is refused with the one damaged-font error, never read past its end.
+TEST(TextMetricsTest, TruncatedFontFileIsRefused)
+{
+    const auto& tm = valto::report::TextMetrics::instance();
+    QFile source(tm.face(valto::report::FontSpec::arial(8))->fileName());
+    ASSERT_TRUE(source.open(QIODevice::ReadOnly));
+    const QByteArray whole = source.readAll();
+    QTemporaryDir dir;
+    for (const qsizetype length : {qsizetype(3), qsizetype(200), whole.size() / 2}) {
+        SCOPED_TRACE(length);
+        const QString path = dir.filePath(QStringLiteral("cut.ttf"));
+        QFile cut(path);
+        ASSERT_TRUE(cut.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        cut.write(whole.left(length));
+        cut.close();
+        try {
+            valto::report::FontFace::load(path);
+            ADD_FAILURE() << "a cut font loaded";
+        } catch (const valto::Exception& e) {
+            EXPECT_TRUE(e.message().contains(QStringLiteral("truncated")) || e.message().contains(QStringLiteral("outside the file")))
+                << e.message().toStdString();
+        }
+    }
 }

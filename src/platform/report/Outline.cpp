@@ -1,0 +1,49 @@
+#include "platform/report/Outline.h"
+
+namespace valto::report {
+
+std::vector<OutlineNode> buildOutline(const std::vector<GroupStart>& starts)
+{
+    std::vector<OutlineNode> roots;
+    // open nodes from the outermost in, with their group
+    std::vector<std::pair<int, OutlineNode*>> open;
+    for (const GroupStart& s : starts) {
+        if (!s.outline)
+            continue;
+        while (!open.empty() && open.back().first >= s.group)
+            open.pop_back();
+        std::vector<OutlineNode>& siblings = open.empty() ? roots : open.back().second->children;
+        siblings.push_back(OutlineNode{s.title, s.page, s.top, {}});
+        // pointers into `siblings` stay valid: only the last node of each open level grows
+        open.emplace_back(s.group, &siblings.back());
+    }
+    return roots;
+}
+
+GroupTrail::GroupTrail(const std::vector<GroupStart>& starts, int groupCount)
+    : m_starts(starts), m_current(static_cast<size_t>(groupCount))
+{
+}
+
+QStringList GroupTrail::at(int page, double top)
+{
+    constexpr double kSameLine = 0.01;
+    while (m_next < m_starts.size()) {
+        const GroupStart& s = m_starts[m_next];
+        if (s.page > page || (s.page == page && s.top > top + kSameLine))
+            break;
+        // an outer group starting again ends every inner value
+        for (size_t g = static_cast<size_t>(s.group); g < m_current.size(); ++g)
+            m_current[g].clear();
+        if (static_cast<size_t>(s.group) < m_current.size())
+            m_current[static_cast<size_t>(s.group)] = s.title;
+        ++m_next;
+    }
+    QStringList out;
+    for (const QString& t : m_current)
+        if (!t.isEmpty())
+            out << t;
+    return out;
+}
+
+} // namespace valto::report

@@ -1,0 +1,44 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <vector>
+
+namespace valto::report {
+
+// Where a group's header first printed for one of its values: the group breaks the generator
+// saw, kept in page order. Reprints on continuation pages are not starts.
+struct GroupStart {
+    int group = 0;        // index in the report's groups, 0 outermost
+    bool outline = false; // the group makes an outline level
+    int page = 0;         // 0-based page index
+    double top = 0;       // mm from the paper's top
+    QString title;        // the header's texts in reading order
+};
+
+// A node of a report's outline: a group value and the place its header starts.
+struct OutlineNode {
+    QString title;
+    int page = 0;
+    double top = 0;
+    std::vector<OutlineNode> children;
+};
+
+// The tree of the outline groups' starts. A start nests under the nearest start of an outer
+// outline group; a level whose header never printed is skipped.
+std::vector<OutlineNode> buildOutline(const std::vector<GroupStart>& starts);
+
+// The group headings in force at points of the report, asked for in page order.
+class GroupTrail {
+public:
+    GroupTrail(const std::vector<GroupStart>& starts, int groupCount);
+    // Headings, outermost first, at (page, top); positions must not go backwards.
+    QStringList at(int page, double top);
+
+private:
+    const std::vector<GroupStart>& m_starts;
+    size_t m_next = 0;
+    std::vector<QString> m_current;
+};
+
+} // namespace valto::report

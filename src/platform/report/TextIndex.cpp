@@ -1,0 +1,262 @@
+#include "platform/report/TextIndex.h"
+
+#include "platform/report/Page.h"
+
+#include <algorithm>
+#include <array>
+
+namespace valto::report {
+
+namespace {
+
+// Runs further apart than this read as separate words.
+constexpr int kWordGapUnits = 25; // 0.25 mm
+
+char32_t foldSlow(char32_t c)
+{
+    if (c > 0xFFFF)
+        return c;
+    QChar ch(static_cast<char16_t>(c));
+    if (ch.isSpace())
+        return U' ';
+    if (ch.decompositionTag() != QChar::NoDecomposition) {
+        const QString d = ch.decomposition();
+        if (!d.isEmpty() && !d.at(0).isSurrogate())
+            ch = d.at(0);
+    }
+    return ch.toCaseFolded().unicode();
+}
+
+// Latin scripts cover nearly every character of a report: folded once.
+struct FoldTable {
+    std::array<char32_t, 0x250> map{};
+    FoldTable()
+    {
+        for (char32_t c = 0; c < map.size(); ++c)
+            map[c] = foldSlow(c);
+    }
+};
+
+const FoldTable& foldTable()
+{
+    static const FoldTable table;
+    return table;
+}
+
+char32_t foldChar(char32_t c)
+{
+    const FoldTable& table = foldTable();
+    return c < table.map.size() ? table.map[c] : foldSlow(c);
+}
+
+// Next code point of UTF-8 text; malformed bytes read as themselves.
+char32_t decode(const unsigned char*& p, const unsigned char* end)
+{
+    const unsigned char b = *p++;
+    if (b < 0x80)
+        return b;
+    int extra = b >= 0xF0 ? 3 : b >= 0xE0 ? 2 : b >= 0xC0 ? 1 : 0;
+    char32_t c = b & (0x3F >> extra);
+    while (extra-- > 0 && p < end && (*p & 0xC0) == 0x80)
+        c = (c << 6) | (*p++ & 0x3F);
+    return c;
+}
+
+bool bit(const std::vector<std::uint64_t>& bits, size_t i) { return (bits[i / 64] >> (i % 64)) & 1u; }
+void setBit(std::vector<std::uint64_t>& bits, size_t i) { bits[i / 64] |= std::uint64_t(1) << (i % 64); }
+
+} // namespace
+
+std::u32string TextIndex::fold(const QString& text)
+{
+    std::u32string out;
+    for (const char32_t c : text.toUcs4()) {
+        const char32_t f = foldChar(c);
+        if (f == U' ' && (out.empty() || out.back() == U' '))
+            continue;
+        out.push_back(f);
+    }
+    while (!out.empty() && out.back() == U' ')
+        out.pop_back();
+    return out;
+}
+
+void TextIndex::add(std::shared_ptr<const Page> page)
+{
+    Entry e;
+    const std::vector<TextRun>& runs = page->runs();
+    const size_t n = runs.size();
+    // Reading order: lines from the top, a run joining the line whose first run it overlaps
+    // by its middle; each line left to right.
+    std::vector<std::uint16_t> byTop(n);
+    for (size_t i = 0; i < n; ++i)
+        byTop[i] = static_cast<std::uint16_t>(i);
+    // Bands print top-down, so the runs mostly come in order already: sorting is the exception.
+    const auto above = [&](auto a, auto b) { return runs[a].y < runs[b].y; };
+    if (!std::is_sorted(byTop.begin(), byTop.end(), above))
+        std::stable_sort(byTop.begin(), byTop.end(), above);
+    std::vector<std::uint16_t> order;
+    order.reserve(n);
+    std::vector<size_t> lineStarts;
+    int lineBottom = -1;
+    for (const std::uint16_t i : byTop) {
+        const int middle = runs[i].y + runs[i].h / 2;
+        if (middle >= lineBottom) {
+            lineStarts.push_back(order.size());
+            lineBottom = runs[i].y + runs[i].h;
+        }
+        order.push_back(i);
+    }
+    lineStarts.push_back(n);
+    const size_t words = (n + 63) / 64;
+    e.lineStart.assign(words, 0);
+    e.spaceBefore.assign(words, 0);
+    for (size_t l = 0; l + 1 < lineStarts.size(); ++l) {
+        const auto from = order.begin() + static_cast<std::ptrdiff_t>(lineStarts[l]);
+        const auto to = order.begin() + static_cast<std::ptrdiff_t>(lineStarts[l + 1]);
+        const auto leftOf = [&](auto a, auto b) { return runs[a].x < runs[b].x; };
+        if (!std::is_sorted(from, to, leftOf))
+            std::stable_sort(from, to, leftOf);
+        setBit(e.lineStart, lineStarts[l]);
+        for (size_t k = lineStarts[l] + 1; k < lineStarts[l + 1]; ++k) {
+            const TextRun& prev = runs[order[k - 1]];
+            if (runs[order[k]].x - (prev.x + prev.w) > kWordGapUnits)
+                setBit(e.spaceBefore, k);
+        }
+    }
+    for (const std::uint16_t i : order) {
+        if (!e.order.empty() && e.order.back().first + e.order.back().count == i && e.order.back().count < 0xFFFF)
+            ++e.order.back().count;
+        else
+            e.order.push_back(Span{i, 1});
+    }
+    e.order.shrink_to_fit();
+    e.page = std::move(page);
+    m_pages.push_back(std::move(e));
+}
+
+std::size_t TextIndex::memoryUsage() const
+{
+    std::size_t total = m_pages.capacity() * sizeof(Entry);
+    for (const Entry& e : m_pages)
+        total += e.order.capacity() * sizeof(Span)
+            + (e.lineStart.capacity() + e.spaceBefore.capacity()) * sizeof(std::uint64_t);
+    return total;
+}
+
+std::vector<TextHit> TextIndex::find(const QString& text, int fromPage, int toPage) const
+{
+    std::vector<TextHit> hits;
+    const std::u32string needle = fold(text);
+    if (needle.empty())
+        return hits;
+    // Knuth-Morris-Pratt: a line is read once, across its runs, without going back.
+    std::vector<int> fail(needle.size(), 0);
+    for (size_t i = 1, k = 0; i < needle.size(); ++i) {
+        while (k > 0 && needle[i] != needle[k])
+            k = static_cast<size_t>(fail[k - 1]);
+        if (needle[i] == needle[k])
+            ++k;
+        fail[i] = static_cast<int>(k);
+    }
+    const int last = toPage < 0 ? pageCount() : std::min(toPage, pageCount());
+    for (int p = std::max(0, fromPage); p < last; ++p)
+        findOnPage(m_pages[static_cast<size_t>(p)], p, needle, fail, hits);
+    return hits;
+}
+
+void TextIndex::findOnPage(const Entry& e, int pageIndex, const std::u32string& needle, const std::vector<int>& fail,
+                           std::vector<TextHit>& out) const
+{
+    const Page& page = *e.page;
+    const std::vector<TextRun>& runs = page.runs();
+    // Where each run of the current line begins in the line's folded text.
+    struct LineRun {
+        std::uint16_t run;
+        long start;
+    };
+    std::vector<LineRun> line;
+    long pos = 0;
+    size_t k = 0;
+    char32_t previous = U' ';
+    auto feed = [&](char32_t c) {
+        if (c == U' ' && previous == U' ')
+            return;
+        previous = c;
+        ++pos;
+        while (k > 0 && c != needle[k])
+            k = static_cast<size_t>(fail[k - 1]);
+        if (c == needle[k])
+            ++k;
+        if (k < needle.size())
+            return;
+        k = static_cast<size_t>(fail[k - 1]);
+        const long start = pos - static_cast<long>(needle.size());
+        TextHit hit{pageIndex, {}};
+        for (size_t r = 0; r < line.size(); ++r) {
+            const long runEnd = r + 1 < line.size() ? line[r + 1].start : pos;
+            if (runEnd > line[r].start && runEnd > start && line[r].start < pos)
+                hit.boxes.push_back(Page::rectMm(runs[line[r].run]));
+        }
+        out.push_back(std::move(hit));
+    };
+    // Most runs are short ASCII words that hold no hit: a plain scan proves that for a run
+    // without blanks (they fold together) or other characters, when no match is under way, and
+    // the run is passed over whole.
+    std::array<bool, 256> special{};
+    const FoldTable& table = foldTable();
+    for (size_t b = 0; b < 256; ++b)
+        special[b] = b >= 0x80 || table.map[b] == U' ';
+    auto holdsNoHit = [&](const unsigned char* p, const unsigned char* end) {
+        for (const unsigned char* q = p; q < end; ++q) {
+            if (special[*q])
+                return false;
+            if (table.map[*q] != needle[0])
+                continue;
+            size_t j = 1;
+            const unsigned char* r = q + 1;
+            while (j < needle.size() && r < end && table.map[*r] == needle[j])
+                ++j, ++r;
+            if (j == needle.size() || r == end)
+                return false; // a hit, or one that may go on into the next run
+        }
+        return true;
+    };
+    size_t at = 0;
+    for (const Span& span : e.order) {
+        for (std::uint16_t i = span.first; i < span.first + span.count; ++i, ++at) {
+            if (bit(e.lineStart, at)) {
+                line.clear();
+                pos = 0;
+                k = 0;
+                previous = U' ';
+            } else if (bit(e.spaceBefore, at)) {
+                feed(U' ');
+            }
+            const TextRun& run = runs[i];
+            line.push_back(LineRun{i, pos});
+            const auto* p = reinterpret_cast<const unsigned char*>(page.utf8(run));
+            const unsigned char* end = p + run.length;
+            if (k == 0 && run.length > 0 && holdsNoHit(p, end)) {
+                pos += run.length;
+                previous = table.map[end[-1]];
+                continue;
+            }
+            while (p < end)
+                feed(foldChar(decode(p, end)));
+        }
+    }
+}
+
+int TextSearch::update()
+{
+    const int pages = m_index.pageCount();
+    if (pages <= m_searched)
+        return 0;
+    std::vector<TextHit> found = m_index.find(m_text, m_searched, pages);
+    m_searched = pages;
+    m_hits.insert(m_hits.end(), std::make_move_iterator(found.begin()), std::make_move_iterator(found.end()));
+    return static_cast<int>(found.size());
+}
+
+} // namespace valto::report

@@ -1,0 +1,177 @@
+#include "platform/report/Generator.h"
+#include "platform/report/PdfDevice.h"
+#include "platform/report/Pipeline.h"
+#include "platform/report/Report.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include "QtPrinters.h"
+
+using namespace valto::report;
+
+namespace {
+
+// Two lines of a small plant; each shipping day starts a page, classifications follow on.
+// The side 1234A stands on page 1 and on page 3.
+struct Plant {
+    MemoryPipeline rows{{"LINE", "DAY", "CLASS", "WAREHOUSE", "SEQ"},
+                        {
+                            {"Linha 1", "01/03/2024", "A", "Câmara Fria 2", "1234A"},
+                            {"Linha 1", "01/03/2024", "B", "Câmara Fria 2", "1234B"},
+                            {"Linha 1", "02/03/2024", "A", "Depósito", "77A"},
+                            {"Linha 2", "02/03/2024", "A", "Depósito", "1234A"},
+                        }};
+    Report report;
+
+    Plant()
+    {
+        report.page().paperSize = {100, 100};
+        report.page().margins = {10, 10, 10, 10};
+        report.setPipeline(&rows);
+        Group& line = report.addGroup("LINE").setNewPage(true).setReprintHeader(true).setOutline(true);
+        line.header().setHeight(5).label("Linha de Produção:", {0, 0, 30, 0}, FontSpec::arial(8));
+        line.header().data("LINE", {31, 0, 40, 0}, FontSpec::arial(8));
+        Group& day = report.addGroup("DAY").setNewPage(true).setReprintHeader(true).setOutline(true);
+        day.header().setHeight(5).label("Data de Expedição:", {0, 0, 30, 0}, FontSpec::arial(8), Align::Right);
+        day.header().data("DAY", {32, 0, 20, 0}, FontSpec::arial(8));
+        Group& cls = report.addGroup("CLASS"); // a classification: no page, no outline level
+        cls.header().setHeight(5).data("CLASS", {0, 0, 20, 0}, FontSpec::arial(8));
+        report.detail().setHeight(5).data("WAREHOUSE", {0, 0, 40, 0}, FontSpec::arial(8));
+        report.detail().data("SEQ", {45, 0, 10, 0}, FontSpec::arial(8), Align::Right);
+    }
+
+    Generator::Options options() const
+    {
+        Generator::Options o;
+        o.indexText = true;
+        o.clock = [] { return QDateTime(QDate(2024, 3, 5), QTime(8, 30)); };
+        return o;
+    }
+};
+
+std::vector<int> pagesOf(const std::vector<TextHit>& hits)
+{
+    std::vector<int> pages;
+    for (const TextHit& h : hits)
+        pages.push_back(h.page);
+    return pages;
+}
+
+} // namespace
+
+TEST(FindAndOutlineTest, SearchFindsTheSideOnItsPagesAsPeopleTypeIt)
+{
+    Plant plant;
+    Generator gen(plant.report, plant.options());
+    gen.run();
+    const TextIndex& index = gen.document()->textIndex();
+    ASSERT_EQ(index.pageCount(), 3);
+    struct Case {
+        const char* typed;
+        std::vector<int> pages;
+        size_t boxesOfFirst;
+    } cases[] = {
+        {"1234A", {0, 2}, 1},
+        {"1234a", {0, 2}, 1},
+        {"1234", {0, 0, 2}, 1},
+        {"camara fria", {0, 0}, 1},           // part of a warehouse, without accents
+        {"  CÂMARA   FRIA 2 ", {0, 0}, 1},    // blanks as they come
+        {"fria 2 1234b", {0}, 2},             // over two runs of one line
+        {"expedicao: 02/03/2024", {1, 2}, 2}, // a caption and its value
+        {"20/03/2024", {}, 0},
+        {"", {}, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        const std::vector<TextHit> hits = index.find(QString::fromUtf8(c.typed));
+        EXPECT_EQ(pagesOf(hits), c.pages);
+        if (!hits.empty()) {
+            EXPECT_EQ(hits.front().boxes.size(), c.boxesOfFirst);
+        }
+    }
+    // The hit's box is the run of the side on the page.
+    const std::vector<TextHit> hits = index.find("1234B");
+    ASSERT_EQ(hits.size(), 1u);
+    const TextRun* run = gen.document()->page(0)->findText("1234B");
+    ASSERT_NE(run, nullptr);
+    EXPECT_EQ(hits[0].boxes.at(0), Page::rectMm(*run));
+}
+
+TEST(FindAndOutlineTest, SearchStartedEarlyFindsHitsOnPagesMadeLater)
+{
+    Plant plant;
+    Generator gen(plant.report, plant.options());
+    ASSERT_TRUE(gen.nextPage());
+    TextSearch search(gen.document()->textIndex(), "1234a");
+    EXPECT_EQ(search.update(), 1);
+    EXPECT_EQ(search.update(), 0); // nothing new, nothing counted twice
+    gen.run();
+    EXPECT_EQ(search.update(), 1);
+    EXPECT_EQ(pagesOf(search.hits()), (std::vector<int>{0, 2}));
+}
+
+TEST(FindAndOutlineTest, OutlineFollowsTheOutlineGroupsAndHeadingsNameEveryGroup)
+{
+    Plant plant;
+    Generator gen(plant.report, plant.options());
+    gen.run();
+    const auto outline = gen.document()->outline();
+    ASSERT_EQ(outline.size(), 2u);
+    EXPECT_EQ(outline[0].title, "Linha de Produção: Linha 1");
+    EXPECT_EQ(outline[0].page, 0);
+    ASSERT_EQ(outline[0].children.size(), 2u);
+    EXPECT_EQ(outline[0].children[0].title, "Data de Expedição: 01/03/2024");
+    EXPECT_EQ(outline[0].children[1].page, 1);
+    EXPECT_TRUE(outline[0].children[0].children.empty()); // classifications stay out
+    EXPECT_EQ(outline[1].page, 2);
+    ASSERT_EQ(outline[1].children.size(), 1u);
+    EXPECT_EQ(outline[1].children[0].page, 2);
+
+    // Headings over each hit, classification included.
+    GroupTrail trail(gen.document()->groupStarts(), 3);
+    QList<QStringList> headings;
+    for (const TextHit& h : gen.document()->textIndex().find("1234"))
+        headings << trail.at(h.page, h.boxes.front().top());
+    EXPECT_EQ(headings,
+              (QList<QStringList>{{"Linha de Produção: Linha 1", "Data de Expedição: 01/03/2024", "A"},
+                                  {"Linha de Produção: Linha 1", "Data de Expedição: 01/03/2024", "B"},
+                                  {"Linha de Produção: Linha 2", "Data de Expedição: 02/03/2024", "A"}}));
+}
+
+TEST(FindAndOutlineTest, PdfBookmarksReadBackPointAtTheGroupPages)
+{
+    Plant plant;
+    plant.report.preview().outline = true;
+    QTemporaryDir dir;
+    const QString file = dir.filePath("plant.pdf");
+    ASSERT_EQ(PdfDevice::print(plant.report, file), 3);
+    QProcess qpdf;
+    qpdf.start("qpdf", {"--json", "--json-key=outlines", file});
+    ASSERT_TRUE(qpdf.waitForFinished(30000));
+    ASSERT_EQ(qpdf.exitCode(), 0) << qpdf.readAllStandardError().toStdString();
+    const QJsonArray top = QJsonDocument::fromJson(qpdf.readAllStandardOutput()).object().value("outlines").toArray();
+    // title, page counted from 1, children
+    auto read = [](const QJsonObject& o) {
+        return std::make_pair(o.value("title").toString(), o.value("destpageposfrom1").toInt());
+    };
+    ASSERT_EQ(top.size(), 2);
+    EXPECT_EQ(read(top[0].toObject()), std::make_pair(QString("Linha de Produção: Linha 1"), 1));
+    EXPECT_EQ(read(top[1].toObject()), std::make_pair(QString("Linha de Produção: Linha 2"), 3));
+    const QJsonArray days = top[0].toObject().value("kids").toArray();
+    ASSERT_EQ(days.size(), 2);
+    EXPECT_EQ(read(days[0].toObject()), std::make_pair(QString("Data de Expedição: 01/03/2024"), 1));
+    EXPECT_EQ(read(days[1].toObject()), std::make_pair(QString("Data de Expedição: 02/03/2024"), 2));
+    EXPECT_TRUE(days[0].toObject().value("kids").toArray().isEmpty());
+
+    // Off: no outline in the file.
+    plant.report.preview().outline = false;
+    ASSERT_EQ(PdfDevice::print(plant.report, file), 3);
+    qpdf.start("qpdf", {"--json", "--json-key=outlines", file});
+    ASSERT_TRUE(qpdf.waitForFinished(30000));
+    EXPECT_TRUE(QJsonDocument::fromJson(qpdf.readAllStandardOutput()).object().value("outlines").toArray().isEmpty());
+}
