@@ -55,7 +55,7 @@ QString rendered(db::Field& f)
 }
 
 // Rows one a line, cells separated by '|'.
-QString rowsOf(Query& q)
+QString answerText(Query& q)
 {
     QStringList rows;
     for (q.first(); !q.eof(); q.next()) {
@@ -82,7 +82,7 @@ const QString kRefused = QStringLiteral("refused: ");
 
 struct Case {
     const char* sql;
-    QString oracle;   // rows as rowsOf writes them, or kRefused + the user's wording
+    QString oracle;   // rows as answerText writes them, or kRefused + the user's wording
 };
 
 class DialectAgreement : public ::testing::Test {
@@ -152,7 +152,7 @@ protected:
             w.open();
             return kRefused + w.field(0).asString();
         }
-        return rowsOf(q);
+        return answerText(q);
     }
 
     static void check(const std::vector<Case>& cases, const std::function<QString(const char*)>& sqlOf)
