@@ -129,8 +129,6 @@ Options parse(QStringList args)
     return o;
 }
 
-// Writing an output over a file the run reads would destroy the input: refused, whichever name
-// or link reaches it.
 // The suite's side before DBSync: its own connection with role, national settings and
 // company, and the session rows left for the module.
 std::unique_ptr<db::Database> hostConnection(const db::DeploymentSettings& settings, const Options& o)
@@ -151,7 +149,8 @@ bool sameFile(const QString& a, const QString& b)
            && sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
 }
 
-// An output written over the settings or the database would silently destroy them.
+// An output written over the settings or the database would silently destroy them; refused,
+// whichever name or link reaches them.
 void refuseOutputsOverInputs(const Options& o, const QString& settingsPath, const db::DeploymentSettings& settings)
 {
     QStringList inputs{settingsPath};
@@ -171,6 +170,13 @@ void refuseOutputsOverInputs(const Options& o, const QString& settingsPath, cons
             if (sameFile(output, input))
                 throw EInvalidArgument(QStringLiteral("%1: '%2' is an input of this run (%3); choose another file")
                                            .arg(option, output, QDir::cleanPath(input)));
+    // Two outputs on one file: the second would silently replace the first.
+    for (qsizetype i = 0; i < outputs.size(); ++i)
+        for (qsizetype j = i + 1; j < outputs.size(); ++j)
+            if (QFileInfo(outputs[i].second).absoluteFilePath() == QFileInfo(outputs[j].second).absoluteFilePath()
+                || sameFile(outputs[i].second, outputs[j].second))
+                throw EInvalidArgument(QStringLiteral("%1 and %2 name the same file '%3'; give each its own")
+                                           .arg(outputs[i].first, outputs[j].first, outputs[j].second));
 }
 
 void saveShot(QWidget& widget, const QString& dir, const QString& name)

@@ -103,4 +103,14 @@ TEST_F(ShippingMappingExport, RefusesToWriteOverAnInput)
     EXPECT_EQ(digest(demo("valto.ini")), ini);
 }
 
+TEST_F(ShippingMappingExport, RefusesOneFileForTwoOutputs)
+{
+    const QString out = dir->filePath(QStringLiteral("both.out"));
+    const Outcome r = runner(run({QStringLiteral("--pdf"), out, QStringLiteral("--xlsx"),
+                                  dir->filePath(QStringLiteral("demo/../both.out"))}));
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_TRUE(r.err.contains(QStringLiteral("--pdf and --xlsx name the same file"))) << r.err.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(out));
+}
+
 } // namespace
