@@ -270,7 +270,10 @@ void createSchema(PGconn* admin)
 void createIndexes(PGconn* admin)
 {
     exec(admin, refserver::postgresIndexDdl());
-    exec(admin, QStringLiteral("ANALYZE"));
+    // VACUUM too: a freshly loaded table has no visibility map yet, so every index-only scan
+    // of the report's joins would still read the table's rows (a plant just copied ran its
+    // report about a fifth slower than the same plant once vacuumed).
+    exec(admin, QStringLiteral("VACUUM (ANALYZE)"));
 }
 
 } // namespace valto::pgserver

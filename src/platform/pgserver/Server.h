@@ -56,7 +56,7 @@ QStringList definerFunctions();
 // Extensions (orafce, pgcrypto), schemas, data tables, error wordings (the reference
 // server's rows plus PostgreSQL's own), the server's functions, views, policies and grants.
 void createSchema(PGconn* admin);
-// The data tables' indexes, then ANALYZE: run after loading.
+// The data tables' indexes, then VACUUM (ANALYZE): run after loading, outside a transaction.
 void createIndexes(PGconn* admin);
 
 // Creates or updates the login role for userName (lower-cased: Oracle names ignore case) with
