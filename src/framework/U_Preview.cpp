@@ -399,6 +399,13 @@ QFrame* TF_Preview::buildFindPanel()
         b->setToolTip(hint);
         b->setAutoRaise(true);
         b->setFocusPolicy(Qt::NoFocus);
+        // captioned like the toolbar's own buttons
+        QFont f = b->font();
+        f.setBold(true);
+        b->setFont(f);
+        QPalette pal = b->palette();
+        pal.setColor(QPalette::ButtonText, QColor(ui::kNavy));
+        b->setPalette(pal);
         return b;
     };
     B_Anterior = textButton(QStringLiteral("B_Anterior"), QStringLiteral("Anterior"),
