@@ -8,8 +8,10 @@
 #include "platform/ui/ModalSeams.h"
 #include "platform/ui/SpeedButton.h"
 #include "platform/ui/Style.h"
+#include "platform/report/FindCursor.h"
+#include "platform/report/Outline.h"
+#include "platform/report/Page.h"
 #include "platform/report/Report.h"
-#include "platform/report/widgets/ReportViewer.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -17,12 +19,16 @@
 #include <QFrame>
 #include <QGuiApplication>
 #include <QHBoxLayout>
+#include <QHeaderView>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QScreen>
 #include <QScrollBar>
 #include <QShowEvent>
+#include <QSplitter>
 #include <QToolButton>
+#include <QTreeWidget>
 #include <QVBoxLayout>
 
 #include <limits>
@@ -65,6 +71,19 @@ QLabel* groupTitle(QFrame* panel, const QString& text)
     return label;
 }
 
+// The outline item's page (0-based).
+constexpr int kPageRole = Qt::UserRole;
+
+} // namespace
+
+void PreviewViewer::showMarked(int index, const std::vector<QRectF>& boxes)
+{
+    Q_UNUSED(boxes);
+    gotoPage(index + 1);
+}
+
+namespace {
+
 } // namespace
 
 EngineViewer::EngineViewer(QWidget* parent)
@@ -83,6 +102,7 @@ EngineViewer::EngineViewer(QWidget* parent)
     });
     connect(m_viewer, &valto::report::ReportViewer::pageChanged, this, &PreviewViewer::pageChange);
     connect(m_viewer, &valto::report::ReportViewer::statusChanged, this, &PreviewViewer::statusChange);
+    connect(m_viewer, &valto::report::ReportViewer::pagesAdded, this, &PreviewViewer::pagesAdded);
     // The keyboard stays with the preview's page field; the viewer is driven through it.
     for (QWidget* child : m_viewer->findChildren<QWidget*>())
         child->setFocusPolicy(Qt::NoFocus);
@@ -171,6 +191,16 @@ QScrollBar* EngineViewer::horizontalBar() const
     return m_viewer->horizontalScrollBar();
 }
 
+std::shared_ptr<const valto::report::Document> EngineViewer::document() const
+{
+    return m_viewer->document();
+}
+
+void EngineViewer::showMarked(int index, const std::vector<QRectF>& boxes)
+{
+    m_viewer->showMarked(index, boxes);
+}
+
 TF_Preview::TF_Preview(QWidget* parent)
     : TF_Preview(makeViewer(), parent)
 {
@@ -178,6 +208,8 @@ TF_Preview::TF_Preview(QWidget* parent)
 
 TF_Preview::TF_Preview(std::unique_ptr<PreviewViewer> viewer, QWidget* parent)
     : QWidget(parent, Qt::Window)
+    , m_find(std::make_unique<valto::report::FindCursor>())
+    , m_outlineFeed(std::make_unique<valto::report::OutlineFeed>())
 {
     build(std::move(viewer));
 }
@@ -213,7 +245,24 @@ void TF_Preview::build(std::unique_ptr<PreviewViewer> viewer)
     ppViewer1->setParent(this);
     ppViewer1->setObjectName(QStringLiteral("ppViewer1"));
     ppViewer1->setFocusPolicy(Qt::NoFocus);
-    root->addWidget(ppViewer1, 1);
+    Splitter1 = new QSplitter(Qt::Horizontal, this);
+    Splitter1->setObjectName(QStringLiteral("Splitter1"));
+    Splitter1->setChildrenCollapsible(false);
+    TV_Estrutura = new QTreeWidget(Splitter1);
+    TV_Estrutura->setObjectName(QStringLiteral("TV_Estrutura"));
+    TV_Estrutura->setHeaderHidden(true);
+    TV_Estrutura->setColumnCount(1);
+    TV_Estrutura->setMinimumWidth(160);
+    TV_Estrutura->setToolTip(QStringLiteral("Estrutura do relatório"));
+    TV_Estrutura->header()->setStretchLastSection(false);
+    TV_Estrutura->header()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
+    TV_Estrutura->hide();
+    Splitter1->addWidget(TV_Estrutura);
+    Splitter1->addWidget(ppViewer1);
+    Splitter1->setStretchFactor(0, 0);
+    Splitter1->setStretchFactor(1, 1);
+    Splitter1->setSizes({240, 800});
+    root->addWidget(Splitter1, 1);
 
     root->addWidget(buildStatusLine());
 
@@ -259,6 +308,7 @@ QFrame* TF_Preview::buildToolbar()
     groups->setSpacing(2);
     groups->addWidget(buildPagingPanel());
     groups->addWidget(buildZoomPanel());
+    groups->addWidget(buildFindPanel());
     buttons->addWidget(Panel4);
     buttons->addStretch(1);
     return ToolBar1;
@@ -326,6 +376,54 @@ QFrame* TF_Preview::buildZoomPanel()
     return Panel3;
 }
 
+QFrame* TF_Preview::buildFindPanel()
+{
+    Panel5 = groupPanel(Panel4, QStringLiteral("Panel5"), QSize(330, 49));
+    Label3 = groupTitle(Panel5, QStringLiteral("Localizar"));
+    auto* findLayout = new QVBoxLayout(Panel5);
+    findLayout->setContentsMargins(6, 1, 6, 2);
+    findLayout->setSpacing(0);
+    findLayout->addWidget(Label3);
+    auto* row = new QHBoxLayout;
+    row->setSpacing(2);
+    findLayout->addLayout(row);
+    E_Localiza = new QLineEdit(Panel5);
+    E_Localiza->setObjectName(QStringLiteral("E_Localiza"));
+    E_Localiza->setToolTip(QStringLiteral("Localizar no relatório (Ctrl+F)"));
+    E_Localiza->setClearButtonEnabled(true);
+    E_Localiza->setFixedWidth(140);
+    const auto textButton = [this](const QString& name, const QString& caption, const QString& hint) {
+        auto* b = new QToolButton(Panel5);
+        b->setObjectName(name);
+        b->setText(caption);
+        b->setToolTip(hint);
+        b->setAutoRaise(true);
+        b->setFocusPolicy(Qt::NoFocus);
+        // captioned like the toolbar's own buttons
+        QFont f = b->font();
+        f.setBold(true);
+        b->setFont(f);
+        QPalette pal = b->palette();
+        pal.setColor(QPalette::ButtonText, QColor(ui::kNavy));
+        b->setPalette(pal);
+        return b;
+    };
+    B_Anterior = textButton(QStringLiteral("B_Anterior"), QStringLiteral("Anterior"),
+                            QStringLiteral("Ocorrência anterior (Shift+F3)"));
+    B_Proxima = textButton(QStringLiteral("B_Proxima"), QStringLiteral("Próxima"),
+                           QStringLiteral("Próxima ocorrência (F3)"));
+    L_Ocorrencias = new QLabel(Panel5);
+    L_Ocorrencias->setObjectName(QStringLiteral("L_Ocorrencias"));
+    L_Ocorrencias->setMinimumWidth(60);
+    L_Ocorrencias->setAlignment(Qt::AlignCenter);
+    row->addWidget(E_Localiza);
+    row->addWidget(B_Anterior);
+    row->addWidget(B_Proxima);
+    row->addWidget(L_Ocorrencias, 1);
+    Panel5->hide();
+    return Panel5;
+}
+
 QFrame* TF_Preview::buildStatusLine()
 {
     Panel1 = new QFrame(this);
@@ -366,6 +464,20 @@ void TF_Preview::buildContextMenu()
     Zoom1 = item(QStringLiteral("Zoom1"), QStringLiteral("Zoom"), QKeySequence(Qt::CTRL | Qt::Key_Z));
     PopupMenu1->addSeparator()->setObjectName(QStringLiteral("N3"));
     Sair1 = item(QStringLiteral("Sair1"), QStringLiteral("Sair"), QKeySequence(Qt::Key_Escape));
+
+    // Only while the find box is shown (applyPreviewAids); kept out of the context menu.
+    const auto findKey = [this](const QString& name, const QKeySequence& key) {
+        auto* a = new QAction(this);
+        a->setObjectName(name);
+        a->setShortcut(key);
+        a->setShortcutContext(Qt::WindowShortcut);
+        a->setEnabled(false);
+        addAction(a);
+        return a;
+    };
+    Localizar1 = findKey(QStringLiteral("Localizar1"), QKeySequence(Qt::CTRL | Qt::Key_F));
+    LocalizarProxima1 = findKey(QStringLiteral("LocalizarProxima1"), QKeySequence(Qt::Key_F3));
+    LocalizarAnterior1 = findKey(QStringLiteral("LocalizarAnterior1"), QKeySequence(Qt::SHIFT | Qt::Key_F3));
 }
 
 void TF_Preview::connectEvents()
@@ -388,11 +500,24 @@ void TF_Preview::connectEvents()
     guardedConnect(Irparapgina1, &QAction::triggered, this, [this] { Irparapgina1Click(); });
     guardedConnect(Zoom1, &QAction::triggered, this, [this] { Zoom1Click(); });
     guardedConnect(Sair1, &QAction::triggered, this, [this] { Sair1Click(); });
+    guardedConnect(Localizar1, &QAction::triggered, this, [this] { Localizar1Click(); });
+    guardedConnect(LocalizarProxima1, &QAction::triggered, this, [this] { B_ProximaClick(); });
+    guardedConnect(LocalizarAnterior1, &QAction::triggered, this, [this] { B_AnteriorClick(); });
+    guardedConnect(E_Localiza, &QLineEdit::textChanged, this, [this] { E_LocalizaChange(); });
+    guardedConnect(E_Localiza, &QLineEdit::returnPressed, this, [this] { B_ProximaClick(); });
+    guardedConnect(B_Proxima, &QToolButton::clicked, this, [this] { B_ProximaClick(); });
+    guardedConnect(B_Anterior, &QToolButton::clicked, this, [this] { B_AnteriorClick(); });
+    guardedConnect(TV_Estrutura, &QTreeWidget::itemClicked, this,
+                   [this](QTreeWidgetItem* item) { TV_EstruturaActivate(item); });
+    guardedConnect(TV_Estrutura, &QTreeWidget::itemActivated, this,
+                   [this](QTreeWidgetItem* item) { TV_EstruturaActivate(item); });
+    guardedConnect(ppViewer1, &PreviewViewer::pagesAdded, this, [this] { ppViewer1PagesAdded(); });
 }
 
 void TF_Preview::Execute(valto::report::Report& Report)
 {
     ppViewer1->setReport(&Report);
+    applyPreviewAids();
     setWindowState(Qt::WindowMaximized);
     ui::seams().runModal(*this);
 }
@@ -417,6 +542,17 @@ void TF_Preview::FormShow()
     const QSignalBlocker block(AdrockComboBox1);
     AdrockComboBox1->setCurrentIndex(0);
     NumEdit1->setFocus(Qt::OtherFocusReason);
+}
+
+void TF_Preview::applyPreviewAids()
+{
+    const valto::report::Report* report = ppViewer1->report();
+    const bool find = report && report->preview().textSearch;
+    const bool outline = report && report->preview().outline;
+    Panel5->setVisible(find);
+    for (QAction* a : {Localizar1, LocalizarProxima1, LocalizarAnterior1})
+        a->setEnabled(find);
+    TV_Estrutura->setVisible(outline);
 }
 
 void TF_Preview::SpeedButton3Click()
@@ -562,6 +698,107 @@ void TF_Preview::Zoom1Click()
 void TF_Preview::Sair1Click()
 {
     B_Sair->click();
+}
+
+void TF_Preview::Localizar1Click()
+{
+    E_Localiza->setFocus(Qt::ShortcutFocusReason);
+    E_Localiza->selectAll();
+}
+
+void TF_Preview::E_LocalizaChange()
+{
+    // A changed text is a new search, made when the reader asks for the next hit.
+    if (!m_find->isActive())
+        return;
+    m_find->clear();
+    L_Ocorrencias->clear();
+    ppViewer1->showMarked(ppViewer1->absolutePageNo() - 1, {});
+}
+
+void TF_Preview::B_ProximaClick()
+{
+    if (!Panel5->isVisible())
+        return;
+    const QString text = E_Localiza->text();
+    const auto document = ppViewer1->document();
+    if (text.trimmed().isEmpty() || !document) {
+        m_find->clear();
+        L_Ocorrencias->clear();
+        return;
+    }
+    // Same text in the same production: the next hit; otherwise a new search from the page shown.
+    if (m_find->isActive() && m_find->text() == text && m_find->document() == document.get())
+        m_find->next();
+    else
+        m_find->start(document, text, ppViewer1->absolutePageNo() - 1);
+    showCurrentHit();
+}
+
+void TF_Preview::B_AnteriorClick()
+{
+    if (!Panel5->isVisible())
+        return;
+    const auto document = ppViewer1->document();
+    if (m_find->isActive() && m_find->text() == E_Localiza->text() && m_find->document() == document.get()) {
+        m_find->prior();
+        showCurrentHit();
+        return;
+    }
+    B_ProximaClick();
+}
+
+void TF_Preview::showCurrentHit()
+{
+    L_Ocorrencias->setText(m_find->countText());
+    if (const valto::report::TextHit* hit = m_find->hit())
+        ppViewer1->showMarked(hit->page, hit->boxes);
+}
+
+void TF_Preview::TV_EstruturaActivate(QTreeWidgetItem* Item)
+{
+    if (Item)
+        ppViewer1->gotoPage(Item->data(0, kPageRole).toInt() + 1);
+}
+
+void TF_Preview::ppViewer1PagesAdded()
+{
+    const auto document = ppViewer1->document();
+    if (m_find->isActive()) {
+        if (m_find->document() != document.get()) {
+            m_find->clear(); // a new production: its pages are other pages
+            L_Ocorrencias->clear();
+        } else if (m_find->update()) {
+            showCurrentHit();
+        } else {
+            L_Ocorrencias->setText(m_find->countText());
+        }
+    }
+    growOutline();
+}
+
+void TF_Preview::growOutline()
+{
+    if (TV_Estrutura->isHidden())
+        return;
+    const auto document = ppViewer1->document();
+    if (document != m_outlineDocument) {
+        TV_Estrutura->clear();
+        m_outlineItems.clear();
+        *m_outlineFeed = {};
+        m_outlineDocument = document;
+    }
+    if (!document)
+        return;
+    for (const valto::report::OutlineFeed::Node& n :
+         m_outlineFeed->take(document->groupStarts(), document->pageCount())) {
+        auto* item = n.parent < 0 ? new QTreeWidgetItem(TV_Estrutura)
+                                  : new QTreeWidgetItem(m_outlineItems.at(size_t(n.parent)));
+        item->setText(0, n.title);
+        item->setToolTip(0, QStringLiteral("%1 — página %2").arg(n.title).arg(n.page + 1));
+        item->setData(0, kPageRole, n.page);
+        m_outlineItems.push_back(item);
+    }
 }
 
 } // namespace valto::framework

@@ -1,19 +1,28 @@
 #pragma once
 
+#include <QRectF>
 #include <QWidget>
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 class QComboBox;
 class QFrame;
 class QLabel;
+class QLineEdit;
+class QSplitter;
+class QTreeWidget;
+class QTreeWidgetItem;
 class QMenu;
 class QAction;
 class QScrollBar;
 class QToolButton;
 
 namespace valto::report {
+class Document;
+class FindCursor;
+class OutlineFeed;
 class Report;
 class ReportViewer;
 }
@@ -50,10 +59,16 @@ public:
     // The scroll box: positions run from 0 to maximum(), which is the bottom of the page.
     virtual QScrollBar* verticalBar() const = 0;
     virtual QScrollBar* horizontalBar() const = 0;
+    // The pages made so far, for the find box and the outline; none by default.
+    virtual std::shared_ptr<const valto::report::Document> document() const { return {}; }
+    // Turns to page `index` (0-based, made) with the boxes (mm) marked; no boxes: no mark.
+    virtual void showMarked(int index, const std::vector<QRectF>& boxes);
 
 signals:
     void pageChange();
     void statusChange();
+    // More pages were made, or a new production began.
+    void pagesAdded();
 };
 
 // The report engine's viewer behind the preview's interface. Errors of background page
@@ -81,13 +96,16 @@ public:
     void print() override;
     QScrollBar* verticalBar() const override;
     QScrollBar* horizontalBar() const override;
+    std::shared_ptr<const valto::report::Document> document() const override;
+    void showMarked(int index, const std::vector<QRectF>& boxes) override;
 
 private:
     valto::report::ReportViewer* m_viewer;
 };
 
 // Report preview: toolbar, page field, zoom list, status line and keyboard paging around a
-// report viewer; shown modally by Execute.
+// report viewer; shown modally by Execute. When the report asks for them, a find box on the
+// toolbar and an outline panel beside the pages; both follow the pages as they are made.
 class TF_Preview : public QWidget {
     Q_OBJECT
 public:
@@ -123,6 +141,12 @@ public:
     void Irparapgina1Click();
     void Zoom1Click();
     void Sair1Click();
+    void Localizar1Click();
+    void E_LocalizaChange();
+    void B_ProximaClick();
+    void B_AnteriorClick();
+    void TV_EstruturaActivate(QTreeWidgetItem* Item);
+    void ppViewer1PagesAdded();
 
     // Controls.
     QFrame* ToolBar1 = nullptr;
@@ -139,6 +163,14 @@ public:
     QFrame* Panel3 = nullptr;
     QLabel* Label2 = nullptr; // "Zoom"
     QComboBox* AdrockComboBox1 = nullptr;
+    QFrame* Panel5 = nullptr; // find box, shown when the report asks for text search
+    QLabel* Label3 = nullptr; // "Localizar"
+    QLineEdit* E_Localiza = nullptr;
+    QToolButton* B_Anterior = nullptr;
+    QToolButton* B_Proxima = nullptr;
+    QLabel* L_Ocorrencias = nullptr; // "3 de 17"
+    QSplitter* Splitter1 = nullptr;
+    QTreeWidget* TV_Estrutura = nullptr; // outline, shown when the report asks for it
     PreviewViewer* ppViewer1 = nullptr;
     QFrame* Panel1 = nullptr;
     QLabel* L_Status = nullptr;
@@ -147,6 +179,9 @@ public:
     QAction* Irparapgina1 = nullptr;
     QAction* Zoom1 = nullptr;
     QAction* Sair1 = nullptr;
+    QAction* Localizar1 = nullptr;        // Ctrl+F
+    QAction* LocalizarProxima1 = nullptr; // F3
+    QAction* LocalizarAnterior1 = nullptr; // Shift+F3
 
 protected:
     void showEvent(QShowEvent* e) override;
@@ -157,11 +192,21 @@ private:
     QFrame* buildToolbar();
     QFrame* buildPagingPanel();
     QFrame* buildZoomPanel();
+    QFrame* buildFindPanel();
+    // Shows or hides the find box and the outline as the report asks.
+    void applyPreviewAids();
+    // Turns to the current hit, or says there is none.
+    void showCurrentHit();
+    void growOutline();
     QFrame* buildStatusLine();
     void buildContextMenu();
     void connectEvents();
 
     bool Executed = false;
+    std::unique_ptr<valto::report::FindCursor> m_find;
+    std::unique_ptr<valto::report::OutlineFeed> m_outlineFeed;
+    std::vector<QTreeWidgetItem*> m_outlineItems; // by the feed's node number
+    std::shared_ptr<const valto::report::Document> m_outlineDocument; // the production the tree shows
 };
 
 } // namespace valto::framework

@@ -2,6 +2,7 @@
 
 #include "FakeViewer.h"
 #include "framework/NumEdit.h"
+#include "platform/report/Report.h"
 #include "platform/ui/Application.h"
 #include "support/ScriptedModalSeams.h"
 
@@ -18,11 +19,11 @@ using namespace valto::ui;
 
 namespace {
 
-// Stands in for the report: the fake viewer never reads it.
+// An empty report: the fake viewer makes no pages of it, but the window reads its preview options.
 valto::report::Report& someReport()
 {
-    static char storage;
-    return reinterpret_cast<valto::report::Report&>(storage);
+    static valto::report::Report report;
+    return report;
 }
 
 struct PreviewFixture : testing::Test {

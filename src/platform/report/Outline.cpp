@@ -20,6 +20,22 @@ std::vector<OutlineNode> buildOutline(const std::vector<GroupStart>& starts)
     return roots;
 }
 
+std::vector<OutlineFeed::Node> OutlineFeed::take(const std::vector<GroupStart>& starts, int pagesMade)
+{
+    std::vector<Node> out;
+    for (; m_next < starts.size() && starts[m_next].page < pagesMade; ++m_next) {
+        const GroupStart& s = starts[m_next];
+        if (!s.outline)
+            continue;
+        // the same nesting as buildOutline
+        while (!m_open.empty() && m_open.back().first >= s.group)
+            m_open.pop_back();
+        out.push_back(Node{m_open.empty() ? -1 : m_open.back().second, s.title, s.page, s.top});
+        m_open.emplace_back(s.group, m_nodes++);
+    }
+    return out;
+}
+
 GroupTrail::GroupTrail(const std::vector<GroupStart>& starts, int groupCount)
     : m_starts(starts), m_current(static_cast<size_t>(groupCount))
 {

@@ -28,6 +28,25 @@ struct OutlineNode {
 // outline group; a level whose header never printed is skipped.
 std::vector<OutlineNode> buildOutline(const std::vector<GroupStart>& starts);
 
+// Hands out the outline's nodes as the pages they start on are made, each with its parent, so
+// a tree view grows in place (keeping what the reader opened) instead of being rebuilt.
+class OutlineFeed {
+public:
+    struct Node {
+        int parent = -1; // an earlier node's number, in the order handed out; -1: top level
+        QString title;
+        int page = 0;
+        double top = 0;
+    };
+    // The nodes of starts on pages [0, pagesMade) not handed out before; starts come in page order.
+    std::vector<Node> take(const std::vector<GroupStart>& starts, int pagesMade);
+
+private:
+    size_t m_next = 0;
+    int m_nodes = 0;
+    std::vector<std::pair<int, int>> m_open; // group, node number: outermost first
+};
+
 // The group headings in force at points of the report, asked for in page order.
 class GroupTrail {
 public:

@@ -33,6 +33,7 @@ void ScreenDevice::start()
     Generator::Options opt;
     opt.keepPages = true;
     opt.clock = m_clock;
+    opt.indexText = m_report->preview().textSearch;
     m_gen = std::make_unique<Generator>(*m_report, opt);
     m_document = m_gen->document();
     emit pageAdded(0);

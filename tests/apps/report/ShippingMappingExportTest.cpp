@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -111,6 +112,25 @@ TEST_F(ShippingMappingExport, RefusesOneFileForTwoOutputs)
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_TRUE(r.err.contains(QStringLiteral("--pdf and --xlsx name the same file"))) << r.err.toStdString();
     EXPECT_FALSE(QFileInfo::exists(out));
+}
+
+// --find: the hits with their pages and a count; no hit is exit code 1, as grep does.
+TEST_F(ShippingMappingExport, FindPrintsTheHitsAndFailsWhenNothingMatches)
+{
+    // Each shipping day's header says "Data de Expedição:"; typed in capitals, without accents.
+    const Outcome found = runner(run({QStringLiteral("--find"), QStringLiteral("DATA DE EXPEDICAO")}));
+    EXPECT_EQ(found.exitCode, 0) << found.err.toStdString();
+    const QRegularExpression count(QStringLiteral("shipping-mapping: (\\d+) hits of \"DATA DE EXPEDICAO\" on (\\d+) pages"));
+    const QRegularExpressionMatch m = count.match(found.out);
+    ASSERT_TRUE(m.hasMatch()) << found.out.toStdString();
+    EXPECT_GT(m.captured(1).toInt(), 0);
+    EXPECT_EQ(found.out.count(QStringLiteral("\npage ")) + (found.out.startsWith(QStringLiteral("page ")) ? 1 : 0),
+              m.captured(1).toInt())
+        << "one line per hit";
+
+    const Outcome none = runner(run({QStringLiteral("--find"), QStringLiteral("20/03/1999")}));
+    EXPECT_EQ(none.exitCode, 1) << none.err.toStdString();
+    EXPECT_TRUE(none.out.contains(QStringLiteral("0 hits of \"20/03/1999\""))) << none.out.toStdString();
 }
 
 } // namespace

@@ -113,3 +113,46 @@ TEST(DeploymentSettings, AMalformedNumberIsAnErrorNamingTheSetting)
     EXPECT_EQ(load("port=").port, QString());
     EXPECT_EQ(load("port=5432, 5433").port, QStringLiteral("5432,5433"));   // one per host of a host list
 }
+
+// A site turns the preview aids on with any usual word for yes; anything else leaves them off.
+TEST(DeploymentSettings, ReportOutlineAndTextSearchSwitches)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("valto.ini"));
+    struct Case {
+        const char* value; // nullptr: the key is absent
+        bool on;
+    } cases[] = {
+        {"on", true}, {"yes", true}, {"true", true}, {"1", true}, {" ON ", true}, {"Yes", true},
+        {"off", false}, {"no", false}, {"0", false}, {"", false}, {"enabled", false}, {"2", false}, {nullptr, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.value ? c.value : "(absent)");
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        QByteArray ini = "[database]\ndriver=SQLITE\nserver_name=ref.db\n[report]\nfooter_brand=X\n";
+        if (c.value)
+            ini += QByteArray("outline=\"") + c.value + "\"\ntext_search=\"" + c.value + "\"\n";
+        f.write(ini);
+        f.close();
+        const DeploymentSettings s = DeploymentSettings::load(path);
+        EXPECT_EQ(s.reportOutline, c.on);
+        EXPECT_EQ(s.reportTextSearch, c.on);
+    }
+    // Each switch on its own.
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write("[database]\ndriver=SQLITE\n[report]\ntext_search=yes\n");
+    f.close();
+    const DeploymentSettings s = DeploymentSettings::load(path);
+    EXPECT_FALSE(s.reportOutline);
+    EXPECT_TRUE(s.reportTextSearch);
+
+    // Written back, read back.
+    DeploymentSettings w;
+    w.reportOutline = true;
+    w.write(path);
+    const DeploymentSettings r = DeploymentSettings::load(path);
+    EXPECT_TRUE(r.reportOutline);
+    EXPECT_FALSE(r.reportTextSearch);
+}

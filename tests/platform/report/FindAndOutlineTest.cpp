@@ -1,3 +1,4 @@
+#include "platform/report/FindCursor.h"
 #include "platform/report/Generator.h"
 #include "platform/report/PdfDevice.h"
 #include "platform/report/Pipeline.h"
@@ -8,6 +9,7 @@
 #include <QJsonObject>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <functional>
 #include <gtest/gtest.h>
 
 #include "QtPrinters.h"
@@ -174,4 +176,82 @@ TEST(FindAndOutlineTest, PdfBookmarksReadBackPointAtTheGroupPages)
     qpdf.start("qpdf", {"--json", "--json-key=outlines", file});
     ASSERT_TRUE(qpdf.waitForFinished(30000));
     EXPECT_TRUE(QJsonDocument::fromJson(qpdf.readAllStandardOutput()).object().value("outlines").toArray().isEmpty());
+}
+
+TEST(FindAndOutlineTest, FindCursorWalksHitsThatKeepComingAndWrapsAround)
+{
+    Plant plant;
+    Generator gen(plant.report, plant.options());
+    ASSERT_TRUE(gen.nextPage());
+    FindCursor cursor;
+    EXPECT_EQ(cursor.countText(), "");
+    cursor.start(gen.document(), "1234a", 0);
+    EXPECT_EQ(cursor.countText(), "1 de 1");
+    FindCursor waiting; // nothing on the pages made so far
+    waiting.start(gen.document(), "77a", 0);
+    EXPECT_EQ(waiting.countText(), "0 de 0");
+    EXPECT_FALSE(waiting.next());
+
+    ASSERT_TRUE(gen.nextPage());
+    EXPECT_TRUE(waiting.update()) << "the first hit to come becomes current";
+    ASSERT_NE(waiting.hit(), nullptr);
+    EXPECT_EQ(waiting.hit()->page, 1);
+    EXPECT_EQ(waiting.countText(), "1 de 1");
+
+    gen.run();
+    EXPECT_FALSE(cursor.update()) << "a later hit joins the count without moving the reader";
+    EXPECT_EQ(cursor.countText(), "1 de 2");
+    ASSERT_TRUE(cursor.next());
+    EXPECT_EQ(cursor.hit()->page, 2);
+    EXPECT_EQ(cursor.countText(), "2 de 2");
+    ASSERT_TRUE(cursor.next());
+    EXPECT_EQ(cursor.countText(), "1 de 2");
+    ASSERT_TRUE(cursor.prior());
+    EXPECT_EQ(cursor.countText(), "2 de 2");
+
+    cursor.start(gen.document(), "CAMARA FRIA", 1); // hits only before the page shown: wraps
+    EXPECT_EQ(cursor.countText(), "1 de 2");
+    cursor.start(gen.document(), "1234A", 1);
+    EXPECT_EQ(cursor.hit()->page, 2);
+    cursor.start(gen.document(), "20/03/2024", 0);
+    EXPECT_EQ(cursor.countText(), "0 de 0");
+    EXPECT_EQ(cursor.hit(), nullptr);
+    EXPECT_FALSE(cursor.prior());
+    cursor.clear();
+    EXPECT_EQ(cursor.countText(), "");
+}
+
+TEST(FindAndOutlineTest, OutlineFeedGrowsPageByPageIntoTheFinishedTree)
+{
+    Plant plant;
+    Generator gen(plant.report, plant.options());
+    OutlineFeed feed;
+    std::vector<std::pair<int, OutlineFeed::Node>> handed; // pages made then, node
+    while (gen.nextPage())
+        for (const OutlineFeed::Node& n : feed.take(gen.document()->groupStarts(), gen.pageCount()))
+            handed.emplace_back(gen.pageCount(), n);
+    // the tree the parent numbers make
+    std::function<std::vector<OutlineNode>(int)> childrenOf = [&](int parent) {
+        std::vector<OutlineNode> level;
+        for (size_t i = 0; i < handed.size(); ++i) {
+            const OutlineFeed::Node& n = handed[i].second;
+            EXPECT_LT(n.parent, int(i)) << "a parent comes before its children";
+            if (n.parent == parent)
+                level.push_back(OutlineNode{n.title, n.page, n.top, childrenOf(int(i))});
+        }
+        return level;
+    };
+    const std::vector<OutlineNode> roots = childrenOf(-1);
+    for (const auto& [made, node] : handed)
+        EXPECT_LT(node.page, made) << node.title.toStdString() << ": handed out before its page was made";
+    EXPECT_TRUE(feed.take(gen.document()->groupStarts(), gen.pageCount()).empty());
+
+    std::function<QStringList(const std::vector<OutlineNode>&)> show = [&](const std::vector<OutlineNode>& level) {
+        QStringList out;
+        for (const OutlineNode& o : level)
+            out << QString("%1@%2[%3]").arg(o.title).arg(o.page).arg(show(o.children).join(", "));
+        return out;
+    };
+    EXPECT_EQ(show(roots), show(gen.document()->outline()));
+    EXPECT_EQ(handed.size(), 5u);
 }

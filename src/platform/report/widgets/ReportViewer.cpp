@@ -113,6 +113,33 @@ public:
 
     bool hasPage() const { return m_page != nullptr; }
 
+    // A box in millimetres as pixels from the page's top left, with a little air around the text.
+    QRectF markRect(const QRectF& mm) const
+    {
+        const double ppm = pixelsPerMm();
+        return QRectF(mm.topLeft() * ppm, mm.size() * ppm).adjusted(-2, -1, 2, 1);
+    }
+
+    // Scrolls the fewest pixels that bring `box` (page pixels) into view, with a margin.
+    void ensureVisible(const QRectF& box)
+    {
+        const int margin = 40;
+        QScrollBar* v = verticalScrollBar();
+        const int top = int(box.top()) + ReportViewer::kGutter;
+        const int bottom = int(box.bottom()) + ReportViewer::kGutter;
+        if (top - margin < v->value())
+            v->setValue(top - margin);
+        else if (bottom + margin > v->value() + viewport()->height())
+            v->setValue(bottom + margin - viewport()->height());
+        QScrollBar* h = horizontalScrollBar();
+        const int left = int(box.left()) + ReportViewer::kGutter;
+        const int right = int(box.right()) + ReportViewer::kGutter;
+        if (left - margin < h->value())
+            h->setValue(left - margin);
+        else if (right + margin > h->value() + viewport()->width())
+            h->setValue(right + margin - viewport()->width());
+    }
+
     QSizeF pageSizeMm() const
     {
         if (m_page)
@@ -174,6 +201,14 @@ protected:
         p.drawImage(target.topLeft(), render());
         p.setPen(palette().color(QPalette::Mid));
         p.drawRect(target.adjusted(0, 0, -1, -1));
+        if (m_owner->m_markPage == m_owner->m_page) {
+            // translucent, so the marked text stays readable
+            p.setRenderHint(QPainter::Antialiasing);
+            p.setPen(QPen(QColor(230, 120, 0), 1.5));
+            p.setBrush(QColor(255, 200, 0, 90));
+            for (const QRectF& mm : m_owner->m_marks)
+                p.drawRect(markRect(mm).translated(target.topLeft()));
+        }
     }
     void resizeEvent(QResizeEvent* e) override
     {
@@ -248,6 +283,8 @@ void ReportViewer::setClock(std::function<QDateTime()> clock)
 void ReportViewer::printToDevices()
 {
     m_followLast = false;
+    m_markPage = -1;
+    m_marks.clear();
     m_page = 0;
     m_view->setPage(nullptr, nullptr);
     m_thumbModel->reset(nullptr);
@@ -275,6 +312,7 @@ void ReportViewer::onPagesAdded(int count)
     if (count > 0 && !m_view->hasPage())
         showPage(0, true);
     emit statusChanged();
+    emit pagesAdded(count);
 }
 
 void ReportViewer::onCompleted()
@@ -360,6 +398,31 @@ QScrollBar* ReportViewer::horizontalScrollBar() const { return m_view->horizonta
 int ReportViewer::clientHeight() const { return m_view->viewport()->height(); }
 
 int ReportViewer::clientWidth() const { return m_view->viewport()->width(); }
+
+void ReportViewer::setMarks(int index, std::vector<QRectF> boxes)
+{
+    m_markPage = boxes.empty() ? -1 : index;
+    m_marks = std::move(boxes);
+    if (m_markPage == m_page)
+        scrollToMarks();
+    m_view->viewport()->update();
+}
+
+void ReportViewer::showMarked(int index, std::vector<QRectF> boxes)
+{
+    showPage(index);
+    setMarks(m_page == index ? index : -1, std::move(boxes));
+}
+
+void ReportViewer::scrollToMarks()
+{
+    if (m_marks.empty())
+        return;
+    QRectF all;
+    for (const QRectF& mm : m_marks)
+        all |= m_view->markRect(mm);
+    m_view->ensureVisible(all);
+}
 
 QImage ReportViewer::renderCurrentPage() const { return m_view->render(); }
 

@@ -2,10 +2,12 @@
 
 #include "platform/report/widgets/PrinterDevice.h"
 
+#include <QRectF>
 #include <QWidget>
 #include <exception>
 #include <functional>
 #include <memory>
+#include <vector>
 
 class QAbstractScrollArea;
 class QListView;
@@ -76,18 +78,29 @@ public:
     // Space around the page, in pixels.
     static constexpr int kGutter = 30;
 
+    // Marks boxes (millimetres) on page `index` (0-based): shown whenever that page is, and
+    // scrolled into view now if it is the page shown. An empty list removes the mark.
+    void setMarks(int index, std::vector<QRectF> boxes);
+    // Shows page `index` (already made) with the boxes marked and in view.
+    void showMarked(int index, std::vector<QRectF> boxes);
+    int markedPage() const { return m_markPage; } // -1: none
+    const std::vector<QRectF>& marks() const { return m_marks; }
+
     // Renders the current page at the current zoom (for tests and grabbing).
     QImage renderCurrentPage() const;
 
 signals:
     void pageChanged();
     void statusChanged();
+    // The page count grew (or restarted at 0 on a new production).
+    void pagesAdded(int count);
 
 private:
     void showPage(int index, bool force = false);
     void onPagesAdded(int count);
     void onCompleted();
     void relayout();
+    void scrollToMarks();
 
     std::unique_ptr<ScreenDevice> m_device;
     PageView* m_view = nullptr;
@@ -99,6 +112,8 @@ private:
     int m_percent = 100;
     int m_page = 0;
     bool m_followLast = false;   // lastPage asked while pages were still being made
+    int m_markPage = -1;
+    std::vector<QRectF> m_marks; // mm
     friend class PageView;
 };
 
