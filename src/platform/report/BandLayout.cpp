@@ -204,8 +204,10 @@ void BandLayouter::addDataText(const DataText& e, const Band& band, Items& out) 
 {
     Pipeline* p = pipelineOf(e);
     const QVariant v = m_values.value(p, e.field(), band);
-    out.push_back(textItem(e, formatValue(v, p ? p->fieldType(e.field()) : FieldType::Auto, e.displayFormat(),
-                                          m_report.formats())));
+    Item it = textItem(e, formatValue(v, p ? p->fieldType(e.field()) : FieldType::Auto, e.displayFormat(),
+                                      m_report.formats()));
+    it.data = &e;
+    out.push_back(std::move(it));
 }
 
 void BandLayouter::addSystemVariable(const SystemVariable& e, Items& out) const

@@ -37,6 +37,7 @@ struct Item {
     QColor fill, pen;
     double penMm = 0; // Rect outline / Line weight
     const SystemVariable* lazy = nullptr; // text resolved when placed (page number)
+    const DataText* data = nullptr;       // the data element a Text item prints, if any
     bool parentHeight = false;
 };
 

@@ -52,7 +52,7 @@ QStringList GroupTrail::at(int page, double top)
         for (size_t g = static_cast<size_t>(s.group); g < m_current.size(); ++g)
             m_current[g].clear();
         if (static_cast<size_t>(s.group) < m_current.size())
-            m_current[static_cast<size_t>(s.group)] = s.title;
+            m_current[static_cast<size_t>(s.group)] = s.heading;
         ++m_next;
     }
     QStringList out;

@@ -13,7 +13,8 @@ struct GroupStart {
     bool outline = false; // the group makes an outline level
     int page = 0;         // 0-based page index
     double top = 0;       // mm from the paper's top
-    QString title;        // the header's texts in reading order
+    QString title;        // the row of the header that prints the group's value (else all of it)
+    QString heading;      // every text of the header, in reading order
 };
 
 // A node of a report's outline: a group value and the place its header starts.

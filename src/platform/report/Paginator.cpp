@@ -240,11 +240,26 @@ void Paginator::noteGroupStart(const Job& job)
     std::stable_sort(texts.begin(), texts.end(), [](const Item* a, const Item* b) {
         return a->box.top() < b->box.top() || (a->box.top() == b->box.top() && a->box.left() < b->box.left());
     });
+    const Group& group = m_report.group(job.group);
+    QStringList heading;
+    for (const Item* it : texts)
+        heading << it->text.simplified();
+    // A header of several rows (a plant's name above the line) is titled by the row that
+    // prints the group's own value: the other rows are alike from one node to the next.
+    const auto own = std::find_if(texts.begin(), texts.end(), [&](const Item* it) {
+        return it->data && it->data->field().compare(group.breakField(), Qt::CaseInsensitive) == 0;
+    });
+    if (own != texts.end()) {
+        const double rowTop = (*own)->box.top();
+        texts.erase(std::remove_if(texts.begin(), texts.end(),
+                                   [&](const Item* it) { return std::abs(it->box.top() - rowTop) > 0.5; }),
+                    texts.end());
+    }
     QStringList title;
     for (const Item* it : texts)
         title << it->text.simplified();
-    const Group& group = m_report.group(job.group);
-    m_document.addGroupStart(GroupStart{job.group, group.outline(), m_pageNo - 1, m_y, title.join(QLatin1Char(' '))});
+    m_document.addGroupStart(GroupStart{job.group, group.outline(), m_pageNo - 1, m_y, title.join(QLatin1Char(' ')),
+                                        heading.join(QLatin1Char(' '))});
 }
 
 bool Paginator::finishIfDone(Band& band, BandLayout& layout)

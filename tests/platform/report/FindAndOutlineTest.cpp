@@ -36,8 +36,10 @@ struct Plant {
         report.page().margins = {10, 10, 10, 10};
         report.setPipeline(&rows);
         Group& line = report.addGroup("LINE").setNewPage(true).setReprintHeader(true).setOutline(true);
-        line.header().setHeight(5).label("Linha de Produção:", {0, 0, 30, 0}, FontSpec::arial(8));
-        line.header().data("LINE", {31, 0, 40, 0}, FontSpec::arial(8));
+        // Above the line, a plant heading alike for every line: it must not title the nodes.
+        line.header().setHeight(9).label("SIF 2979 Campo Grande", {0, 0, 60, 0}, FontSpec::arial(8));
+        line.header().label("Linha de Produção:", {0, 4, 30, 0}, FontSpec::arial(8));
+        line.header().data("LINE", {31, 4, 40, 0}, FontSpec::arial(8));
         Group& day = report.addGroup("DAY").setNewPage(true).setReprintHeader(true).setOutline(true);
         day.header().setHeight(5).label("Data de Expedição:", {0, 0, 30, 0}, FontSpec::arial(8), Align::Right);
         day.header().data("DAY", {32, 0, 20, 0}, FontSpec::arial(8));
@@ -140,9 +142,9 @@ TEST(FindAndOutlineTest, OutlineFollowsTheOutlineGroupsAndHeadingsNameEveryGroup
     for (const TextHit& h : gen.document()->textIndex().find("1234"))
         headings << trail.at(h.page, h.boxes.front().top());
     EXPECT_EQ(headings,
-              (QList<QStringList>{{"Linha de Produção: Linha 1", "Data de Expedição: 01/03/2024", "A"},
-                                  {"Linha de Produção: Linha 1", "Data de Expedição: 01/03/2024", "B"},
-                                  {"Linha de Produção: Linha 2", "Data de Expedição: 02/03/2024", "A"}}));
+              (QList<QStringList>{{"SIF 2979 Campo Grande Linha de Produção: Linha 1", "Data de Expedição: 01/03/2024", "A"},
+                                  {"SIF 2979 Campo Grande Linha de Produção: Linha 1", "Data de Expedição: 01/03/2024", "B"},
+                                  {"SIF 2979 Campo Grande Linha de Produção: Linha 2", "Data de Expedição: 02/03/2024", "A"}}));
 }
 
 TEST(FindAndOutlineTest, PdfBookmarksReadBackPointAtTheGroupPages)
