@@ -118,7 +118,6 @@ TEST(DeploymentSettings, AMalformedNumberIsAnErrorNamingTheSetting)
 TEST(DeploymentSettings, ReportOutlineAndTextSearchSwitches)
 {
     QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("valto.ini"));
     struct Case {
         const char* value; // nullptr: the key is absent
         bool on;
@@ -126,8 +125,12 @@ TEST(DeploymentSettings, ReportOutlineAndTextSearchSwitches)
         {"on", true}, {"yes", true}, {"true", true}, {"1", true}, {" ON ", true}, {"Yes", true},
         {"off", false}, {"no", false}, {"0", false}, {"", false}, {"enabled", false}, {"2", false}, {nullptr, false},
     };
+    int n = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.value ? c.value : "(absent)");
+        // A file of its own per case: Qt keeps a settings file it read until its time or size
+        // changes, and two cases may be written within one second with the same size.
+        const QString path = dir.filePath(QStringLiteral("valto-%1.ini").arg(++n));
         QFile f(path);
         ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
         QByteArray ini = "[database]\ndriver=SQLITE\nserver_name=ref.db\n[report]\nfooter_brand=X\n";
@@ -140,6 +143,7 @@ TEST(DeploymentSettings, ReportOutlineAndTextSearchSwitches)
         EXPECT_EQ(s.reportTextSearch, c.on);
     }
     // Each switch on its own.
+    const QString path = dir.filePath(QStringLiteral("valto.ini"));
     QFile f(path);
     ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
     f.write("[database]\ndriver=SQLITE\n[report]\ntext_search=yes\n");
@@ -149,10 +153,11 @@ TEST(DeploymentSettings, ReportOutlineAndTextSearchSwitches)
     EXPECT_TRUE(s.reportTextSearch);
 
     // Written back, read back.
+    const QString written = dir.filePath(QStringLiteral("written.ini"));
     DeploymentSettings w;
     w.reportOutline = true;
-    w.write(path);
-    const DeploymentSettings r = DeploymentSettings::load(path);
+    w.write(written);
+    const DeploymentSettings r = DeploymentSettings::load(written);
     EXPECT_TRUE(r.reportOutline);
     EXPECT_FALSE(r.reportTextSearch);
 }
