@@ -2,12 +2,12 @@
 
 #include "platform/core/Exception.h"
 #include "platform/db/DeploymentSettings.h"
+#include "platform/db/Sqlite.h"
 #include "platform/demoplant/DemoPlant.h"
 #include "platform/pgserver/Connection.h"
 #include "platform/pgserver/Server.h"
 #include "platform/refserver/ReferenceDatabase.h"
 #include "platform/refserver/Server.h"
-#include "platform/refserver/Sqlite.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -153,7 +153,7 @@ void writePostgres(const Options& o, const QDir& dir, const QString& dbPath, con
         throw EInvalidArgument(QStringLiteral("the PostgreSQL database %1 already holds a plant; give an empty one")
                                    .arg(QString::fromUtf8(PQdb(admin.get()))));
     {
-        const refserver::sql::Connection source = refserver::sql::open(dbPath, false);
+        const db::sqlite::OwnedConnection source = db::sqlite::open(dbPath, false);
         pgserver::installPlant(admin.get(), rolePassword, accounts, source.get());
     }
 
