@@ -1,6 +1,7 @@
 #include "lookup/C_PesquisaGlobal5Report.h"
 
 #include "platform/core/Exception.h"
+#include "platform/core/ScopeGuard.h"
 #include "platform/db/Field.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Guarded.h"
@@ -294,13 +295,8 @@ void TF_PesquisaGlobal5Report::MontaConsultaBase()
 {
     Query.close();
     Query.sql() = wrappedStatement(parametrosPesquisa.Sql, WrapKind::Report);
-    try {
-        Query.open();
-    } catch (...) {
-        refreshGrid();
-        throw;
-    }
-    refreshGrid();
+    const ScopeGuard refresh([this] { refreshGrid(); });
+    Query.open();
 }
 
 std::unique_ptr<QStringList> TF_PesquisaGlobal5Report::Open()
@@ -411,14 +407,11 @@ void TF_PesquisaGlobal5Report::B_LocalizaClick()
         }
     }
     MontaConsultaBase();
-    try {
+    {
+        const ScopeGuard refresh([this] { refreshGrid(); });
         runSearchStep(Query, ComboBox1->currentText(), radios.mode(), ComboBox2->currentText(), Word_Search->text(),
                       line.value_or(QString()), line.has_value());
-    } catch (...) {
-        refreshGrid();
-        throw;
     }
-    refreshGrid();
     if (Query.isEmpty())
         return;
     Query.first();
