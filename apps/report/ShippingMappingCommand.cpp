@@ -78,41 +78,36 @@ Options parse(QStringList args)
 {
     Options o;
     bool haveFrom = false, haveTo = false;
-    auto value = [&](const QString& option) {
-        if (args.isEmpty())
-            throw EInvalidArgument(QStringLiteral("%1 needs a value").arg(option));
-        return args.takeFirst();
-    };
     while (!args.isEmpty()) {
         const QString a = args.takeFirst();
         if (a == QLatin1String("--db-settings"))
-            o.settingsPath = value(a);
+            o.settingsPath = takeValue(args, a);
         else if (a == QLatin1String("--from"))
-            o.from = parseDate(a, value(a)), haveFrom = true;
+            o.from = parseDate(a, takeValue(args, a)), haveFrom = true;
         else if (a == QLatin1String("--to"))
-            o.to = parseDate(a, value(a)), haveTo = true;
+            o.to = parseDate(a, takeValue(args, a)), haveTo = true;
         else if (a == QLatin1String("--line"))
-            o.line = wholeNumber(a, value(a));
+            o.line = wholeNumber(a, takeValue(args, a));
         else if (a == QLatin1String("--by-warehouse"))
             o.byWarehouse = true;
         else if (a == QLatin1String("--show-sif"))
             o.showSif = true;
         else if (a == QLatin1String("--language"))
-            o.language = wholeNumber(a, value(a));
+            o.language = wholeNumber(a, takeValue(args, a));
         else if (a == QLatin1String("--company"))
-            o.company = wholeNumber(a, value(a));
+            o.company = wholeNumber(a, takeValue(args, a));
         else if (a == QLatin1String("--pdf"))
-            o.pdfPath = value(a);
+            o.pdfPath = takeValue(args, a);
         else if (a == QLatin1String("--xlsx"))
-            o.xlsxPath = value(a);
+            o.xlsxPath = takeValue(args, a);
         else if (a == QLatin1String("--export-dialog"))
             o.exportDialog = true;
         else if (a == QLatin1String("--screenshot"))
-            o.screenshotDir = value(a);
+            o.screenshotDir = takeValue(args, a);
         else if (a == QLatin1String("--time-first-page"))
             o.timeFirstPage = true;
         else if (a == QLatin1String("--find"))
-            o.find = value(a);
+            o.find = takeValue(args, a);
         else if (a == QLatin1String("--outline"))
             o.outline = true;
         else
