@@ -228,6 +228,36 @@ int printHits(report::Report& report, const QString& text, QTextStream& out)
     return static_cast<int>(hits.size());
 }
 
+// The window's parameters as the options give them; a line the user may not see is refused
+// with the lines there are.
+void setParameters(shipping_mapping::TF_RMapeamentoExpedicaoSaida& window, const Options& o)
+{
+    if (!window.selectLine(o.line)) {
+        QStringList lines;   // "101 - ABATE E QUARTEIO", ...; "all lines" is the absence of --line
+        for (int i = 0; i < window.dblLinhaProducao->count(); ++i)
+            if (window.dblLinhaProducao->itemData(i).toDouble() != 0)
+                lines << window.dblLinhaProducao->itemText(i);
+        throw EInvalidArgument(QStringLiteral("--line: no active production line %1 for this user; the lines are: %2")
+                                   .arg(o.line)
+                                   .arg(lines.isEmpty() ? QStringLiteral("none") : lines.join(QStringLiteral(", "))));
+    }
+    window.dtDataInicio->setDate(o.from);
+    window.dtDataFim->setDate(o.to);
+    window.ChkQuebrarPorAlmoxarifado->setChecked(o.byWarehouse);
+    window.chkExibirSIFOrigem->setChecked(o.showSif);
+}
+
+void writeWorkbook(shipping_mapping::TF_RMapeamentoExpedicaoSaida& window, const QString& path, QTextStream& out)
+{
+    const QString xlsxPath = QFileInfo(path).absoluteFilePath();
+    QElapsedTimer timer;
+    timer.start();
+    const int written = framework::writeQueryWorkbook(window.Q_Relatorio, xlsxPath);
+    out << "shipping-mapping: " << xlsxPath << ": " << written << " rows in sheet \""
+        << framework::kExportSheetName << "\", " << timer.elapsed() << " ms\n";
+    out.flush();
+}
+
 } // namespace
 
 int shippingMapping(const QStringList& args)
@@ -274,19 +304,7 @@ int shippingMapping(const QStringList& args)
     window->show(); // offscreen: the show steps run as for the user
     if (failure)
         throw Exception(*failure);
-    if (!window->selectLine(o.line)) {
-        QStringList lines;   // "101 - ABATE E QUARTEIO", ...; "all lines" is the absence of --line
-        for (int i = 0; i < window->dblLinhaProducao->count(); ++i)
-            if (window->dblLinhaProducao->itemData(i).toDouble() != 0)
-                lines << window->dblLinhaProducao->itemText(i);
-        throw EInvalidArgument(QStringLiteral("--line: no active production line %1 for this user; the lines are: %2")
-                                   .arg(o.line)
-                                   .arg(lines.isEmpty() ? QStringLiteral("none") : lines.join(QStringLiteral(", "))));
-    }
-    window->dtDataInicio->setDate(o.from);
-    window->dtDataFim->setDate(o.to);
-    window->ChkQuebrarPorAlmoxarifado->setChecked(o.byWarehouse);
-    window->chkExibirSIFOrigem->setChecked(o.showSif);
+    setParameters(*window, o);
 
     if (!o.screenshotDir.isEmpty())
         saveShot(*window, o.screenshotDir, kParameterShot);
@@ -321,14 +339,8 @@ int shippingMapping(const QStringList& args)
         << " list statements, " << ms << " ms\n";
     out.flush();
 
-    if (!o.xlsxPath.isEmpty()) {
-        const QString xlsxPath = QFileInfo(o.xlsxPath).absoluteFilePath();
-        timer.restart();
-        const int written = framework::writeQueryWorkbook(window->Q_Relatorio, xlsxPath);
-        out << "shipping-mapping: " << xlsxPath << ": " << written << " rows in sheet \""
-            << framework::kExportSheetName << "\", " << timer.elapsed() << " ms\n";
-        out.flush();
-    }
+    if (!o.xlsxPath.isEmpty())
+        writeWorkbook(*window, o.xlsxPath, out);
 
     if (o.timeFirstPage) {
         // What a preview user waits for: the run's queries and the first page.
