@@ -21,4 +21,8 @@ int lookup(const QStringList& args);
 // The whole number given to an option; an invalid-argument error naming both otherwise.
 int wholeNumber(const QString& option, const QString& text);
 
+// Takes the value that follows an option; an invalid-argument error naming the option when
+// the arguments end first.
+QString takeValue(QStringList& args, const QString& option);
+
 } // namespace valto::app

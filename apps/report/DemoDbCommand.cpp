@@ -2,12 +2,12 @@
 
 #include "platform/core/Exception.h"
 #include "platform/db/DeploymentSettings.h"
+#include "platform/db/Sqlite.h"
 #include "platform/demoplant/DemoPlant.h"
 #include "platform/pgserver/Connection.h"
 #include "platform/pgserver/Server.h"
 #include "platform/refserver/ReferenceDatabase.h"
 #include "platform/refserver/Server.h"
-#include "platform/refserver/Sqlite.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -153,7 +153,7 @@ void writePostgres(const Options& o, const QDir& dir, const QString& dbPath, con
         throw EInvalidArgument(QStringLiteral("the PostgreSQL database %1 already holds a plant; give an empty one")
                                    .arg(QString::fromUtf8(PQdb(admin.get()))));
     {
-        const refserver::sql::Connection source = refserver::sql::open(dbPath, false);
+        const db::sqlite::OwnedConnection source = db::sqlite::open(dbPath, false);
         pgserver::installPlant(admin.get(), rolePassword, accounts, source.get());
     }
 
@@ -173,6 +173,77 @@ void writePostgres(const Options& o, const QDir& dir, const QString& dbPath, con
         settings.lockTimeoutMs = 30000;
         settings.write(dir.filePath(files[i]));
     }
+}
+
+struct Replacement {
+    QString from;
+    QString to;
+};
+
+// Puts both settings files in place and removes the databases they named before, under the
+// caller's lock of the folder; the main file is the commit point. A manager file that cannot be written is an error after the
+// commit, and its old database stays.
+void commitDemoSettings(const QDir& dir, const QString& dbName, const Replacement& main, const Replacement& manager,
+                        Leftovers& leftovers)
+{
+    const QString oldMain = namedDemoDatabase(dir, kSettingsFile);
+    const QString oldManager = namedDemoDatabase(dir, kManagerSettingsFile);
+    // The commit point: from here the settings file opens the new database.
+    replaceFile(main.from, main.to);
+    leftovers.keep(main.from);
+    leftovers.keep(dir.filePath(dbName));
+    QString managerError;
+    try {
+        replaceFile(manager.from, manager.to);
+        leftovers.keep(manager.from);
+    } catch (const Exception& e) {
+        managerError = e.message();
+    }
+    // What the files name now is known without reading them back.
+    const QStringList named{dbName, managerError.isEmpty() ? dbName : oldManager};
+    for (const QString& old : {oldMain, oldManager}) {
+        if (old.isEmpty() || named.contains(old))
+            continue;
+        for (const char* suffix : {"", "-wal", "-shm"})
+            QFile::remove(dir.filePath(old + QLatin1String(suffix)));
+    }
+    if (!managerError.isEmpty())
+        throw EInvalidArgument(managerError);
+}
+
+void printDemoSummary(const Options& o, const QString& dbPath, const demoplant::DemoSummary& summary, double seconds)
+{
+    QTextStream out(stdout);
+    const auto date = [](const QDate& d) { return d.toString(QStringLiteral("dd/MM/yyyy")); };
+    out << "Banco de demonstração: " << QDir::cleanPath(dbPath) << " (semente " << o.demo.seed << ", escala "
+        << o.demo.scale << ")\n";
+    out << "Configurações (somente o dono lê): " << kSettingsFile << " (conta VALTO_APP, empresas 1 e 2), "
+        << kManagerSettingsFile << " (conta GERENCIA, todas as empresas)\n";
+    if (!o.postgres.isEmpty())
+        out << "No PostgreSQL: o mesmo banco, configurações " << kPgSettingsFile << " e " << kPgManagerSettingsFile
+            << '\n';
+    out << "Empresas: " << summary.companies.size() << '\n';
+    for (const auto& c : summary.companies) {
+        out << "  " << qSetFieldWidth(2) << c.code << qSetFieldWidth(0) << "  " << c.name << " - SIF " << c.sif
+            << " - " << c.city << "/" << c.state << " - "
+            << (c.logoFormat.isEmpty() ? QStringLiteral("sem logotipo") : QStringLiteral("logotipo ") + c.logoFormat)
+            << '\n';
+    }
+    out << "Linhas de produção: " << summary.lines << " (" << summary.inactiveLines << " inativa)\n";
+    out << "Registros de abate: " << number(summary.slaughterRecords) << ", lotes (caixas): " << number(summary.lots)
+        << '\n';
+    out << "Abate de " << date(summary.firstSlaughter) << " a " << date(summary.lastSlaughter) << ", expedição de "
+        << date(summary.firstShipping) << " a " << date(summary.lastShipping) << '\n';
+    out << "Meias-carcaças expedidas por classificação (todas as empresas e linhas):\n";
+    for (auto it = summary.shippedSidesByClassification.cbegin(); it != summary.shippedSidesByClassification.cend(); ++it)
+        out << "  " << qSetFieldWidth(16) << Qt::left << it.key() << qSetFieldWidth(10) << Qt::right
+            << number(it.value()) << qSetFieldWidth(0) << '\n';
+    out << "  " << qSetFieldWidth(16) << Qt::left << "Total" << qSetFieldWidth(10) << Qt::right
+        << number(summary.shippedSides()) << qSetFieldWidth(0) << Qt::left << '\n';
+    out << "Casos cobertos:\n";
+    for (auto it = summary.cases.cbegin(); it != summary.cases.cend(); ++it)
+        out << "  " << it.key() << ": " << number(it.value()) << '\n';
+    out << "Gerado em " << QLocale(QLocale::Portuguese, QLocale::Brazil).toString(seconds, 'f', 1) << " s\n";
 }
 
 } // namespace
@@ -221,64 +292,12 @@ int demoDb(const QStringList& args)
     QLockFile lock(dir.filePath(QStringLiteral(".valto-demo-db.lock")));
     if (!lock.tryLock(120000))
         throw EInvalidArgument(QStringLiteral("another demo-db run keeps %1 locked").arg(QDir::cleanPath(dir.absolutePath())));
-    const QString oldMain = namedDemoDatabase(dir, kSettingsFile);
-    const QString oldManager = namedDemoDatabase(dir, kManagerSettingsFile);
-    // The commit point: from here the settings file opens the new database.
-    replaceFile(settingsTmp, settingsPath);
-    leftovers.keep(settingsTmp);
-    leftovers.keep(dbPath);
-    QString managerError;
-    try {
-        replaceFile(managerSettingsTmp, managerSettingsPath);
-        leftovers.keep(managerSettingsTmp);
-    } catch (const Exception& e) {
-        managerError = e.message();
-    }
-    // What the files name now is known without reading them back.
-    const QStringList named{dbName, managerError.isEmpty() ? dbName : oldManager};
-    for (const QString& old : {oldMain, oldManager}) {
-        if (old.isEmpty() || named.contains(old))
-            continue;
-        for (const char* suffix : {"", "-wal", "-shm"})
-            QFile::remove(dir.filePath(old + QLatin1String(suffix)));
-    }
-    if (!managerError.isEmpty())
-        throw EInvalidArgument(managerError);
+    commitDemoSettings(dir, dbName, {settingsTmp, settingsPath}, {managerSettingsTmp, managerSettingsPath}, leftovers);
     if (!o.postgres.isEmpty())
         writePostgres(o, dir, dbPath, rolePassword, accounts);
     const double seconds = double(timer.elapsed()) / 1000.0;
 
-    QTextStream out(stdout);
-    const auto date = [](const QDate& d) { return d.toString(QStringLiteral("dd/MM/yyyy")); };
-    out << "Banco de demonstração: " << QDir::cleanPath(dbPath) << " (semente " << o.demo.seed << ", escala "
-        << o.demo.scale << ")\n";
-    out << "Configurações (somente o dono lê): " << kSettingsFile << " (conta VALTO_APP, empresas 1 e 2), "
-        << kManagerSettingsFile << " (conta GERENCIA, todas as empresas)\n";
-    if (!o.postgres.isEmpty())
-        out << "No PostgreSQL: o mesmo banco, configurações " << kPgSettingsFile << " e " << kPgManagerSettingsFile
-            << '\n';
-    out << "Empresas: " << summary.companies.size() << '\n';
-    for (const auto& c : summary.companies) {
-        out << "  " << qSetFieldWidth(2) << c.code << qSetFieldWidth(0) << "  " << c.name << " - SIF " << c.sif
-            << " - " << c.city << "/" << c.state << " - "
-            << (c.logoFormat.isEmpty() ? QStringLiteral("sem logotipo") : QStringLiteral("logotipo ") + c.logoFormat)
-            << '\n';
-    }
-    out << "Linhas de produção: " << summary.lines << " (" << summary.inactiveLines << " inativa)\n";
-    out << "Registros de abate: " << number(summary.slaughterRecords) << ", lotes (caixas): " << number(summary.lots)
-        << '\n';
-    out << "Abate de " << date(summary.firstSlaughter) << " a " << date(summary.lastSlaughter) << ", expedição de "
-        << date(summary.firstShipping) << " a " << date(summary.lastShipping) << '\n';
-    out << "Meias-carcaças expedidas por classificação (todas as empresas e linhas):\n";
-    for (auto it = summary.shippedSidesByClassification.cbegin(); it != summary.shippedSidesByClassification.cend(); ++it)
-        out << "  " << qSetFieldWidth(16) << Qt::left << it.key() << qSetFieldWidth(10) << Qt::right
-            << number(it.value()) << qSetFieldWidth(0) << '\n';
-    out << "  " << qSetFieldWidth(16) << Qt::left << "Total" << qSetFieldWidth(10) << Qt::right
-        << number(summary.shippedSides()) << qSetFieldWidth(0) << Qt::left << '\n';
-    out << "Casos cobertos:\n";
-    for (auto it = summary.cases.cbegin(); it != summary.cases.cend(); ++it)
-        out << "  " << it.key() << ": " << number(it.value()) << '\n';
-    out << "Gerado em " << QLocale(QLocale::Portuguese, QLocale::Brazil).toString(seconds, 'f', 1) << " s\n";
+    printDemoSummary(o, dbPath, summary, seconds);
     return 0;
 }
 

@@ -57,35 +57,30 @@ Options parse(QStringList args)
     o.kind = args.takeFirst();
     if (!QStringList{"basic", "word", "word5", "multi"}.contains(o.kind))
         throw EInvalidArgument(QStringLiteral("unknown lookup '%1': basic, word, word5 or multi").arg(o.kind));
-    auto value = [&](const QString& option) {
-        if (args.isEmpty())
-            throw EInvalidArgument(QStringLiteral("%1 needs a value").arg(option));
-        return args.takeFirst();
-    };
     while (!args.isEmpty()) {
         const QString a = args.takeFirst();
         if (a == u"--db-settings")
-            o.settingsPath = value(a);
+            o.settingsPath = takeValue(args, a);
         else if (a == u"--sql")
-            o.sql = value(a);
+            o.sql = takeValue(args, a);
         else if (a == u"--result-field")
-            o.resultField = wholeNumber(a, value(a));
+            o.resultField = wholeNumber(a, takeValue(args, a));
         else if (a == u"--default-field")
-            o.defaultField = wholeNumber(a, value(a));
+            o.defaultField = wholeNumber(a, takeValue(args, a));
         else if (a == u"--default-operator")
-            o.defaultOperator = wholeNumber(a, value(a));
+            o.defaultOperator = wholeNumber(a, takeValue(args, a));
         else if (a == u"--order-field")
-            o.orderField = value(a), o.orderFieldGiven = true;
+            o.orderField = takeValue(args, a), o.orderFieldGiven = true;
         else if (a == u"--single")
             o.single = true;
         else if (a == u"--active-field")
-            o.activeField = value(a);
+            o.activeField = takeValue(args, a);
         else if (a == u"--screenshot")
-            o.screenshotDir = value(a);
+            o.screenshotDir = takeValue(args, a);
         else if (a == u"--answer")
-            o.answer = value(a);
+            o.answer = takeValue(args, a);
         else if (a == u"--company")
-            o.company = wholeNumber(a, value(a));
+            o.company = wholeNumber(a, takeValue(args, a));
         else
             throw EInvalidArgument(QStringLiteral("unknown option '%1'").arg(a));
     }

@@ -78,41 +78,36 @@ Options parse(QStringList args)
 {
     Options o;
     bool haveFrom = false, haveTo = false;
-    auto value = [&](const QString& option) {
-        if (args.isEmpty())
-            throw EInvalidArgument(QStringLiteral("%1 needs a value").arg(option));
-        return args.takeFirst();
-    };
     while (!args.isEmpty()) {
         const QString a = args.takeFirst();
         if (a == QLatin1String("--db-settings"))
-            o.settingsPath = value(a);
+            o.settingsPath = takeValue(args, a);
         else if (a == QLatin1String("--from"))
-            o.from = parseDate(a, value(a)), haveFrom = true;
+            o.from = parseDate(a, takeValue(args, a)), haveFrom = true;
         else if (a == QLatin1String("--to"))
-            o.to = parseDate(a, value(a)), haveTo = true;
+            o.to = parseDate(a, takeValue(args, a)), haveTo = true;
         else if (a == QLatin1String("--line"))
-            o.line = wholeNumber(a, value(a));
+            o.line = wholeNumber(a, takeValue(args, a));
         else if (a == QLatin1String("--by-warehouse"))
             o.byWarehouse = true;
         else if (a == QLatin1String("--show-sif"))
             o.showSif = true;
         else if (a == QLatin1String("--language"))
-            o.language = wholeNumber(a, value(a));
+            o.language = wholeNumber(a, takeValue(args, a));
         else if (a == QLatin1String("--company"))
-            o.company = wholeNumber(a, value(a));
+            o.company = wholeNumber(a, takeValue(args, a));
         else if (a == QLatin1String("--pdf"))
-            o.pdfPath = value(a);
+            o.pdfPath = takeValue(args, a);
         else if (a == QLatin1String("--xlsx"))
-            o.xlsxPath = value(a);
+            o.xlsxPath = takeValue(args, a);
         else if (a == QLatin1String("--export-dialog"))
             o.exportDialog = true;
         else if (a == QLatin1String("--screenshot"))
-            o.screenshotDir = value(a);
+            o.screenshotDir = takeValue(args, a);
         else if (a == QLatin1String("--time-first-page"))
             o.timeFirstPage = true;
         else if (a == QLatin1String("--find"))
-            o.find = value(a);
+            o.find = takeValue(args, a);
         else if (a == QLatin1String("--outline"))
             o.outline = true;
         else
@@ -233,6 +228,36 @@ int printHits(report::Report& report, const QString& text, QTextStream& out)
     return static_cast<int>(hits.size());
 }
 
+// The window's parameters as the options give them; a line the user may not see is refused
+// with the lines there are.
+void setParameters(shipping_mapping::TF_RMapeamentoExpedicaoSaida& window, const Options& o)
+{
+    if (!window.selectLine(o.line)) {
+        QStringList lines;   // "101 - ABATE E QUARTEIO", ...; "all lines" is the absence of --line
+        for (int i = 0; i < window.dblLinhaProducao->count(); ++i)
+            if (window.dblLinhaProducao->itemData(i).toDouble() != 0)
+                lines << window.dblLinhaProducao->itemText(i);
+        throw EInvalidArgument(QStringLiteral("--line: no active production line %1 for this user; the lines are: %2")
+                                   .arg(o.line)
+                                   .arg(lines.isEmpty() ? QStringLiteral("none") : lines.join(QStringLiteral(", "))));
+    }
+    window.dtDataInicio->setDate(o.from);
+    window.dtDataFim->setDate(o.to);
+    window.ChkQuebrarPorAlmoxarifado->setChecked(o.byWarehouse);
+    window.chkExibirSIFOrigem->setChecked(o.showSif);
+}
+
+void writeWorkbook(shipping_mapping::TF_RMapeamentoExpedicaoSaida& window, const QString& path, QTextStream& out)
+{
+    const QString xlsxPath = QFileInfo(path).absoluteFilePath();
+    QElapsedTimer timer;
+    timer.start();
+    const int written = framework::writeQueryWorkbook(window.Q_Relatorio, xlsxPath);
+    out << "shipping-mapping: " << xlsxPath << ": " << written << " rows in sheet \""
+        << framework::kExportSheetName << "\", " << timer.elapsed() << " ms\n";
+    out.flush();
+}
+
 } // namespace
 
 int shippingMapping(const QStringList& args)
@@ -279,19 +304,7 @@ int shippingMapping(const QStringList& args)
     window->show(); // offscreen: the show steps run as for the user
     if (failure)
         throw Exception(*failure);
-    if (!window->selectLine(o.line)) {
-        QStringList lines;   // "101 - ABATE E QUARTEIO", ...; "all lines" is the absence of --line
-        for (int i = 0; i < window->dblLinhaProducao->count(); ++i)
-            if (window->dblLinhaProducao->itemData(i).toDouble() != 0)
-                lines << window->dblLinhaProducao->itemText(i);
-        throw EInvalidArgument(QStringLiteral("--line: no active production line %1 for this user; the lines are: %2")
-                                   .arg(o.line)
-                                   .arg(lines.isEmpty() ? QStringLiteral("none") : lines.join(QStringLiteral(", "))));
-    }
-    window->dtDataInicio->setDate(o.from);
-    window->dtDataFim->setDate(o.to);
-    window->ChkQuebrarPorAlmoxarifado->setChecked(o.byWarehouse);
-    window->chkExibirSIFOrigem->setChecked(o.showSif);
+    setParameters(*window, o);
 
     if (!o.screenshotDir.isEmpty())
         saveShot(*window, o.screenshotDir, kParameterShot);
@@ -326,14 +339,8 @@ int shippingMapping(const QStringList& args)
         << " list statements, " << ms << " ms\n";
     out.flush();
 
-    if (!o.xlsxPath.isEmpty()) {
-        const QString xlsxPath = QFileInfo(o.xlsxPath).absoluteFilePath();
-        timer.restart();
-        const int written = framework::writeQueryWorkbook(window->Q_Relatorio, xlsxPath);
-        out << "shipping-mapping: " << xlsxPath << ": " << written << " rows in sheet \""
-            << framework::kExportSheetName << "\", " << timer.elapsed() << " ms\n";
-        out.flush();
-    }
+    if (!o.xlsxPath.isEmpty())
+        writeWorkbook(*window, o.xlsxPath, out);
 
     if (o.timeFirstPage) {
         // What a preview user waits for: the run's queries and the first page.

@@ -25,6 +25,13 @@ int valto::app::wholeNumber(const QString& option, const QString& text)
     return n;
 }
 
+QString valto::app::takeValue(QStringList& args, const QString& option)
+{
+    if (args.isEmpty())
+        throw valto::EInvalidArgument(QStringLiteral("%1 needs a value").arg(option));
+    return args.takeFirst();
+}
+
 namespace {
 
 using valto::app::Command;

@@ -2,7 +2,7 @@
 #include "platform/db/Database.h"
 #include "platform/db/OracleDialect.h"
 #include "platform/db/Query.h"
-#include "platform/refserver/Schema.h"
+#include "platform/schema/Schema.h"
 
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
@@ -54,7 +54,7 @@ QString branch(int n)
 
 const dialect::SchemaNames& schemas()
 {
-    static const QStringList names = valto::refserver::schemaNames();
+    static const QStringList names = valto::schema::schemaNames();
     static const dialect::SchemaNames set(names.begin(), names.end());
     return set;
 }

@@ -6,10 +6,10 @@
 // prints its name and the account's password for a look at the plans)
 
 #include "platform/core/Exception.h"
+#include "platform/db/Sqlite.h"
 #include "platform/pgserver/Server.h"
-#include "platform/refserver/Schema.h"
 #include "platform/refserver/Server.h"
-#include "platform/refserver/Sqlite.h"
+#include "platform/schema/Schema.h"
 #include "../CpuTime.h"
 #include "../Usage.h"
 
@@ -26,8 +26,8 @@ namespace {
 qint64 plantRows(sqlite3* db)
 {
     qint64 rows = 0;
-    for (const QString& table : refserver::dataTableNames()) {
-        refserver::sql::Statement count(
+    for (const QString& table : schema::dataTableNames()) {
+        db::sqlite::Statement count(
             db, QStringLiteral("SELECT count(*) FROM %1").arg(table.toLower().replace(QLatin1Char('.'), QLatin1String("__"))));
         if (count.step())
             rows += count.integer(0);
@@ -58,7 +58,7 @@ int main(int argc, char** argv)
             QTextStream(stderr) << "no PostgreSQL cluster: VALTO_PG_HOST is unset\n";
             return 2;
         }
-        refserver::sql::Connection source = refserver::sql::open(QString::fromLocal8Bit(argv[1]), false);
+        db::sqlite::OwnedConnection source = db::sqlite::open(QString::fromLocal8Bit(argv[1]), false);
         const qint64 rows = plantRows(source.get());
         const QString name = QStringLiteral("valto_bench_%1").arg(QCoreApplication::applicationPid());
         const QString account = QStringLiteral("bench_%1").arg(QCoreApplication::applicationPid());

@@ -1,6 +1,7 @@
 #include "lookup/C_PesquisaGlobal5Report.h"
 
 #include "platform/core/Exception.h"
+#include "platform/core/ScopeGuard.h"
 #include "platform/db/Field.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Guarded.h"
@@ -21,124 +22,6 @@
 
 namespace valto::lookup {
 
-// ---------------------------------------------------------------------------------------------
-// MarkGridModel
-
-MarkGridModel::MarkGridModel(valto::db::Query& query, QObject* parent)
-    : QAbstractTableModel(parent), m_query(query)
-{
-    m_plan.slotField.fill(-1);
-    m_plan.slotVisible.fill(false);
-}
-
-void MarkGridModel::setPlan(const SlotPlan& plan, bool situationShown)
-{
-    beginResetModel();
-    m_plan = plan;
-    m_situationShown = situationShown;
-    endResetModel();
-}
-
-void MarkGridModel::reload()
-{
-    beginResetModel();
-    endResetModel();
-}
-
-valto::db::Field* MarkGridModel::fieldAt(int slot) const
-{
-    const int f = slot >= 0 && slot < kSlotCount ? m_plan.slotField[size_t(slot)] : -1;
-    if (f < 0 || f >= m_query.fieldCount())
-        return nullptr;
-    return &m_query.field(f);
-}
-
-int MarkGridModel::rowCount(const QModelIndex& parent) const
-{
-    return parent.isValid() ? 0 : m_query.recordCount();
-}
-
-int MarkGridModel::columnCount(const QModelIndex& parent) const
-{
-    return parent.isValid() ? 0 : kSlotCount;
-}
-
-bool MarkGridModel::rowActive(int row) const
-{
-    if (!m_situationShown)
-        return true;
-    valto::db::Field* flag = fieldAt(kHiddenSlot);
-    return flag && flag->formatValue(m_query.valueAt(row, flag->index())) == u"1";
-}
-
-QVariant MarkGridModel::data(const QModelIndex& index, int role) const
-{
-    if (!index.isValid() || index.row() >= rowCount())
-        return {};
-    valto::db::Field* field = fieldAt(index.column());
-    if (!field)
-        return {};
-    const QVariant value = m_query.valueAt(index.row(), field->index());
-    if (index.column() == 0) {
-        if (role == Qt::CheckStateRole) {
-            bool ok = false;
-            return value.toDouble(&ok) == 1.0 && ok ? Qt::Checked : Qt::Unchecked;
-        }
-        if (role == Qt::TextAlignmentRole)
-            return QVariant::fromValue(Qt::Alignment(Qt::AlignCenter));
-        return {};
-    }
-    switch (role) {
-    case Qt::DisplayRole:
-        return field->formatValue(value);
-    case Qt::ForegroundRole:
-        return QColor(rowActive(index.row()) ? Qt::black : Qt::red);
-    case Qt::TextAlignmentRole: {
-        const auto type = field->dataType();
-        const bool number = type == valto::db::FieldType::Float || type == valto::db::FieldType::Integer;
-        return QVariant::fromValue(Qt::Alignment((number ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter));
-    }
-    default:
-        return {};
-    }
-}
-
-bool MarkGridModel::setData(const QModelIndex& index, const QVariant& value, int role)
-{
-    if (!index.isValid() || index.column() != 0 || role != Qt::CheckStateRole || !m_mark)
-        return false;
-    const bool marked = value.toInt() == Qt::Checked;
-    if (!valto::ui::guarded([&] { m_mark(index.row(), marked); }))
-        return false;
-    emit dataChanged(this->index(index.row(), 0), this->index(index.row(), kSlotCount - 1));
-    return true;
-}
-
-QVariant MarkGridModel::headerData(int section, Qt::Orientation orientation, int role) const
-{
-    if (orientation != Qt::Horizontal)
-        return QAbstractTableModel::headerData(section, orientation, role);
-    if (role == Qt::TextAlignmentRole)
-        return QVariant::fromValue(Qt::Alignment(Qt::AlignCenter));
-    if (role != Qt::DisplayRole || section == 0)
-        return {};
-    valto::db::Field* field = fieldAt(section);
-    return field ? field->fieldName() : QString();
-}
-
-Qt::ItemFlags MarkGridModel::flags(const QModelIndex& index) const
-{
-    if (!index.isValid())
-        return Qt::NoItemFlags;
-    Qt::ItemFlags f = Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemNeverHasChildren;
-    if (index.column() == 0)
-        f |= Qt::ItemIsUserCheckable;
-    return f;
-}
-
-// ---------------------------------------------------------------------------------------------
-// TF_PesquisaGlobal5Report
-
 TF_PesquisaGlobal5Report::TF_PesquisaGlobal5Report(QWidget* parent)
     : LookupWindow(parent)
 {
@@ -154,6 +37,16 @@ TF_PesquisaGlobal5Report::TF_PesquisaGlobal5Report(QWidget* parent)
                                valto::ui::standardGlyph(valto::ui::Glyph::Search));
     B_Localiza->setEnabled(false);
 
+    buildSearchPanel();
+    buildGrid();
+    buildMarkStrip();
+    connectEvents();
+    LimpaParametros();
+}
+
+// The search line, the situation filter and the case choice above the grid.
+void TF_PesquisaGlobal5Report::buildSearchPanel()
+{
     Panel1 = new QWidget(clientArea());
     Panel1->setObjectName(QStringLiteral("Panel1"));
     Panel1->setFixedHeight(57);
@@ -175,19 +68,7 @@ TF_PesquisaGlobal5Report::TF_PesquisaGlobal5Report(QWidget* parent)
     first->addWidget(ComboBox2);
     first->addWidget(Word_Search, 1);
     left->addLayout(first);
-    pnlAtivo = new QWidget(Panel1);
-    pnlAtivo->setObjectName(QStringLiteral("pnlAtivo"));
-    auto* situation = new QHBoxLayout(pnlAtivo);
-    situation->setContentsMargins(0, 0, 0, 0);
-    chkAtivos = new QCheckBox(QStringLiteral("Ativos"), pnlAtivo);
-    chkAtivos->setObjectName(QStringLiteral("chkAtivos"));
-    chkAtivos->setChecked(true);
-    chkInativos = new QCheckBox(QStringLiteral("Inativos"), pnlAtivo);
-    chkInativos->setObjectName(QStringLiteral("chkInativos"));
-    situation->addWidget(chkAtivos);
-    situation->addWidget(chkInativos);
-    situation->addStretch(1);
-    left->addWidget(pnlAtivo);
+    left->addWidget(buildSituationPanel(Panel1));
     left->addStretch(1);
     panel->addLayout(left, 1);
     Panel3 = new QWidget(Panel1);
@@ -202,7 +83,27 @@ TF_PesquisaGlobal5Report::TF_PesquisaGlobal5Report(QWidget* parent)
     stack->addWidget(radios.RadioIdentico);
     panel->addWidget(Panel3);
     clientLayout()->addWidget(Panel1);
+}
 
+QWidget* TF_PesquisaGlobal5Report::buildSituationPanel(QWidget* parent)
+{
+    pnlAtivo = new QWidget(parent);
+    pnlAtivo->setObjectName(QStringLiteral("pnlAtivo"));
+    auto* situation = new QHBoxLayout(pnlAtivo);
+    situation->setContentsMargins(0, 0, 0, 0);
+    chkAtivos = new QCheckBox(QStringLiteral("Ativos"), pnlAtivo);
+    chkAtivos->setObjectName(QStringLiteral("chkAtivos"));
+    chkAtivos->setChecked(true);
+    chkInativos = new QCheckBox(QStringLiteral("Inativos"), pnlAtivo);
+    chkInativos->setObjectName(QStringLiteral("chkInativos"));
+    situation->addWidget(chkAtivos);
+    situation->addWidget(chkInativos);
+    situation->addStretch(1);
+    return pnlAtivo;
+}
+
+void TF_PesquisaGlobal5Report::buildGrid()
+{
     cxGrid1 = new QTableView(clientArea());
     cxGrid1->setObjectName(QStringLiteral("cxGrid1"));
     gridModel = new MarkGridModel(Query, cxGrid1);
@@ -226,7 +127,11 @@ TF_PesquisaGlobal5Report::TF_PesquisaGlobal5Report(QWidget* parent)
                 if (current.isValid() && Query.active() && current.row() < Query.recordCount())
                     valto::ui::guarded([&] { Query.setRecNo(current.row()); });
             });
+}
 
+// Mark all, clear all, invert: shown only for a multi-select request.
+void TF_PesquisaGlobal5Report::buildMarkStrip()
+{
     pnlMultiplasSelecao = new QWidget(clientArea());
     pnlMultiplasSelecao->setObjectName(QStringLiteral("pnlMultiplasSelecao"));
     pnlMultiplasSelecao->setFixedHeight(25);
@@ -244,7 +149,10 @@ TF_PesquisaGlobal5Report::TF_PesquisaGlobal5Report(QWidget* parent)
     b_InverterSelecao = button("b_InverterSelecao", QStringLiteral("Inverter Seleção"), valto::ui::Glyph::Setup);
     strip->addStretch(1);
     clientLayout()->addWidget(pnlMultiplasSelecao);
+}
 
+void TF_PesquisaGlobal5Report::connectEvents()
+{
     carryMenu(PopupMenu1, this);
     carryMenu(PopupMenu2, Word_Search);
     using valto::ui::guardedConnect;
@@ -262,8 +170,6 @@ TF_PesquisaGlobal5Report::TF_PesquisaGlobal5Report(QWidget* parent)
     guardedConnect(b_SelecionarTodos, &QToolButton::clicked, this, [this] { b_SelecionarTodosClick(); });
     guardedConnect(b_DesmarcarTodos, &QToolButton::clicked, this, [this] { b_DesmarcarTodosClick(); });
     guardedConnect(b_InverterSelecao, &QToolButton::clicked, this, [this] { b_InverterSelecaoClick(); });
-
-    LimpaParametros();
 }
 
 TF_PesquisaGlobal5Report::~TF_PesquisaGlobal5Report() = default;
@@ -294,13 +200,8 @@ void TF_PesquisaGlobal5Report::MontaConsultaBase()
 {
     Query.close();
     Query.sql() = wrappedStatement(parametrosPesquisa.Sql, WrapKind::Report);
-    try {
-        Query.open();
-    } catch (...) {
-        refreshGrid();
-        throw;
-    }
-    refreshGrid();
+    const ScopeGuard refresh([this] { refreshGrid(); });
+    Query.open();
 }
 
 std::unique_ptr<QStringList> TF_PesquisaGlobal5Report::Open()
@@ -411,14 +312,11 @@ void TF_PesquisaGlobal5Report::B_LocalizaClick()
         }
     }
     MontaConsultaBase();
-    try {
+    {
+        const ScopeGuard refresh([this] { refreshGrid(); });
         runSearchStep(Query, ComboBox1->currentText(), radios.mode(), ComboBox2->currentText(), Word_Search->text(),
                       line.value_or(QString()), line.has_value());
-    } catch (...) {
-        refreshGrid();
-        throw;
     }
-    refreshGrid();
     if (Query.isEmpty())
         return;
     Query.first();

@@ -1,6 +1,7 @@
 #include "lookup/WordSearchLookup.h"
 
 #include "platform/core/Exception.h"
+#include "platform/core/ScopeGuard.h"
 #include "platform/ui/Guarded.h"
 #include "platform/ui/ModalSeams.h"
 
@@ -102,13 +103,8 @@ void WordSearchLookup::QueryAfterOpen() {}
 
 void WordSearchLookup::search()
 {
-    try {
-        runSearchStep(Query, ComboBox1->currentText(), radios.mode(), ComboBox2->currentText(), Word_Search->text());
-    } catch (...) {
-        refreshGrid();
-        throw;
-    }
-    refreshGrid();
+    const ScopeGuard refresh([this] { refreshGrid(); });
+    runSearchStep(Query, ComboBox1->currentText(), radios.mode(), ComboBox2->currentText(), Word_Search->text());
 }
 
 void WordSearchLookup::DBGrid1TitleClick(int column)
@@ -118,13 +114,8 @@ void WordSearchLookup::DBGrid1TitleClick(int column)
     valto::ui::WaitCursor wait;
     Query.sql() = reorderedStatement(Query.sql(), DBGrid1->columns().column(column).fieldName);
     Query.close();
-    try {
-        Query.open();
-    } catch (...) {
-        refreshGrid();
-        throw;
-    }
-    refreshGrid();
+    const ScopeGuard refresh([this] { refreshGrid(); });
+    Query.open();
 }
 
 QVariant WordSearchLookup::openWith(const QString& sql, int resultField, int defaultField, int defaultOperator,
@@ -161,21 +152,15 @@ QVariant WordSearchLookup::openWith(const QString& sql, int resultField, int def
     }
     Tag = style == pgStyle::pgWordSearch ? 1 : 0;
 
-    QVariant result;
-    try {
-        if (runModal()) {
-            if (resultField < 1 || resultField > Query.fieldCount())
-                throw EInvalidArgument(QStringLiteral("List index out of bounds (%1)").arg(resultField));
-            result = Query.field(resultField - 1).value();
-        }
-    } catch (...) {
+    const ScopeGuard closeAndRefresh([this] {
         Query.close();
         refreshGrid();
-        throw;
-    }
-    Query.close();
-    refreshGrid();
-    return result;
+    });
+    if (!runModal())
+        return {};
+    if (resultField < 1 || resultField > Query.fieldCount())
+        throw EInvalidArgument(QStringLiteral("List index out of bounds (%1)").arg(resultField));
+    return Query.field(resultField - 1).value();
 }
 
 } // namespace valto::lookup

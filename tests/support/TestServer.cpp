@@ -1,9 +1,10 @@
 #include "support/TestServer.h"
 
-#include "support/FixturePlant.h"
+#include "platform/core/Exception.h"
+#include "platform/db/Sqlite.h"
 #include "platform/refserver/ReferenceDatabase.h"
 #include "platform/refserver/Server.h"
-#include "platform/refserver/Sqlite.h"
+#include "support/FixturePlant.h"
 
 #include <QDir>
 #include <QTemporaryDir>
@@ -19,7 +20,7 @@ struct TestServer::Private {
     QString password = generatePassword(16);
     QString restrictedPassword = generatePassword(16);
     QString rolePassword = generatePassword(29);
-    sql::Connection admin;
+    db::sqlite::OwnedConnection admin;
     std::optional<QByteArray> oldSettingsEnv;
     bool settingsEnvSet = false;
 };
@@ -39,7 +40,7 @@ TestServer::TestServer(Content content) : d(std::make_unique<Private>())
         fill = writeFixturePlant;
     createReferenceDatabase(d->databasePath, d->rolePassword, accounts, fill);
     writeSettings(d->settingsPath, d->databasePath, QStringLiteral("VALTO"), d->password, d->rolePassword);
-    d->admin = sql::open(d->databasePath, false);
+    d->admin = db::sqlite::open(d->databasePath, false);
 }
 
 TestServer::~TestServer()
@@ -87,7 +88,7 @@ void TestServer::setClockOffset(double days)
 
 void TestServer::stageInconsistency(const Inconsistency& row)
 {
-    sql::Statement st(d->admin.get(), QStringLiteral(
+    db::sqlite::Statement st(d->admin.get(), QStringLiteral(
         "INSERT INTO valto_fis__inconsistencia_pendente "
         "(codigo_empresa, data, chave, especie, documento, descricao_erro) VALUES (?, ?, ?, ?, ?, ?)"));
     st.bind(1, row.company).bind(2, row.date.days()).bind(3, row.key).bind(4, row.kind).bind(5, row.document)
@@ -97,12 +98,12 @@ void TestServer::stageInconsistency(const Inconsistency& row)
 
 void TestServer::clearStagedInconsistencies()
 {
-    sql::exec(d->admin.get(), QStringLiteral("DELETE FROM valto_fis__inconsistencia_pendente"));
+    db::sqlite::exec(d->admin.get(), QStringLiteral("DELETE FROM valto_fis__inconsistencia_pendente"));
 }
 
 void TestServer::exec(const QString& sqliteSql)
 {
-    sql::exec(d->admin.get(), sqliteSql);
+    db::sqlite::exec(d->admin.get(), sqliteSql);
 }
 
 sqlite3* TestServer::admin()

@@ -130,7 +130,7 @@ const TargetRules kSqliteRules{
     .bindPrefix = '?',
     .sysdate = "sysdate()",
     .user = "user()",
-    .schemaJoiner = "__",
+    .schemaJoiner = kSqliteSchemaJoiner,
     .dateLiteral = daysLiteral,
     .lowerCasesUpperQuotedNames = false,
     .rowId = nullptr,

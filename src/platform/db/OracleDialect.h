@@ -30,6 +30,9 @@ using SchemaNames = QSet<QString>;
 
 enum class Target { Sqlite, Postgres };
 
+// SQLite keeps every schema in one file: schema.object is the object schema__object there.
+inline constexpr char kSqliteSchemaJoiner[] = "__";
+
 // Rewrites one Oracle statement or anonymous block for SQLite. A name qualified by one of
 // `schemas` is an object of that schema: schema.table becomes the table schema__table,
 // schema[.package].routine a call of schema[__package]__routine; other dotted names stay as

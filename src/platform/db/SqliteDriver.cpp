@@ -5,6 +5,7 @@
 #include "platform/db/ConnectionHandle.h"
 #include "platform/db/DriverEngines.h"
 #include "platform/db/OracleDialect.h"
+#include "platform/db/Sqlite.h"
 
 #include <QFileInfo>
 #include <QHash>
@@ -36,15 +37,6 @@ void addConnectionInitializer(Initializer initializer)
 namespace driver {
 
 namespace {
-
-[[noreturn]] void throwError(sqlite3* db)
-{
-    const QString msg = QString::fromUtf8(sqlite3_errmsg(db));
-    // Server errors carry their own code ("ORA-01031: ..."); otherwise SQLite's.
-    static const QRegularExpression ora(QStringLiteral("^ORA-(\\d+)"));
-    const QRegularExpressionMatch m = ora.match(msg);
-    throw EDatabaseError(msg, m.hasMatch() ? m.captured(1).toInt() : sqlite3_extended_errcode(db));
-}
 
 FieldType typeFromDeclaration(const char* decl)
 {
@@ -78,117 +70,63 @@ FieldType typeFromStorage(int storage)
     }
 }
 
-sqlite3_stmt* prepare(sqlite3* db, const QString& sql)
+using sqlite::Statement;
+
+// The server reads an empty text as NULL.
+void bindValue(Statement& stmt, int i, const QVariant& v)
 {
-    const QByteArray utf8 = sql.toUtf8();
-    sqlite3_stmt* stmt = nullptr;
-    if (sqlite3_prepare_v2(db, utf8.constData(), int(utf8.size()), &stmt, nullptr) != SQLITE_OK) {
-        sqlite3_finalize(stmt);
-        throwError(db);
+    if (v.typeId() == qMetaTypeId<valto::DateTime>() && !v.isNull()) {
+        stmt.bind(i, v.value<valto::DateTime>().days());
+        return;
     }
-    if (!stmt)
-        throw EDatabaseError(QStringLiteral("Empty SQL statement"));
-    return stmt;
+    switch (v.isNull() ? int(QMetaType::UnknownType) : v.typeId()) {
+    case QMetaType::UnknownType:
+    case QMetaType::Nullptr:
+        stmt.bindNull(i);
+        break;
+    case QMetaType::Double:
+    case QMetaType::Float:
+        stmt.bind(i, v.toDouble());
+        break;
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Long:
+    case QMetaType::Bool:
+        stmt.bind(i, qint64(v.toLongLong()));
+        break;
+    case QMetaType::QByteArray: {
+        // A blob parameter is never NULL here, even an empty one.
+        const QByteArray b = v.toByteArray();
+        stmt.bindBlob(i, b.isNull() ? QByteArray("") : b);
+        break;
+    }
+    default: {
+        const QByteArray t = v.toString().toUtf8();
+        if (t.isEmpty())
+            stmt.bindNull(i);
+        else
+            stmt.bindUtf8(i, t);
+        break;
+    }
+    }
 }
 
-// One use of a prepared statement: an own one is finalized on every path, one borrowed from
-// the connection's cache is reset and unbound for its next use.
-class Statement {
-public:
-    Statement(sqlite3* db, const QString& sql) : m_db(db), m_stmt(prepare(db, sql)), m_owned(true) {}
-    Statement(sqlite3* db, sqlite3_stmt* cached) : m_db(db), m_stmt(cached), m_owned(false) {}
-    ~Statement()
-    {
-        if (m_owned) {
-            sqlite3_finalize(m_stmt);
-        } else {
-            sqlite3_reset(m_stmt);
-            sqlite3_clear_bindings(m_stmt);
-        }
+void bindParams(Statement& stmt, const dialect::Statement& st, const std::vector<QVariant>& params)
+{
+    const int count = sqlite3_bind_parameter_count(stmt.get());
+    for (int i = 1; i <= count; ++i) {
+        const char* name = sqlite3_bind_parameter_name(stmt.get(), i);
+        if (!name)
+            continue;
+        const int n = std::atoi(name + 1) - 1;   // "?N"
+        if (!st.constants.isEmpty())
+            bindValue(stmt, i, n < st.constants.size() ? st.constants[n] : QVariant());
+        else
+            bindValue(stmt, i, n >= 0 && size_t(n) < params.size() ? params[size_t(n)] : QVariant());
     }
-    Statement(const Statement&) = delete;
-    Statement& operator=(const Statement&) = delete;
-
-    sqlite3_stmt* get() const { return m_stmt; }
-
-    void bind(const dialect::Statement& st, const std::vector<QVariant>& params)
-    {
-        const int count = sqlite3_bind_parameter_count(m_stmt);
-        for (int i = 1; i <= count; ++i) {
-            const char* name = sqlite3_bind_parameter_name(m_stmt, i);
-            if (!name)
-                continue;
-            const int n = std::atoi(name + 1) - 1;   // "?N"
-            if (!st.constants.isEmpty()) {
-                bindValue(i, n < st.constants.size() ? st.constants[n] : QVariant());
-            } else {
-                bindValue(i, n >= 0 && size_t(n) < params.size() ? params[size_t(n)] : QVariant());
-            }
-        }
-    }
-
-    bool step()
-    {
-        const int rc = sqlite3_step(m_stmt);
-        if (rc == SQLITE_ROW)
-            return true;
-        if (rc == SQLITE_DONE)
-            return false;
-        throwError(m_db);
-    }
-
-private:
-    void bindValue(int i, const QVariant& v)
-    {
-        int rc = SQLITE_OK;
-        if (v.typeId() == qMetaTypeId<valto::DateTime>() && !v.isNull()) {
-            rc = sqlite3_bind_double(m_stmt, i, v.value<valto::DateTime>().days());
-            if (rc != SQLITE_OK)
-                throwError(m_db);
-            return;
-        }
-        switch (v.isNull() ? int(QMetaType::UnknownType) : v.typeId()) {
-        case QMetaType::UnknownType:
-        case QMetaType::Nullptr:
-            rc = sqlite3_bind_null(m_stmt, i);
-            break;
-        case QMetaType::Double:
-        case QMetaType::Float:
-            rc = sqlite3_bind_double(m_stmt, i, v.toDouble());
-            break;
-        case QMetaType::Int:
-        case QMetaType::UInt:
-        case QMetaType::LongLong:
-        case QMetaType::ULongLong:
-        case QMetaType::Long:
-        case QMetaType::Bool:
-            rc = sqlite3_bind_int64(m_stmt, i, v.toLongLong());
-            break;
-        case QMetaType::QByteArray: {
-            const QByteArray b = v.toByteArray();
-            rc = sqlite3_bind_blob(m_stmt, i, b.constData(), int(b.size()), SQLITE_TRANSIENT);
-            break;
-        }
-        default: {
-            if (v.isNull()) {
-                rc = sqlite3_bind_null(m_stmt, i);
-                break;
-            }
-            // The server reads an empty text as NULL.
-            const QByteArray t = v.toString().toUtf8();
-            rc = t.isEmpty() ? sqlite3_bind_null(m_stmt, i)
-                             : sqlite3_bind_text(m_stmt, i, t.constData(), int(t.size()), SQLITE_TRANSIENT);
-            break;
-        }
-        }
-        if (rc != SQLITE_OK)
-            throwError(m_db);
-    }
-
-    sqlite3* m_db;
-    sqlite3_stmt* m_stmt = nullptr;
-    bool m_owned;
-};
+}
 
 class SqliteConnection final : public Connection {
 public:
@@ -224,7 +162,7 @@ public:
         const int cols = sqlite3_column_count(s);
         if (cols == 0)
             throw EDatabaseError(QStringLiteral("Error creating cursor handle"));
-        stmt.bind(st, params);
+        bindParams(stmt, st, params);
 
         ResultSet rs;
         rs.columns.resize(size_t(cols));
@@ -281,7 +219,7 @@ public:
             return;
         }
         // Blocks are atomic: every statement or none.
-        exec("SAVEPOINT valto_block");
+        sqlite::exec(m_db, "SAVEPOINT valto_block");
         try {
             for (const dialect::Statement& st : prog->statements)
                 run(st, params);
@@ -289,22 +227,16 @@ public:
             sqlite3_exec(m_db, "ROLLBACK TO valto_block; RELEASE valto_block", nullptr, nullptr, nullptr);
             throw;
         }
-        exec("RELEASE valto_block");
+        sqlite::exec(m_db, "RELEASE valto_block");
     }
 
 private:
     void run(const dialect::Statement& st, const std::vector<QVariant>& params)
     {
         Statement stmt = statement(st.sql);
-        stmt.bind(st, params);
+        bindParams(stmt, st, params);
         while (stmt.step()) {
         }
-    }
-
-    void exec(const char* sql)
-    {
-        if (sqlite3_exec(m_db, sql, nullptr, nullptr, nullptr) != SQLITE_OK)
-            throwError(m_db);
     }
 
     // The connection's prepared statement for this text, prepared on its first use and kept:
@@ -315,14 +247,14 @@ private:
         auto it = m_statements.constFind(sql);
         if (it != m_statements.constEnd()) {
             if (!sqlite3_stmt_busy(*it))
-                return Statement(m_db, *it);
+                return Statement::borrow(m_db, *it);
             return Statement(m_db, sql);
         }
         if (m_statements.size() >= 64)
             dropStatements();
-        sqlite3_stmt* stmt = prepare(m_db, sql);
+        sqlite3_stmt* stmt = sqlite::prepare(m_db, sql);
         m_statements.insert(sql, stmt);
-        return Statement(m_db, stmt);
+        return Statement::borrow(m_db, stmt);
     }
 
     // A statement still stepping stays: its user resets it when done.

@@ -6,6 +6,7 @@
 #include "platform/core/Exception.h"
 #include "platform/db/OracleFormats.h"
 #include "platform/db/ParamLines.h"
+#include "platform/db/Sqlite.h"
 
 #include <QDateTime>
 #include <cmath>
@@ -589,16 +590,6 @@ void define(sqlite3* db, const char* name, int nArg, Fn fn, bool deterministic =
     const int flags = SQLITE_UTF8 | (deterministic ? SQLITE_DETERMINISTIC : 0);
     if (sqlite3_create_function_v2(db, name, nArg, flags, nullptr, fn, nullptr, nullptr, nullptr) != SQLITE_OK)
         throw EDatabaseError(QString::fromUtf8(sqlite3_errmsg(db)));
-}
-
-void exec(sqlite3* db, const char* sql)
-{
-    char* err = nullptr;
-    if (sqlite3_exec(db, sql, nullptr, nullptr, &err) != SQLITE_OK) {
-        const QString msg = QString::fromUtf8(err ? err : sqlite3_errmsg(db));
-        sqlite3_free(err);
-        throw EDatabaseError(msg);
-    }
 }
 
 } // namespace

@@ -4,7 +4,7 @@ namespace valto::demoplant {
 
 namespace {
 template <class T>
-void bindOptional(refserver::sql::Statement& st, int i, const std::optional<T>& v)
+void bindOptional(db::sqlite::Statement& st, int i, const std::optional<T>& v)
 {
     if (v)
         st.bind(i, *v);
@@ -33,7 +33,7 @@ struct PlantWriter::Statements {
         , receivingCheck(db, QStringLiteral("INSERT INTO valto_ven__consistencia_item_recepcao (id_consistencia_item_recepcao, id_item_recepcao_produto, id_registro_abate, banda, resultado_classificacao, maturacao_sanitaria, id_linha_producao) VALUES (?,?,?,?,?,?,?)"))
     {
     }
-    refserver::sql::Statement company, warehouse, line, age, material, family, materialFamily, product, composition,
+    db::sqlite::Statement company, warehouse, line, age, material, family, materialFamily, product, composition,
         slaughter, opening, openingItem, orderItem, lot, quartering, receivingCheck;
 };
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/refserver/Sqlite.h"
+#include "platform/db/Sqlite.h"
 
 #include <QByteArray>
 #include <QString>

@@ -1,8 +1,8 @@
 #include "platform/pgserver/Server.h"
 
 #include "platform/core/Exception.h"
-#include "platform/refserver/Schema.h"
-#include "platform/refserver/Sqlite.h"
+#include "platform/db/Sqlite.h"
+#include "platform/schema/Schema.h"
 
 #include <QDate>
 
@@ -78,7 +78,7 @@ void copyTable(sqlite3* source, PGconn* admin, const QString& oracleName)
         // The statement's handle, for column types and declared types.
         const QByteArray sql = QStringLiteral("SELECT * FROM main.%1").arg(sqliteName).toUtf8();
         if (sqlite3_prepare_v2(source, sql.constData(), int(sql.size()), &st, nullptr) != SQLITE_OK)
-            refserver::sql::fail(source);
+            db::sqlite::fail(source);
     }
     std::unique_ptr<sqlite3_stmt, decltype(&sqlite3_finalize)> guard(st, &sqlite3_finalize);
 
@@ -134,7 +134,7 @@ void copyTable(sqlite3* source, PGconn* admin, const QString& oracleName)
                 putCopyData(admin, buffer);
         }
         if (rc != SQLITE_DONE)
-            refserver::sql::fail(source);
+            db::sqlite::fail(source);
         putCopyData(admin, buffer);
     } catch (const Exception&) {
         // Ends the COPY on the server so the connection stays usable for the rollback.
@@ -152,7 +152,7 @@ void copyTable(sqlite3* source, PGconn* admin, const QString& oracleName)
 void copyPlant(sqlite3* source, PGconn* admin)
 {
     QStringList tables;
-    for (const QString& table : refserver::dataTableNames())
+    for (const QString& table : schema::dataTableNames())
         tables << table.toLower();
     exec(admin, QStringLiteral("BEGIN"));
     try {
@@ -174,7 +174,7 @@ void copyPlant(sqlite3* source, PGconn* admin)
         }
         for (const ForeignKey& k : keys)
             exec(admin, QStringLiteral("ALTER TABLE %1 DROP CONSTRAINT %2").arg(k.table, k.name));
-        for (const QString& table : refserver::dataTableNames())
+        for (const QString& table : schema::dataTableNames())
             copyTable(source, admin, table);
         for (const ForeignKey& k : keys)
             exec(admin, QStringLiteral("ALTER TABLE %1 ADD CONSTRAINT %2 %3").arg(k.table, k.name, k.definition));

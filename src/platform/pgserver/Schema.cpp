@@ -1,6 +1,6 @@
 #include "platform/pgserver/Server.h"
 
-#include "platform/refserver/Schema.h"
+#include "platform/schema/Schema.h"
 
 namespace valto::pgserver {
 
@@ -11,13 +11,6 @@ CREATE EXTENSION IF NOT EXISTS orafce;
 -- Its own schema, which accounts cannot use.
 CREATE SCHEMA sys_crypto;
 CREATE EXTENSION IF NOT EXISTS pgcrypto SCHEMA sys_crypto;
-CREATE SCHEMA sys;
-CREATE SCHEMA valto;
-CREATE SCHEMA valto_pcp;
-CREATE SCHEMA valto_pec;
-CREATE SCHEMA valto_ven;
-CREATE SCHEMA valto_mat;
-CREATE SCHEMA valto_fis;
 )SQL";
 
 // Every SECURITY DEFINER function pins search_path and names its objects in full.
@@ -203,7 +196,7 @@ INSERT INTO valto.server_clock (offset_days) VALUES (0);
 )SQL";
 
 // PostgreSQL's own texts for the errors the reference server's rows word by Oracle code.
-const refserver::ErrorWording kPostgresWordings[] = {
+const schema::ErrorWording kPostgresWordings[] = {
     {"duplicate key value violates unique constraint", "Registro já cadastrado. Verifique os dados informados."},
     {"violates foreign key constraint", "Registro relacionado não encontrado ou possui dependentes."},
     {"violates not-null constraint", "Campo obrigatório não informado."},
@@ -231,17 +224,18 @@ void createSchema(PGconn* admin)
     exec(admin, QStringLiteral("BEGIN"));
     try {
         exec(admin, QString::fromUtf8(kPrelude));
-        exec(admin, refserver::postgresTableDdl());
+        exec(admin, schema::postgresSchemaDdl());
+        exec(admin, schema::postgresTableDdl());
         exec(admin, QString::fromUtf8(kServer));
 
         int id = 0;
-        auto addWording = [&](const refserver::ErrorWording& w) {
+        auto addWording = [&](const schema::ErrorWording& w) {
             execParams(admin, QStringLiteral("INSERT INTO valto.mensagem_erro (id, padrao, mensagem) VALUES ($1, $2, $3)"),
                        {QString::number(++id), QString::fromUtf8(w.pattern), QString::fromUtf8(w.message)});
         };
-        for (const refserver::ErrorWording& w : refserver::errorWordings())
+        for (const schema::ErrorWording& w : schema::errorWordings())
             addWording(w);
-        for (const refserver::ErrorWording& w : kPostgresWordings)
+        for (const schema::ErrorWording& w : kPostgresWordings)
             addWording(w);
 
         // Before sys.set_role the data tables yield no rows, whatever they hold. A policy is a
@@ -250,7 +244,7 @@ void createSchema(PGconn* admin)
         // driver refuses such statements itself (ORA-01031) before they reach the server.
         // NULL rather than false: a boolean of unknown value would be estimated to halve every
         // table, which misleads the join choices; IS NOT NULL is estimated as nearly always true.
-        for (const QString& table : refserver::tableNames()) {
+        for (const QString& table : schema::tableNames()) {
             const QString name = table.toLower();
             exec(admin, QStringLiteral("ALTER TABLE %1 ENABLE ROW LEVEL SECURITY;"
                                        "CREATE POLICY valto_user_role ON %1"
@@ -269,7 +263,7 @@ void createSchema(PGconn* admin)
 
 void createIndexes(PGconn* admin)
 {
-    exec(admin, refserver::postgresIndexDdl());
+    exec(admin, schema::postgresIndexDdl());
     // VACUUM too: a freshly loaded table has no visibility map yet, so every index-only scan
     // of the report's joins would still read the table's rows (a plant just copied ran its
     // report about a fifth slower than the same plant once vacuumed).

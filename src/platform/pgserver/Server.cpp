@@ -1,8 +1,7 @@
 #include "platform/pgserver/Server.h"
 
 #include "platform/core/Exception.h"
-#include "platform/refserver/Schema.h"
-#include "platform/refserver/Server.h"
+#include "platform/schema/Schema.h"
 
 namespace valto::pgserver {
 
@@ -88,12 +87,12 @@ void setAccount(PGconn* admin, const QString& userName, const QString& password)
 
     const Result db = execParams(admin, QStringLiteral("SELECT current_database()"));
     QStringList dataTables;
-    for (const QString& table : refserver::tableNames())
+    for (const QString& table : schema::tableNames())
         dataTables << table.toLower();
     QStringList schemaList;
-    for (const QString& schema : refserver::schemaNames())
-        schemaList << schema.toLower();
-    schemaList << QStringLiteral("sys");
+    for (const QString& name : schema::schemaNames())
+        schemaList << name.toLower();
+    schemaList << QString::fromLatin1(schema::kServerSchema).toLower();
     exec(admin, QStringLiteral("GRANT CONNECT ON DATABASE %1 TO %2;"
                                "GRANT USAGE ON SCHEMA %3 TO %2;"
                                "GRANT SELECT ON %4 TO %2;"
@@ -207,7 +206,7 @@ QStringList definerFunctions()
     };
 }
 
-void installPlant(PGconn* admin, const QString& rolePassword, const QList<refserver::Account>& accounts,
+void installPlant(PGconn* admin, const QString& rolePassword, const QList<schema::Account>& accounts,
                   sqlite3* plant)
 {
     createSchema(admin);
@@ -215,15 +214,15 @@ void installPlant(PGconn* admin, const QString& rolePassword, const QList<refser
     if (plant)
         copyPlant(plant, admin);
     createIndexes(admin);
-    setRolePassword(admin, QString::fromLatin1(refserver::kRoleName), rolePassword);
-    for (const refserver::Account& a : accounts) {
+    setRolePassword(admin, QString::fromLatin1(schema::kRoleName), rolePassword);
+    for (const schema::Account& a : accounts) {
         setAccount(admin, a.userName, a.password);
         grantCompanies(admin, a.userName, a.companies);
     }
 }
 
 Connection createPlantDatabase(const ClusterAccess& cluster, const QString& name, const QString& rolePassword,
-                               const QList<refserver::Account>& accounts, sqlite3* plant)
+                               const QList<schema::Account>& accounts, sqlite3* plant)
 {
     Connection admin = createDatabase(cluster, name);
     try {

@@ -38,8 +38,7 @@
 
 #include "platform/core/DateTime.h"
 #include "platform/pgserver/Connection.h"
-#include "platform/refserver/ReferenceDatabase.h"
-#include "platform/refserver/Server.h"
+#include "platform/schema/Contract.h"
 
 #include <QList>
 #include <QStringList>
@@ -74,11 +73,11 @@ void grantCompanies(PGconn* admin, const QString& userName, const QList<int>& co
 void setClockOffset(PGconn* admin, double offsetDays);
 
 // A row that the next grava_inconsistencia records in the calling session.
-using refserver::Inconsistency;
+using schema::Inconsistency;
 void stageInconsistency(PGconn* admin, const Inconsistency& row);
 void clearStagedInconsistencies(PGconn* admin);
 
-// Copies every plant-data table (refserver::dataTableNames()) of a reference database into
+// Copies every plant-data table (schema::dataTableNames()) of a reference database into
 // this one, in one transaction: same rows, DATE (days since 1899-12-30) -> timestamp rounded
 // to the second, BLOB -> bytea.
 void copyPlant(sqlite3* source, PGconn* admin);
@@ -89,10 +88,10 @@ Connection createDatabase(const ClusterAccess& cluster, const QString& name);
 // Drops database `name`, ending its sessions; absent databases are ignored.
 void dropDatabase(const ClusterAccess& cluster, const QString& name);
 
-// What refserver::createReferenceDatabase makes, in the empty database `admin` is connected to
+// What the reference server's createReferenceDatabase makes, in the empty database `admin` is connected to
 // (whoever made it, however): the database's rights taken from the public, schema, the plant of reference database `plant` (none when null), indexes, role VALTO_USER
 // with rolePassword, the accounts (login roles) and their companies.
-void installPlant(PGconn* admin, const QString& rolePassword, const QList<refserver::Account>& accounts,
+void installPlant(PGconn* admin, const QString& rolePassword, const QList<schema::Account>& accounts,
                   sqlite3* plant);
 
 // installPlant on a new database `name` of the cluster: schema,
@@ -100,6 +99,6 @@ void installPlant(PGconn* admin, const QString& rolePassword, const QList<refser
 // rolePassword, the accounts (login roles) and their companies. A failure drops the new
 // database again; login roles already made stay (they are the cluster's).
 Connection createPlantDatabase(const ClusterAccess& cluster, const QString& name, const QString& rolePassword,
-                               const QList<refserver::Account>& accounts, sqlite3* plant);
+                               const QList<schema::Account>& accounts, sqlite3* plant);
 
 } // namespace valto::pgserver

@@ -1,6 +1,6 @@
 #include "platform/db/Driver.h"
 #include "platform/db/SqliteDriver.h"
-#include "platform/refserver/Schema.h"
+#include "platform/schema/Schema.h"
 #include "platform/refserver/Server.h"
 
 #include <mutex>
@@ -11,7 +11,7 @@ void install()
 {
     static std::once_flag once;
     std::call_once(once, [] {
-        db::driver::addSchemas(schemaNames());
+        db::driver::addSchemas(schema::schemaNames());
         db::sqlite::addConnectionInitializer([](sqlite3* db, const db::sqlite::ConnectionInfo& info) {
             initializeConnection(db, info.param(QStringLiteral("USER NAME")), info.param(QStringLiteral("PASSWORD")));
         });

@@ -2,13 +2,56 @@
 
 #include "platform/core/Exception.h"
 #include "platform/db/DeploymentSettings.h"
+#include "platform/db/Sqlite.h"
 #include "platform/refserver/Schema.h"
 #include "platform/refserver/Server.h"
-#include "platform/refserver/Sqlite.h"
 
 #include <QFile>
 
 namespace valto::refserver {
+
+namespace {
+
+// The reference server's own tables. SQLite's declared types drive the engine's field types:
+// INTEGER -> integer field, NUMBER -> float, DATE -> date-time (REAL days since 1899-12-30),
+// VARCHAR2 -> text, BLOB -> blob.
+const char* const kSqliteServerTables = R"SQL(
+CREATE VIEW valto__empresas_permitidas AS
+  SELECT codigo_empresa FROM valto__usuario_empresa WHERE usuario = user();
+
+CREATE TABLE sys__conta (
+  usuario          VARCHAR2(30) PRIMARY KEY,
+  salt             BLOB NOT NULL,
+  hash             BLOB NOT NULL,
+  iteracoes        INTEGER NOT NULL
+);
+CREATE TABLE sys__papel (
+  papel            VARCHAR2(30) PRIMARY KEY,
+  salt             BLOB NOT NULL,
+  hash             BLOB NOT NULL,
+  iteracoes        INTEGER NOT NULL
+);
+
+INSERT INTO valto__server_clock (offset_days) VALUES (0);
+)SQL";
+
+} // namespace
+
+void createSchema(sqlite3* db)
+{
+    db::sqlite::exec(db, schema::sqliteTableDdl());
+    db::sqlite::exec(db, QString::fromUtf8(kSqliteServerTables));
+    db::sqlite::Statement insert(db, QStringLiteral("INSERT INTO valto__mensagem_erro (padrao, mensagem) VALUES (?, ?)"));
+    for (const schema::ErrorWording& w : schema::errorWordings()) {
+        insert.bind(1, w.pattern).bind(2, w.message);
+        insert.run();
+    }
+}
+
+void createIndexes(sqlite3* db)
+{
+    db::sqlite::exec(db, schema::sqliteIndexDdl());
+}
 
 void createReferenceDatabase(const QString& path, const QString& rolePassword, const QList<Account>& accounts,
                              const std::function<void(sqlite3*)>& fill)
@@ -22,10 +65,10 @@ void createReferenceDatabase(const QString& path, const QString& rolePassword, c
                                        ? QStringLiteral("The database file %1 already exists").arg(path)
                                        : QStringLiteral("Cannot create the database file %1: %2").arg(path, file.errorString()));
     }
-    sql::Connection db = sql::open(path, false);
+    db::sqlite::OwnedConnection db = db::sqlite::open(path, false);
     // A bulk load: no journal until the data is in; the file is new, so nothing can be lost.
-    sql::exec(db.get(), QStringLiteral("PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF; PRAGMA cache_size=-65536;"));
-    sql::exec(db.get(), QStringLiteral("BEGIN"));
+    db::sqlite::exec(db.get(), QStringLiteral("PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF; PRAGMA cache_size=-65536;"));
+    db::sqlite::exec(db.get(), QStringLiteral("BEGIN"));
     createSchema(db.get());
     setRolePassword(db.get(), QString::fromLatin1(kRoleName), rolePassword);
     for (const Account& a : accounts) {
@@ -34,10 +77,10 @@ void createReferenceDatabase(const QString& path, const QString& rolePassword, c
     }
     if (fill)
         fill(db.get());
-    sql::exec(db.get(), QStringLiteral("COMMIT"));
+    db::sqlite::exec(db.get(), QStringLiteral("COMMIT"));
     createIndexes(db.get());
     // Readers and a writer side by side (host, module, test fixture) on one file.
-    sql::exec(db.get(), QStringLiteral("PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;"));
+    db::sqlite::exec(db.get(), QStringLiteral("PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;"));
 }
 
 void writeSettings(const QString& iniPath, const QString& databasePath, const QString& userName,

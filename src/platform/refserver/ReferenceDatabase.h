@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/schema/Contract.h"
+
 #include <QList>
 #include <QString>
 
@@ -9,11 +11,7 @@ struct sqlite3;
 
 namespace valto::refserver {
 
-struct Account {
-    QString userName;
-    QString password;
-    QList<int> companies;   // what valto.empresas_permitidas shows this account
-};
+using schema::Account;
 
 // Creates a new reference database file: schema, role VALTO_USER with rolePassword,
 // the accounts, then fill() (plant data) inside the same transaction, then the indexes.

@@ -2,7 +2,7 @@
 
 #include "platform/core/DateTime.h"
 #include "platform/core/Exception.h"
-#include "platform/refserver/Sqlite.h"
+#include "platform/db/Sqlite.h"
 
 #include <QCryptographicHash>
 #include <QMessageAuthenticationCode>
@@ -59,7 +59,7 @@ QByteArray randomBytes(int n)
 void storeSecret(sqlite3* db, const char* table, const char* keyColumn, const QString& key, const QString& secret)
 {
     const QByteArray salt = randomBytes(kSaltBytes);
-    sql::Statement st(db, QStringLiteral("INSERT OR REPLACE INTO %1 (%2, salt, hash, iteracoes) VALUES (?, ?, ?, ?)")
+    db::sqlite::Statement st(db, QStringLiteral("INSERT OR REPLACE INTO %1 (%2, salt, hash, iteracoes) VALUES (?, ?, ?, ?)")
                               .arg(QString::fromLatin1(table), QString::fromLatin1(keyColumn)));
     st.bind(1, key.trimmed().toUpper())
         .bindBlob(2, salt)
@@ -72,7 +72,7 @@ enum class SecretCheck { Unknown, Wrong, Right };
 
 SecretCheck checkSecret(sqlite3* db, const char* table, const char* keyColumn, const QString& key, const QString& secret)
 {
-    sql::Statement st(db, QStringLiteral("SELECT salt, hash, iteracoes FROM %1 WHERE %2 = ?")
+    db::sqlite::Statement st(db, QStringLiteral("SELECT salt, hash, iteracoes FROM %1 WHERE %2 = ?")
                               .arg(QString::fromLatin1(table), QString::fromLatin1(keyColumn)));
     st.bind(1, key);
     if (!st.step())
@@ -150,7 +150,7 @@ double clockOffset(sqlite3* db, SessionState& s)
 {
     InternalScope scope(s);
     // The server-wide shift plus the one this connection set for itself.
-    sql::Statement st(db, QStringLiteral("SELECT coalesce((SELECT offset_days FROM main.valto__server_clock), 0)"
+    db::sqlite::Statement st(db, QStringLiteral("SELECT coalesce((SELECT offset_days FROM main.valto__server_clock), 0)"
                                          " + coalesce((SELECT sum(offset_days) FROM temp.valto__session_clock), 0)"));
     return st.step() ? st.real(0) : 0.0;
 }
@@ -232,7 +232,7 @@ void fnGravaInconsistencia(sqlite3_context* ctx, int, sqlite3_value**)
 {
     guarded(ctx, [&] {
         InternalScope scope(stateOf(ctx));
-        sql::exec(sqlite3_context_db_handle(ctx),
+        db::sqlite::exec(sqlite3_context_db_handle(ctx),
                   QStringLiteral("INSERT INTO temp.valto_fis__inconsistencia_contabilizacao "
                                  "(codigo_empresa, data, chave, especie, documento, descricao_erro) "
                                  "SELECT codigo_empresa, data, chave, especie, documento, descricao_erro "
@@ -245,7 +245,7 @@ void fnZeraInconsistencia(sqlite3_context* ctx, int, sqlite3_value**)
 {
     guarded(ctx, [&] {
         InternalScope scope(stateOf(ctx));
-        sql::exec(sqlite3_context_db_handle(ctx),
+        db::sqlite::exec(sqlite3_context_db_handle(ctx),
                   QStringLiteral("DELETE FROM temp.valto_fis__inconsistencia_contabilizacao"));
         sqlite3_result_null(ctx);
     });
@@ -295,7 +295,7 @@ void addFunction(sqlite3* db, const StatePtr& state, const char* name, int nArgs
     const int rc = sqlite3_create_function_v2(db, name, nArgs, SQLITE_UTF8 | flags, share, fn, nullptr, nullptr,
                                               [](void* p) { delete static_cast<StatePtr*>(p); });
     if (rc != SQLITE_OK)
-        sql::fail(db);
+        db::sqlite::fail(db);
 }
 
 const char* const kSessionTables = R"SQL(
@@ -338,7 +338,7 @@ void initializeConnection(sqlite3* db, const QString& userName, const QString& p
     // before us (dual) are read back and defined again.
     QStringList temporaryViews;
     {
-        sql::Statement views(db, QStringLiteral("SELECT sql FROM temp.sqlite_schema WHERE type = 'view'"));
+        db::sqlite::Statement views(db, QStringLiteral("SELECT sql FROM temp.sqlite_schema WHERE type = 'view'"));
         // The schema keeps the text without TEMP.
         while (views.step())
             temporaryViews << views.text(0).replace(QRegularExpression(QStringLiteral("^\\s*CREATE\\s+VIEW\\b"),
@@ -347,10 +347,10 @@ void initializeConnection(sqlite3* db, const QString& userName, const QString& p
     }
     // No memory mapping: a database file truncated or replaced under a running query would
     // kill the process with SIGBUS where plain reads return an error.
-    sql::exec(db, QStringLiteral("PRAGMA cache_size = -65536; PRAGMA mmap_size = 0; PRAGMA temp_store = MEMORY;"));
+    db::sqlite::exec(db, QStringLiteral("PRAGMA cache_size = -65536; PRAGMA mmap_size = 0; PRAGMA temp_store = MEMORY;"));
     for (const QString& view : temporaryViews)
-        sql::exec(db, view);
-    sql::exec(db, QString::fromUtf8(kSessionTables));
+        db::sqlite::exec(db, view);
+    db::sqlite::exec(db, QString::fromUtf8(kSessionTables));
 
     auto state = std::make_shared<SessionState>();
     state->user = user;
@@ -402,7 +402,7 @@ QString errorWording(sqlite3* db, const QString& rawText)
         }
         return true;
     };
-    sql::Statement st(db, QStringLiteral("SELECT padrao, mensagem FROM main.valto__mensagem_erro ORDER BY id"));
+    db::sqlite::Statement st(db, QStringLiteral("SELECT padrao, mensagem FROM main.valto__mensagem_erro ORDER BY id"));
     while (st.step()) {
         if (matches(st.text(0)))
             return st.text(1);
@@ -424,7 +424,7 @@ void setRolePassword(sqlite3* db, const QString& role, const QString& password)
 
 void grantCompanies(sqlite3* db, const QString& userName, const QList<int>& companyCodes)
 {
-    sql::Statement st(db, QStringLiteral("INSERT OR IGNORE INTO valto__usuario_empresa (usuario, codigo_empresa) VALUES (?, ?)"));
+    db::sqlite::Statement st(db, QStringLiteral("INSERT OR IGNORE INTO valto__usuario_empresa (usuario, codigo_empresa) VALUES (?, ?)"));
     for (int code : companyCodes) {
         st.bind(1, userName.trimmed().toUpper()).bind(2, code);
         st.run();
@@ -433,15 +433,15 @@ void grantCompanies(sqlite3* db, const QString& userName, const QList<int>& comp
 
 void setClockOffset(sqlite3* db, double offsetDays)
 {
-    sql::Statement st(db, QStringLiteral("UPDATE valto__server_clock SET offset_days = ?"));
+    db::sqlite::Statement st(db, QStringLiteral("UPDATE valto__server_clock SET offset_days = ?"));
     st.bind(1, offsetDays);
     st.run();
 }
 
 void setSessionClockOffset(sqlite3* db, double offsetDays)
 {
-    sql::exec(db, QStringLiteral("DELETE FROM temp.valto__session_clock"));
-    sql::Statement st(db, QStringLiteral("INSERT INTO temp.valto__session_clock (offset_days) VALUES (?)"));
+    db::sqlite::exec(db, QStringLiteral("DELETE FROM temp.valto__session_clock"));
+    db::sqlite::Statement st(db, QStringLiteral("INSERT INTO temp.valto__session_clock (offset_days) VALUES (?)"));
     st.bind(1, offsetDays);
     st.run();
 }

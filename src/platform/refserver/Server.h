@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/core/DateTime.h"
+#include "platform/schema/Contract.h"
 
 #include <QList>
 #include <QString>
@@ -10,19 +10,8 @@ struct sqlite3;
 
 namespace valto::refserver {
 
-// A row staged on the server that the next grava_inconsistencia records in the calling
-// session: there is no posting engine here, so whatever is staged is what a failure records.
-struct Inconsistency {
-    int company = 0;
-    DateTime date;
-    qint64 key = 0;
-    QString kind;          // ESPECIE
-    QString document;      // DOCUMENTO
-    QString description;   // DESCRICAO_ERRO
-};
-
-// The role every query of the module needs (granted to every account).
-inline constexpr const char* kRoleName = "VALTO_USER";
+using schema::Inconsistency;
+using schema::kRoleName;
 
 // Registers the reference server as an initializer of the SQLite driver and declares its
 // schemas (schemaNames()) to it, once per process; later calls do nothing. Every connection

@@ -2,6 +2,8 @@
 
 #include "platform/core/Exception.h"
 
+#include <cstring>
+
 namespace valto::report::fontdata {
 
 std::uint16_t u16(const QByteArray& d, qsizetype at)
@@ -17,6 +19,23 @@ std::int16_t s16(const QByteArray& d, qsizetype at) { return static_cast<std::in
 std::uint32_t u32(const QByteArray& d, qsizetype at)
 {
     return static_cast<std::uint32_t>(u16(d, at)) << 16 | u16(d, at + 2);
+}
+
+TableRef findTable(const QByteArray& d, const char tag[4])
+{
+    const int n = u16(d, 4);
+    for (int i = 0; i < n; ++i) {
+        const qsizetype rec = 12 + 16 * i;
+        if (rec + 16 > d.size())
+            break;
+        if (memcmp(d.constData() + rec, tag, 4) == 0) {
+            TableRef t{static_cast<qsizetype>(u32(d, rec + 8)), static_cast<qsizetype>(u32(d, rec + 12))};
+            if (t.offset + t.length > d.size())
+                throw Exception(QStringLiteral("Font table %1 lies outside the file").arg(QLatin1String(tag, 4)));
+            return t;
+        }
+    }
+    return {};
 }
 
 } // namespace valto::report::fontdata

@@ -15,31 +15,11 @@ namespace valto::report {
 
 namespace {
 
+using fontdata::findTable;
 using fontdata::s16;
+using fontdata::TableRef;
 using fontdata::u16;
 using fontdata::u32;
-
-struct TableRef {
-    qsizetype offset = -1;
-    qsizetype length = 0;
-};
-
-TableRef findTable(const QByteArray& d, const char tag[4])
-{
-    const int n = u16(d, 4);
-    for (int i = 0; i < n; ++i) {
-        const qsizetype rec = 12 + 16 * i;
-        if (rec + 16 > d.size())
-            break;
-        if (memcmp(d.constData() + rec, tag, 4) == 0) {
-            TableRef t{static_cast<qsizetype>(u32(d, rec + 8)), static_cast<qsizetype>(u32(d, rec + 12))};
-            if (t.offset + t.length > d.size())
-                throw Exception(QStringLiteral("Font table %1 lies outside the file").arg(QLatin1String(tag, 4)));
-            return t;
-        }
-    }
-    return {};
-}
 
 } // namespace
 

@@ -61,6 +61,16 @@ void applyPreviewSettings(Report& report, const QString& iniPath)
 
 ReportLayout::ReportLayout(Pipeline& master, Pipeline& detail, const QString& footerBrand)
 {
+    setUpPage(master);
+    buildPageHeader();
+    buildGroups();
+    buildDetail(detail);
+    buildSummary();
+    buildPageFooter(footerBrand);
+}
+
+void ReportLayout::setUpPage(Pipeline& master)
+{
     Report& r = ppRelatorio;
     r.setName(QStringLiteral("ppRelatorio"));
     r.setPipeline(&master);
@@ -83,8 +93,11 @@ ReportLayout::ReportLayout(Pipeline& master, Pipeline& detail, const QString& fo
     r.preview().thumbnails = true;
     r.preview().outline = false;
     r.preview().textSearch = false;
+}
 
-    // Page header.
+void ReportLayout::buildPageHeader()
+{
+    Report& r = ppRelatorio;
     Band& header = r.pageHeader().setHeight(37.306).setCanGrow(true).setName(QStringLiteral("ppHeaderBand1"));
     ppImage1 = &header.image({2.117, 2.117, 47.89, 22.754});
     ppImage1->setStretch(true).setKeepAspectRatio(false);
@@ -96,8 +109,12 @@ ReportLayout::ReportLayout(Pipeline& master, Pipeline& detail, const QString& fo
     ppLabel24 = &header.label(QStringLiteral("Data Expedição:"), {2.117, 30.427, 180, 0}, regular(10));
     ppLabel24->setName(QStringLiteral("ppLabel24"));
     header.line({0, 35.983, kWidth, 0});
+}
 
-    // The groups that start pages are the outline's levels; classifications stay out of it.
+// The groups that start pages are the outline's levels; classifications stay out of it.
+void ReportLayout::buildGroups()
+{
+    Report& r = ppRelatorio;
     // Group 1: production line.
     ppGroup1 = &r.addGroup(QStringLiteral("DESCRICAO_LINHA")).setNewPage(true).setReprintHeader(true).setOutline(true);
     {
@@ -171,8 +188,12 @@ ReportLayout::ReportLayout(Pipeline& master, Pipeline& detail, const QString& fo
         ppGroupHeaderBand7->data(QStringLiteral("CODIGO_SIF"), {21.163, 0.529, 30, 0}, boldItalic(8));
         ppGroupFooterBand7 = &ppGroup7->footer().setHeight(2.117).setName(QStringLiteral("ppGroupFooterBand7"));
     }
+}
 
-    // Detail: the classification group's sequences in 17 columns.
+// The classification group's sequences in 17 columns.
+void ReportLayout::buildDetail(Pipeline& detail)
+{
+    Report& r = ppRelatorio;
     ppDetailBand1 = &r.detail().setHeight(kDetailHeight).setCanGrow(true).setName(QStringLiteral("ppDetailBand1"));
     ppSubReport1 = &ppDetailBand1->subReport({0, 0, kWidth, 5.027});
     ppSubReport1->setName(QStringLiteral("ppSubReport1"));
@@ -183,14 +204,20 @@ ReportLayout::ReportLayout(Pipeline& master, Pipeline& detail, const QString& fo
     list.columnHeader().setHeight(6.615).label(QStringLiteral("Seq."), {0, 1.323, 7.938, 0}, boldItalic(8), Align::Right);
     list.detail().setHeight(4.498).data(QStringLiteral("SEQUENCIA"), {0, 0, 7.938, 0}, italic(8), Align::Right);
     list.columnFooter().setHeight(0);
+}
 
-    // Summary.
+void ReportLayout::buildSummary()
+{
+    Report& r = ppRelatorio;
     Band& summary = r.summary().setHeight(7.408).setName(QStringLiteral("ppSummaryBand1"));
     silverBar(summary, 7.408, true);
     endingAt(summary, QStringLiteral("Total Geral:"), 90, 145.786, 1.323, boldItalic(10));
     summary.data(QStringLiteral("TOTAL_GERAL"), {147.393, 1.323, 30, 0}, bold(10));
+}
 
-    // Page footer.
+void ReportLayout::buildPageFooter(const QString& footerBrand)
+{
+    Report& r = ppRelatorio;
     Band& footer = r.pageFooter().setHeight(8.467).setName(QStringLiteral("ppFooterBand1"));
     footer.line({0, 0, kWidth, 0});
     brandLabel = &footer.label(footerBrand, {0, 1.588, 46, 0}, regular(9));

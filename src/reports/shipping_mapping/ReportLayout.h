@@ -68,6 +68,14 @@ public:
     void setOriginSifBandsVisible(bool on);
     // Whether the current master row's detail band prints its list.
     void setListShown(bool on);
+
+private:
+    void setUpPage(valto::report::Pipeline& master);
+    void buildPageHeader();
+    void buildGroups();
+    void buildDetail(valto::report::Pipeline& detail);
+    void buildSummary();
+    void buildPageFooter(const QString& footerBrand);
 };
 
 } // namespace valto::shipping_mapping

@@ -9,7 +9,7 @@ using namespace valto::db;
 
 namespace {
 
-const QStringList kSchemaList = moduleSchemas();
+const QStringList kSchemaList = valto::schema::schemaNames();
 const dialect::SchemaNames kSchemas(kSchemaList.begin(), kSchemaList.end());
 
 struct RewriteCase {

@@ -4,17 +4,11 @@
 #include "platform/db/Query.h"
 #include "platform/db/Driver.h"
 #include "platform/db/SqliteDriver.h"
+#include "platform/schema/Schema.h"
 
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <memory>
-
-// The schemas the module's server declares.
-inline QStringList moduleSchemas()
-{
-    return {QStringLiteral("VALTO"),     QStringLiteral("VALTO_PCP"), QStringLiteral("VALTO_PEC"),
-            QStringLiteral("VALTO_VEN"), QStringLiteral("VALTO_MAT"), QStringLiteral("VALTO_FIS")};
-}
 
 // A fresh SQLite database file under an alias of its own, opened by the engine, with the
 // module's schemas declared as its server would.
@@ -24,7 +18,7 @@ public:
                           valto::db::Session& session = valto::db::Session::defaultSession())
         : db(session)
     {
-        valto::db::driver::addSchemas(moduleSchemas());
+        valto::db::driver::addSchemas(valto::schema::schemaNames());
         path = dir.filePath(QStringLiteral("test.db"));
         db.setDatabaseName(alias);
         db.setDriverName(QStringLiteral("ORACLE"));

@@ -4,10 +4,10 @@
 // with unique names and drops them at the end.
 
 #include "platform/core/Exception.h"
+#include "platform/db/Sqlite.h"
 #include "platform/pgserver/Server.h"
-#include "platform/refserver/Schema.h"
 #include "platform/refserver/Server.h"
-#include "platform/refserver/Sqlite.h"
+#include "platform/schema/Schema.h"
 #include "support/PgCluster.h"
 #include "support/TestServer.h"
 
@@ -130,7 +130,7 @@ protected:
                 " WHERE codigo_material = (SELECT min(codigo_material) FROM valto_mat__material);"
                 "UPDATE valto_pcp__lote_entrada SET peso = 123.456"
                 " WHERE id_lote_entrada = (SELECT min(id_lote_entrada) FROM valto_pcp__lote_entrada);"));
-            const QList<refserver::Account> accounts = {
+            const QList<schema::Account> accounts = {
                 {cluster->user, cluster->password, {1, 2}},
                 {cluster->restrictedUser, cluster->restrictedPassword, {1}},
             };
@@ -193,7 +193,7 @@ TEST_F(PgServerTest, DataTablesAnswerOnlyAfterTheRolePasswordInThatSession)
     Connection a = login();
     // Before the role every data table yields no rows, whatever it holds (the driver turns
     // that into ORA-01031 before the statement runs).
-    for (const QString& table : refserver::tableNames()) {
+    for (const QString& table : schema::tableNames()) {
         SCOPED_TRACE(qPrintable(table));
         EXPECT_EQ(run(a.get(), QStringLiteral("SELECT count(*) FROM %1").arg(table.toLower())).text, QStringLiteral("0"));
     }
@@ -464,10 +464,10 @@ TEST_F(PgServerTest, ErrorWordingCoversOracleAndPostgresTexts)
 TEST_F(PgServerTest, CopiedPlantHasTheSourcesRows)
 {
     sqlite3* source = g_cluster->source->admin();
-    for (const QString& table : refserver::dataTableNames()) {
+    for (const QString& table : schema::dataTableNames()) {
         SCOPED_TRACE(qPrintable(table));
         const QString sqliteName = table.toLower().replace(QLatin1Char('.'), QLatin1String("__"));
-        refserver::sql::Statement count(source, QStringLiteral("SELECT count(*) FROM %1").arg(sqliteName));
+        db::sqlite::Statement count(source, QStringLiteral("SELECT count(*) FROM %1").arg(sqliteName));
         ASSERT_TRUE(count.step());
         EXPECT_EQ(run(admin(), QStringLiteral("SELECT count(*) FROM %1").arg(table.toLower())).text,
                   QString::number(count.integer(0)));
@@ -476,7 +476,7 @@ TEST_F(PgServerTest, CopiedPlantHasTheSourcesRows)
 
     // Dates to the second, every shipping row.
     QStringList expected;
-    refserver::sql::Statement dates(source, QStringLiteral(
+    db::sqlite::Statement dates(source, QStringLiteral(
         "SELECT id_item_pedido_lote, data_movimentacao FROM valto_ven__item_pedido_lote ORDER BY 1"));
     while (dates.step())
         expected << QStringLiteral("%1|%2").arg(dates.integer(0)).arg(
@@ -485,7 +485,7 @@ TEST_F(PgServerTest, CopiedPlantHasTheSourcesRows)
               expected.join(QLatin1Char(';')));
 
     // Logos byte for byte, and a company without one.
-    refserver::sql::Statement logos(source, QStringLiteral("SELECT codigo_empresa, logotipo FROM valto_fis__empresa ORDER BY 1"));
+    db::sqlite::Statement logos(source, QStringLiteral("SELECT codigo_empresa, logotipo FROM valto_fis__empresa ORDER BY 1"));
     QStringList logoDigests;
     while (logos.step())
         logoDigests << QStringLiteral("%1|%2").arg(logos.integer(0)).arg(
@@ -498,14 +498,14 @@ TEST_F(PgServerTest, CopiedPlantHasTheSourcesRows)
     // Text with accents and fractional numbers survive the copy.
     EXPECT_EQ(run(admin(), QStringLiteral("SELECT razao_social FROM valto_fis.empresa WHERE codigo_empresa = 2")).text,
               QStringLiteral("Frigorífico São João S.A."));
-    refserver::sql::Statement text(source, QStringLiteral(
+    db::sqlite::Statement text(source, QStringLiteral(
         "SELECT codigo_material, descricao FROM valto_mat__material ORDER BY 1 LIMIT 1"));
     ASSERT_TRUE(text.step());
     EXPECT_TRUE(text.text(1).contains(QLatin1Char('\t')));
     EXPECT_EQ(run(admin(), QStringLiteral("SELECT descricao FROM valto_mat.material WHERE codigo_material = $1::int"),
                   {QString::number(text.integer(0))}).text,
               text.text(1));
-    refserver::sql::Statement weight(source, QStringLiteral(
+    db::sqlite::Statement weight(source, QStringLiteral(
         "SELECT id_lote_entrada, peso FROM valto_pcp__lote_entrada WHERE peso IS NOT NULL ORDER BY 1 LIMIT 1"));
     ASSERT_TRUE(weight.step());
     EXPECT_EQ(run(admin(), QStringLiteral("SELECT peso FROM valto_pcp.lote_entrada WHERE id_lote_entrada = $1::int"),

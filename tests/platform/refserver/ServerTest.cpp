@@ -2,10 +2,10 @@
 // engine's driver opens them (initializeConnection is what the driver's initializer runs).
 
 #include "platform/core/Exception.h"
+#include "platform/db/Sqlite.h"
 #include "platform/db/SqliteDriver.h"
 #include "platform/refserver/ReferenceDatabase.h"
 #include "platform/refserver/Server.h"
-#include "platform/refserver/Sqlite.h"
 #include "support/TestServer.h"
 
 #include <QFile>
@@ -31,7 +31,7 @@ struct Outcome {
 Outcome scalar(sqlite3* db, const QString& sqlText)
 {
     try {
-        sql::Statement st(db, sqlText);
+        db::sqlite::Statement st(db, sqlText);
         if (!st.step())
             return {true, QStringLiteral("<no row>")};
         return {true, st.isNull(0) ? QStringLiteral("<null>") : st.text(0)};
@@ -42,19 +42,19 @@ Outcome scalar(sqlite3* db, const QString& sqlText)
 
 class ServerTest : public ::testing::Test {
 protected:
-    sql::Connection connect(const QString& user, const QString& password)
+    db::sqlite::OwnedConnection connect(const QString& user, const QString& password)
     {
-        sql::Connection c = sql::open(server.databasePath(), false);
+        db::sqlite::OwnedConnection c = db::sqlite::open(server.databasePath(), false);
         initializeConnection(c.get(), user, password);
         return c;
     }
-    sql::Connection connectWithRole(const QString& user, const QString& password)
+    db::sqlite::OwnedConnection connectWithRole(const QString& user, const QString& password)
     {
-        sql::Connection c = connect(user, password);
-        sql::exec(c.get(), QStringLiteral("SELECT sys__set_role('VALTO_USER', '%1')").arg(server.rolePassword()));
+        db::sqlite::OwnedConnection c = connect(user, password);
+        db::sqlite::exec(c.get(), QStringLiteral("SELECT sys__set_role('VALTO_USER', '%1')").arg(server.rolePassword()));
         return c;
     }
-    sql::Connection main() { return connectWithRole(server.userName(), server.password()); }
+    db::sqlite::OwnedConnection main() { return connectWithRole(server.userName(), server.password()); }
 
     TestServer server;
 };
@@ -75,7 +75,7 @@ TEST_F(ServerTest, LogonChecksAccountAndPassword)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.user.toStdString());
-        sql::Connection db = sql::open(server.databasePath(), false);
+        db::sqlite::OwnedConnection db = db::sqlite::open(server.databasePath(), false);
         try {
             initializeConnection(db.get(), c.user, c.password);
             EXPECT_TRUE(c.accepted);
@@ -106,7 +106,7 @@ TEST_F(ServerTest, PasswordsAreStoredOnlyAsSaltedHashes)
 
 TEST_F(ServerTest, DataTablesNeedTheRoleAndSecretsStayHidden)
 {
-    sql::Connection db = connect(server.userName(), server.password());
+    db::sqlite::OwnedConnection db = connect(server.userName(), server.password());
     const QString read = QStringLiteral("SELECT count(*) FROM valto_pcp__linha_producao");
     EXPECT_FALSE(scalar(db.get(), read).ok);
 
@@ -127,8 +127,8 @@ TEST_F(ServerTest, DataTablesNeedTheRoleAndSecretsStayHidden)
 
 TEST_F(ServerTest, PermittedCompaniesFollowTheConnectedAccount)
 {
-    sql::Connection full = main();
-    sql::Connection restricted = connectWithRole(server.restrictedUserName(), server.restrictedPassword());
+    db::sqlite::OwnedConnection full = main();
+    db::sqlite::OwnedConnection restricted = connectWithRole(server.restrictedUserName(), server.restrictedPassword());
     const QString q = QStringLiteral("SELECT group_concat(codigo_empresa) FROM (SELECT codigo_empresa FROM valto__empresas_permitidas ORDER BY 1)");
     EXPECT_EQ(scalar(full.get(), q).text, QStringLiteral("1,2"));
     EXPECT_EQ(scalar(restricted.get(), q).text, QStringLiteral("1"));
@@ -136,31 +136,31 @@ TEST_F(ServerTest, PermittedCompaniesFollowTheConnectedAccount)
 
 TEST_F(ServerTest, SessionStateBelongsToOneConnection)
 {
-    sql::Connection a = main();
-    sql::Connection b = main();
+    db::sqlite::OwnedConnection a = main();
+    db::sqlite::OwnedConnection b = main();
     const QString get = QStringLiteral("SELECT valto__pkg_valto__get_empresa()");
     EXPECT_EQ(scalar(a.get(), get).text, QStringLiteral("<null>"));
     EXPECT_EQ(scalar(a.get(), QStringLiteral("SELECT sys__session_state()")).text, QStringLiteral("role=1;nls=0;empresa="));
 
-    sql::exec(a.get(), QStringLiteral("SELECT valto__set_nls_parameters(), valto__pkg_valto__set_empresa(2.0)"));
+    db::sqlite::exec(a.get(), QStringLiteral("SELECT valto__set_nls_parameters(), valto__pkg_valto__set_empresa(2.0)"));
     EXPECT_EQ(scalar(a.get(), get).text, QStringLiteral("2"));
     EXPECT_EQ(scalar(a.get(), QStringLiteral("SELECT sys__session_state()")).text, QStringLiteral("role=1;nls=1;empresa=2"));
     EXPECT_EQ(scalar(b.get(), get).text, QStringLiteral("<null>"));
-    sql::exec(a.get(), QStringLiteral("SELECT valto__pkg_valto__set_empresa(0)"));
+    db::sqlite::exec(a.get(), QStringLiteral("SELECT valto__pkg_valto__set_empresa(0)"));
     EXPECT_EQ(scalar(a.get(), get).text, QStringLiteral("<null>"));
     EXPECT_FALSE(scalar(a.get(), QStringLiteral("SELECT valto__pkg_valto__set_empresa('abc')")).ok);
 
     // Session rows: written and read on one connection, invisible to another.
-    sql::exec(a.get(), QStringLiteral("INSERT INTO valto__valto_session (name, c_value, n_value) VALUES ('*BDE*LANGUAGE', '1', 1)"));
+    db::sqlite::exec(a.get(), QStringLiteral("INSERT INTO valto__valto_session (name, c_value, n_value) VALUES ('*BDE*LANGUAGE', '1', 1)"));
     EXPECT_EQ(scalar(a.get(), QStringLiteral("SELECT count(*) FROM valto__valto_session")).text, QStringLiteral("1"));
     EXPECT_EQ(scalar(b.get(), QStringLiteral("SELECT count(*) FROM valto__valto_session")).text, QStringLiteral("0"));
 }
 
 TEST_F(ServerTest, SysdateIsTheShiftedServerClock)
 {
-    sql::Connection db = main();
+    db::sqlite::OwnedConnection db = main();
     const auto sysdate = [&] {
-        sql::Statement st(db.get(), QStringLiteral("SELECT sysdate()"));
+        db::sqlite::Statement st(db.get(), QStringLiteral("SELECT sysdate()"));
         return st.step() ? st.real(0) : 0.0;
     };
     const double before = DateTime::now().days();
@@ -189,16 +189,16 @@ TEST_F(ServerTest, ErrorWordingOfRawTexts)
         {"Something odd happened\nsecond line", "Erro não previsto pelo sistema:\nSomething odd happened"},
         {"   ", "Ocorreu um erro sem descrição."},
     };
-    sql::Connection db = main();
+    db::sqlite::OwnedConnection db = main();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.raw);
-        sql::Statement st(db.get(), QStringLiteral("SELECT valto__pkg_erro__mensagem_erro(?)"));
+        db::sqlite::Statement st(db.get(), QStringLiteral("SELECT valto__pkg_erro__mensagem_erro(?)"));
         st.bind(1, QString::fromUtf8(c.raw));
         ASSERT_TRUE(st.step());
         EXPECT_EQ(st.text(0), QString::fromUtf8(c.wording));
     }
     // Available before the role: the error being translated may be the role's own.
-    sql::Connection noRole = connect(server.userName(), server.password());
+    db::sqlite::OwnedConnection noRole = connect(server.userName(), server.password());
     EXPECT_EQ(scalar(noRole.get(), QStringLiteral("SELECT valto__pkg_erro__mensagem_erro('ORA-01979: x')")).text,
               QStringLiteral("Senha da função de acesso ao sistema inválida. Contate o administrador."));
 }
@@ -218,7 +218,7 @@ TEST_F(ServerTest, ErrorWordingPatternsMayLeaveOutAnyText)
         {"does not exist: relation \"x\"", "Erro não previsto pelo sistema:\ndoes not exist: relation \"x\""},
         {"no such table: valto__x", "Tabela ou visão inexistente."},
     };
-    sql::Connection db = main();
+    db::sqlite::OwnedConnection db = main();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.raw);
         EXPECT_EQ(errorWording(db.get(), QString::fromUtf8(c.raw)), QString::fromUtf8(c.wording));
@@ -229,20 +229,20 @@ TEST_F(ServerTest, InconsistenciesAreRecordedPerConnectionAndCleared)
 {
     server.stageInconsistency({1, DateTime(45356.0), 10, QStringLiteral("NF-E"), QStringLiteral("123"), QStringLiteral("Conta sem contrapartida")});
     server.stageInconsistency({2, DateTime(45357.0), 11, QStringLiteral("CT-E"), QStringLiteral("456"), QString(300, QLatin1Char('x'))});
-    sql::Connection a = main();
-    sql::Connection b = main();
+    db::sqlite::OwnedConnection a = main();
+    db::sqlite::OwnedConnection b = main();
     const QString count = QStringLiteral("SELECT count(*) FROM valto_fis__inconsistencia_contabilizacao");
     EXPECT_EQ(scalar(a.get(), count).text, QStringLiteral("0"));
-    sql::exec(a.get(), QStringLiteral("SELECT valto_fis__pkg_inconsistencia_contabil__grava_inconsistencia()"));
+    db::sqlite::exec(a.get(), QStringLiteral("SELECT valto_fis__pkg_inconsistencia_contabil__grava_inconsistencia()"));
     EXPECT_EQ(scalar(a.get(), count).text, QStringLiteral("2"));
     EXPECT_EQ(scalar(a.get(), QStringLiteral("SELECT length(descricao_erro) FROM valto_fis__inconsistencia_contabilizacao WHERE chave = 11")).text,
               QStringLiteral("300"));
     EXPECT_EQ(scalar(b.get(), count).text, QStringLiteral("0"));
-    sql::exec(a.get(), QStringLiteral("SELECT valto_fis__pkg_inconsistencia_contabil__zera_inconsistencia()"));
+    db::sqlite::exec(a.get(), QStringLiteral("SELECT valto_fis__pkg_inconsistencia_contabil__zera_inconsistencia()"));
     EXPECT_EQ(scalar(a.get(), count).text, QStringLiteral("0"));
 
     server.clearStagedInconsistencies();
-    sql::exec(a.get(), QStringLiteral("SELECT valto_fis__pkg_inconsistencia_contabil__grava_inconsistencia()"));
+    db::sqlite::exec(a.get(), QStringLiteral("SELECT valto_fis__pkg_inconsistencia_contabil__grava_inconsistencia()"));
     EXPECT_EQ(scalar(a.get(), count).text, QStringLiteral("0"));
 }
 
@@ -265,7 +265,7 @@ TEST_F(ServerTest, SettingsFileIsPrivateAndMatchesTheServer)
 TEST_F(ServerTest, SessionSetupKeepsTheEnginesTemporaryViews)
 {
     // The driver defines dual before the server's initializer moves temporary data to memory.
-    sql::Connection c = sql::open(server.databasePath(), false);
+    db::sqlite::OwnedConnection c = db::sqlite::open(server.databasePath(), false);
     db::sqlite::installDialect(c.get(), {{QStringLiteral("USER NAME=") + server.userName()}});
     initializeConnection(c.get(), server.userName(), server.password());
     EXPECT_EQ(scalar(c.get(), QStringLiteral("SELECT dummy FROM dual")).text, QStringLiteral("X"));
@@ -277,13 +277,13 @@ TEST_F(ServerTest, SessionSetupKeepsTheEnginesTemporaryViews)
 TEST_F(ServerTest, DatabaseCutShortUnderARunningQueryIsAnErrorNotASignal)
 {
     {
-        sql::Connection writer = sql::open(server.databasePath(), false);
-        sql::exec(writer.get(), QStringLiteral(
+        db::sqlite::OwnedConnection writer = db::sqlite::open(server.databasePath(), false);
+        db::sqlite::exec(writer.get(), QStringLiteral(
             "CREATE TABLE filler (x BLOB); "
             "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 3000) "
             "INSERT INTO filler SELECT randomblob(1000) FROM n; PRAGMA wal_checkpoint(TRUNCATE);"));
     }
-    sql::Connection c = connect(server.userName(), server.password());
+    db::sqlite::OwnedConnection c = connect(server.userName(), server.password());
     sqlite3_set_authorizer(c.get(), nullptr, nullptr);   // the filler table is no part of the schema
     sqlite3_stmt* raw = nullptr;
     ASSERT_EQ(sqlite3_prepare_v2(c.get(), "SELECT length(x) FROM filler", -1, &raw, nullptr), SQLITE_OK);
@@ -309,8 +309,8 @@ TEST(ReferenceDatabase, RefusesToOverwriteAnExistingFile)
 TEST(ReferenceDatabase, LargePlantWalksReachTheClassificationBeforeTheDimensions)
 {
     TestServer server;
-    sql::Connection db = sql::open(server.databasePath(), false);
-    sql::exec(db.get(), QStringLiteral(R"SQL(
+    db::sqlite::OwnedConnection db = db::sqlite::open(server.databasePath(), false);
+    db::sqlite::exec(db.get(), QStringLiteral(R"SQL(
 UPDATE sqlite_stat1 SET stat = CASE idx
     WHEN 'ix_item_pedido_lote_data' THEN '1138797 2'
     WHEN 'ix_lote_entrada_item_pedido' THEN '1234963 1 1 1 1 1 1'
@@ -323,7 +323,7 @@ UPDATE sqlite_stat1 SET stat = CASE idx
     ELSE stat END;
 UPDATE sqlite_stat1 SET stat = '201600' WHERE tbl = 'valto_pec__registro_abate';
 ANALYZE sqlite_schema;)SQL"));
-    sql::Statement plan(db.get(), QStringLiteral(R"SQL(EXPLAIN QUERY PLAN
+    db::sqlite::Statement plan(db.get(), QStringLiteral(R"SQL(EXPLAIN QUERY PLAN
 SELECT EMP.sif, LP.descricao, R.sequencia_abate, F.referencia_rastreabilidade, A.nome
   FROM valto_pec__registro_abate R, valto_pcp__quarteio Q, valto_pcp__lote_entrada LQ,
        valto_pcp__lote_entrada L, valto_ven__item_pedido_lote IPL, valto_ven__produto PR

@@ -1,10 +1,10 @@
-#include "platform/refserver/Schema.h"
+#include "platform/schema/Schema.h"
 
-#include "platform/refserver/Sqlite.h"
+#include "platform/db/OracleDialect.h"
 
 #include <QRegularExpression>
 
-namespace valto::refserver {
+namespace valto::schema {
 
 namespace {
 
@@ -149,29 +149,6 @@ CREATE TABLE valto.server_clock (
 );
 )SQL";
 
-// The reference server's own tables. SQLite's declared types drive the engine's field types:
-// INTEGER -> integer field, NUMBER -> float, DATE -> date-time (REAL days since 1899-12-30),
-// VARCHAR2 -> text, BLOB -> blob.
-const char* const kSqliteServerTables = R"SQL(
-CREATE VIEW valto__empresas_permitidas AS
-  SELECT codigo_empresa FROM valto__usuario_empresa WHERE usuario = user();
-
-CREATE TABLE sys__conta (
-  usuario          VARCHAR2(30) PRIMARY KEY,
-  salt             BLOB NOT NULL,
-  hash             BLOB NOT NULL,
-  iteracoes        INTEGER NOT NULL
-);
-CREATE TABLE sys__papel (
-  papel            VARCHAR2(30) PRIMARY KEY,
-  salt             BLOB NOT NULL,
-  hash             BLOB NOT NULL,
-  iteracoes        INTEGER NOT NULL
-);
-
-INSERT INTO valto__server_clock (offset_days) VALUES (0);
-)SQL";
-
 const char* const kIndexes = R"SQL(
 -- The report walks shipped lots from the shipping date to the quartering and the slaughter
 -- record; covering indexes keep each step to one b-tree seek.
@@ -209,14 +186,6 @@ UPDATE sqlite_stat1
 ANALYZE sqlite_schema;
 )SQL";
 
-// schema.table -> schema__table: the reference server keeps every schema in one file.
-QString toSqliteNames(QString ddl)
-{
-    static const QRegularExpression qualified(
-        QStringLiteral("\\b(valto(?:_pcp|_pec|_ven|_mat|_fis)?|sys)\\.(?=\\w)"));
-    return ddl.replace(qualified, QStringLiteral("\\1__"));
-}
-
 // Known wordings. ORA-20xxx (application errors) are answered with their own text by the
 // function itself; SQLite's own texts are listed too since this server speaks through SQLite.
 const ErrorWording kWordings[] = {
@@ -249,7 +218,23 @@ const ErrorWording kWordings[] = {
     {"ORA-01858", "Data inválida."},
 };
 
+QStringList allSchemas()
+{
+    return schemaNames() << QString::fromLatin1(kServerSchema);
+}
+
 } // namespace
+
+QString toSqliteNames(QString sql)
+{
+    static const QRegularExpression qualified = [] {
+        QStringList alternatives;
+        for (const QString& name : allSchemas())
+            alternatives << QRegularExpression::escape(name.toLower());
+        return QRegularExpression(QStringLiteral("\\b(%1)\\.(?=\\w)").arg(alternatives.join(u'|')));
+    }();
+    return sql.replace(qualified, QStringLiteral("\\1") + QString::fromLatin1(db::dialect::kSqliteSchemaJoiner));
+}
 
 QString sqliteTableDdl()
 {
@@ -279,6 +264,14 @@ QString postgresTableDdl()
     return ddl;
 }
 
+QString postgresSchemaDdl()
+{
+    QString ddl;
+    for (const QString& name : allSchemas())
+        ddl += QStringLiteral("CREATE SCHEMA %1;\n").arg(name.toLower());
+    return ddl;
+}
+
 QString sqliteIndexDdl()
 {
     return toSqliteNames(QString::fromUtf8(kIndexes)) + QString::fromUtf8(kSqliteStatistics);
@@ -294,22 +287,6 @@ std::span<const ErrorWording> errorWordings()
     return kWordings;
 }
 
-void createSchema(sqlite3* db)
-{
-    sql::exec(db, sqliteTableDdl());
-    sql::exec(db, QString::fromUtf8(kSqliteServerTables));
-    sql::Statement insert(db, QStringLiteral("INSERT INTO valto__mensagem_erro (padrao, mensagem) VALUES (?, ?)"));
-    for (const ErrorWording& w : kWordings) {
-        insert.bind(1, w.pattern).bind(2, w.message);
-        insert.run();
-    }
-}
-
-void createIndexes(sqlite3* db)
-{
-    sql::exec(db, sqliteIndexDdl());
-}
-
 QStringList schemaNames()
 {
     return {QStringLiteral("VALTO"),     QStringLiteral("VALTO_PCP"), QStringLiteral("VALTO_PEC"),
@@ -318,28 +295,14 @@ QStringList schemaNames()
 
 QStringList tableNames()
 {
-    return {
-        QStringLiteral("VALTO_FIS.EMPRESA"),
-        QStringLiteral("VALTO.USUARIO_EMPRESA"),
-        QStringLiteral("VALTO_MAT.ALMOXARIFADO"),
-        QStringLiteral("VALTO_PCP.LINHA_PRODUCAO"),
-        QStringLiteral("VALTO_PEC.IDADE"),
-        QStringLiteral("VALTO_PEC.REGISTRO_ABATE"),
-        QStringLiteral("VALTO_MAT.MATERIAL"),
-        QStringLiteral("VALTO_PCP.FAMILIA"),
-        QStringLiteral("VALTO_PCP.FAMILIA_MATERIA_PRIMA"),
-        QStringLiteral("VALTO_VEN.PRODUTO"),
-        QStringLiteral("VALTO_VEN.COMPOSICAO_RASTREABILIDADE"),
-        QStringLiteral("VALTO_VEN.ITEM_PEDIDO_LOTE"),
-        QStringLiteral("VALTO_PCP.LOTE_ENTRADA"),
-        QStringLiteral("VALTO_PCP.QUARTEIO"),
-        QStringLiteral("VALTO_PEC.HISTORICO_ABERTURA_CAMARA"),
-        QStringLiteral("VALTO_PEC.HISTORICO_ABERTURA_CAMARA_ITEM"),
-        QStringLiteral("VALTO_VEN.CONSISTENCIA_ITEM_RECEPCAO"),
-        QStringLiteral("VALTO_FIS.INCONSISTENCIA_PENDENTE"),
-        QStringLiteral("VALTO.MENSAGEM_ERRO"),
-        QStringLiteral("VALTO.SERVER_CLOCK"),
-    };
+    static const QStringList names = [] {
+        static const QRegularExpression created(QStringLiteral("CREATE TABLE (\\w+\\.\\w+)"));
+        QStringList found;
+        for (const QRegularExpressionMatch& m : created.globalMatch(QString::fromUtf8(kDataTables)))
+            found << m.captured(1).toUpper();
+        return found;
+    }();
+    return names;
 }
 
 QStringList dataTableNames()
@@ -357,4 +320,4 @@ QStringList dataTableNames()
     return names;
 }
 
-} // namespace valto::refserver
+} // namespace valto::schema

@@ -1,58 +1,62 @@
 #pragma once
 
-// Thin RAII helpers over the SQLite C API for the reference server's own work
-// (schema, accounts, data generation). Errors become valto::EDatabaseError.
-
-#include "platform/core/Exception.h"
+// The one RAII layer over the SQLite C API: the driver, the reference server's own tools and
+// the data generator all go through it. Errors become valto::EDatabaseError.
 
 #include <QByteArray>
 #include <QString>
 #include <sqlite3.h>
 
 #include <memory>
+#include <utility>
 
-namespace valto::refserver::sql {
+namespace valto::db::sqlite {
 
-// The server's message, unchanged: callers and the error wording table match on it.
-[[noreturn]] inline void fail(sqlite3* db)
-{
-    throw EDatabaseError(QString::fromUtf8(sqlite3_errmsg(db)), sqlite3_extended_errcode(db));
-}
+// The server's message, unchanged (callers and the error wording table match on it); the code
+// is the message's own ORA number when it has one, else SQLite's extended code.
+[[noreturn]] void fail(sqlite3* db);
 
 // Runs one or more statements without results.
-inline void exec(sqlite3* db, const QString& sql)
-{
-    char* err = nullptr;
-    if (sqlite3_exec(db, sql.toUtf8().constData(), nullptr, nullptr, &err) != SQLITE_OK) {
-        QString message = QString::fromUtf8(err ? err : sqlite3_errmsg(db));
-        sqlite3_free(err);
-        throw EDatabaseError(message);
-    }
-}
+void exec(sqlite3* db, const char* sql);
+void exec(sqlite3* db, const QString& sql);
 
-// A prepared statement; bind() counts from 1 like SQLite.
+// Prepares one statement; an empty text is an error rather than a null statement.
+sqlite3_stmt* prepare(sqlite3* db, const QString& sql);
+
+// A prepared statement; bind() counts from 1 like SQLite. An own statement is finalized on
+// every path; one borrowed from a cache is reset and unbound for its next use instead.
 class Statement {
 public:
-    Statement(sqlite3* db, const QString& sqlText) : m_db(db)
+    Statement(sqlite3* db, const QString& sql) : m_db(db), m_stmt(prepare(db, sql)), m_owned(true) {}
+    static Statement borrow(sqlite3* db, sqlite3_stmt* cached) { return Statement(db, cached); }
+    ~Statement()
     {
-        const QByteArray utf8 = sqlText.toUtf8();
-        if (sqlite3_prepare_v2(db, utf8.constData(), int(utf8.size()), &m_stmt, nullptr) != SQLITE_OK)
-            fail(db);
+        if (m_owned)
+            sqlite3_finalize(m_stmt);
+        else
+            reset();
     }
-    ~Statement() { sqlite3_finalize(m_stmt); }
+    Statement(Statement&& other) noexcept
+        : m_db(other.m_db), m_stmt(std::exchange(other.m_stmt, nullptr)), m_owned(other.m_owned)
+    {
+    }
     Statement(const Statement&) = delete;
     Statement& operator=(const Statement&) = delete;
+    Statement& operator=(Statement&&) = delete;
+
+    sqlite3_stmt* get() const { return m_stmt; }
 
     Statement& bind(int i, qint64 v) { check(sqlite3_bind_int64(m_stmt, i, v)); return *this; }
     Statement& bind(int i, int v) { return bind(i, qint64(v)); }
     Statement& bind(int i, double v) { check(sqlite3_bind_double(m_stmt, i, v)); return *this; }
-    Statement& bind(int i, const QString& v)
+    Statement& bind(int i, const QString& v) { return bindUtf8(i, v.toUtf8()); }
+    Statement& bind(int i, const char* v) { return bind(i, QString::fromUtf8(v)); }
+    Statement& bindUtf8(int i, const QByteArray& utf8)
     {
-        const QByteArray utf8 = v.toUtf8();
         check(sqlite3_bind_text(m_stmt, i, utf8.constData(), int(utf8.size()), SQLITE_TRANSIENT));
         return *this;
     }
-    Statement& bind(int i, const char* v) { return bind(i, QString::fromUtf8(v)); }
+    // A null array binds NULL.
     Statement& bindBlob(int i, const QByteArray& v)
     {
         if (v.isNull())
@@ -81,11 +85,15 @@ public:
     }
     void reset()
     {
+        if (!m_stmt)
+            return;
         sqlite3_reset(m_stmt);
         sqlite3_clear_bindings(m_stmt);
     }
 
-    bool isNull(int col) const { return sqlite3_column_type(m_stmt, col) == SQLITE_NULL; }
+    int columnCount() const { return sqlite3_column_count(m_stmt); }
+    int type(int col) const { return sqlite3_column_type(m_stmt, col); }
+    bool isNull(int col) const { return type(col) == SQLITE_NULL; }
     qint64 integer(int col) const { return sqlite3_column_int64(m_stmt, col); }
     double real(int col) const { return sqlite3_column_double(m_stmt, col); }
     QString text(int col) const
@@ -100,6 +108,7 @@ public:
     }
 
 private:
+    Statement(sqlite3* db, sqlite3_stmt* cached) : m_db(db), m_stmt(cached), m_owned(false) {}
     void check(int rc)
     {
         if (rc != SQLITE_OK)
@@ -108,25 +117,15 @@ private:
 
     sqlite3* m_db;
     sqlite3_stmt* m_stmt = nullptr;
+    bool m_owned;
 };
 
-// An owned connection of the server's own tools (no session functions, no authorizer).
+// An owned connection of a tool (no session functions, no authorizer).
 struct ConnectionCloser {
     void operator()(sqlite3* db) const { sqlite3_close_v2(db); }
 };
-using Connection = std::unique_ptr<sqlite3, ConnectionCloser>;
+using OwnedConnection = std::unique_ptr<sqlite3, ConnectionCloser>;
 
-inline Connection open(const QString& path, bool create)
-{
-    sqlite3* raw = nullptr;
-    const int flags = SQLITE_OPEN_READWRITE | (create ? SQLITE_OPEN_CREATE : 0);
-    const int rc = sqlite3_open_v2(path.toUtf8().constData(), &raw, flags, nullptr);
-    Connection db(raw);
-    if (rc != SQLITE_OK)
-        throw EDatabaseError(QStringLiteral("Cannot open database %1: %2")
-                                 .arg(path, QString::fromUtf8(raw ? sqlite3_errmsg(raw) : "out of memory")));
-    sqlite3_busy_timeout(raw, 5000);
-    return db;
-}
+OwnedConnection open(const QString& path, bool create);
 
-} // namespace valto::refserver::sql
+} // namespace valto::db::sqlite
