@@ -154,6 +154,7 @@ QStringList qualifiedNames(const QString& sql)
     }
     return names;
 }
+
 QString unquotedName(QStringView quoted)
 {
     return quoted.mid(1, quoted.size() - 2).toString().replace(QStringLiteral("\"\""), QStringLiteral("\""));
