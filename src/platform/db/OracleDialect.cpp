@@ -95,6 +95,14 @@ struct TargetRules {
     const char* concat;
     // The server's role check, role and password bound as the first two parameters.
     const char* setRole;
+    // Between two tables of a FROM list, or null to keep the comma. PostgreSQL's search over a
+    // long comma list (genetic beyond a dozen tables) costs more to plan than a day's lists take
+    // to run, and picks an order that changes with each plant's statistics; written as CROSS
+    // JOINs, with the session's join_collapse_limit of 1 (sessionSetup), the tables join in
+    // the order the statement names them, and only the join methods are planned.
+    const char* fromListJoin;
+    // What every session of the target runs before its first statement, or null.
+    const char* sessionSetup;
     // Appended to a LIKE pattern without ESCAPE: PostgreSQL's default escape is a backslash,
     // Oracle has none.
     const char* likeWithoutEscape;
@@ -143,6 +151,8 @@ const TargetRules kSqliteRules{
     .negate = "ora_neg(%1)",
     .concat = "ora_concat(%1)",
     .setRole = "SELECT sys__set_role(?1, ?2)",
+    .fromListJoin = nullptr,
+    .sessionSetup = nullptr,
     .likeWithoutEscape = "",
     .numberAsText = "%1",
     .numberToChar = "to_char(%1)",
@@ -169,6 +179,13 @@ const TargetRules kPostgresRules{
     .negate = "(- %1)",
     .concat = "nullif(concat(%1), '')",
     .setRole = "SELECT sys.set_role($1::text, $2::text)",
+    .fromListJoin = "CROSS JOIN",
+    // orafce before the catalogue (objects are made in public, never among orafce's), ISO
+    // dates to read, joins in written order (fromListJoin), and a plan per execution: the
+    // statements are planned in milliseconds that way, and a plan made once for any
+    // parameters guesses a fixed share of a date range and takes a month for a day.
+    .sessionSetup = "SET search_path = public, oracle, pg_catalog; SET datestyle = ISO; "
+                    "SET join_collapse_limit = 1; SET plan_cache_mode = force_custom_plan",
     .likeWithoutEscape = " ESCAPE ''",
     .numberAsText = "regexp_replace(trim_scale((%1)::numeric)::text, '^(-?)0\\.', '\\1.')",
     .numberToChar = "regexp_replace(trim_scale((%1)::numeric)::text, '^(-?)0\\.', '\\1.')",
@@ -472,8 +489,12 @@ Unit Rewriter::quotedChain(const std::vector<Node>& nodes, size_t& i)
 Unit Rewriter::operatorUnit(QStringView op, Clauses& state)
 {
     if (op == u",") {
-        if (state.inFrom)
+        if (state.inFrom) {
             state.tableNext = true;
+            if (m_rules.fromListJoin)
+                return Unit{QLatin1String(m_rules.fromListJoin), UnitKind::Keyword,
+                            QLatin1String(m_rules.fromListJoin), {}};
+        }
         return Unit{QStringLiteral(","), UnitKind::Comma, QStringLiteral(","), {}};
     }
     if (op == u"^=" || op == u"!=")
@@ -617,7 +638,7 @@ Unit Rewriter::keyword(const std::vector<Node>& nodes, size_t i, const QString& 
             text += QStringLiteral(" FROM");
     } else if (up == u"SELECT" || up == u"WHERE" || up == u"GROUP" || up == u"ORDER" || up == u"HAVING"
                || up == u"UNION" || up == u"INTERSECT" || up == u"MINUS" || up == u"EXCEPT" || up == u"SET"
-               || up == u"VALUES") {
+               || up == u"VALUES" || up == u"FOR" || up == u"CONNECT" || up == u"START") {
         state.inFrom = false;
     }
     return Unit{text, UnitKind::Keyword, up, {}};
@@ -1060,5 +1081,11 @@ Program toPostgres(const QString& oracleSql, const SchemaNames& schemas)
 Program toTarget(Target target, const QString& oracleSql, const SchemaNames& schemas)
 {
     return Rewriter(oracleSql, schemas, rulesFor(target)).run();
+}
+
+QString sessionSetup(Target target)
+{
+    const char* setup = rulesFor(target).sessionSetup;
+    return setup ? QString::fromLatin1(setup) : QString();
 }
 } // namespace valto::db::dialect

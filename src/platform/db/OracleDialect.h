@@ -83,4 +83,9 @@ Program toPostgres(const QString& oracleSql, const SchemaNames& schemas = {});
 // - instr with an occurrence (4 arguments) exists on PostgreSQL only.
 Program toTarget(Target target, const QString& oracleSql, const SchemaNames& schemas = {});
 
+// The settings a session of the target needs for the statements toTarget writes (semicolon-
+// separated SET statements), empty when it needs none. The planner settings the report's
+// speed rests on are here, beside the statement forms they go with.
+QString sessionSetup(Target target);
+
 } // namespace valto::db::dialect

@@ -336,8 +336,8 @@ private:
     }
 
     // The session's prepared statement for this text and these parameter types, prepared on
-    // its first use: the report's statements join seventeen tables, and planning them
-    // anew for every production line and day would cost more than running them.
+    // its first use: parsed and analysed once, planned for each execution's values (the
+    // dialect's session setup says why).
     QByteArray prepared(const QString& sql, const std::vector<Oid>& types)
     {
         QString key = sql;
@@ -552,11 +552,10 @@ private:
     }
 
 public:
-    // What every session of the module expects: orafce before the catalogue (objects are created
-    // in public, never among orafce's), ISO dates to read.
+    // What every session of the module expects, as the dialect's target writes it.
     static void prepareSession(PGconn* conn)
     {
-        const Result res(PQexec(conn, "SET search_path = public, oracle, pg_catalog; SET datestyle = ISO; SET plan_cache_mode = force_generic_plan"));
+        const Result res(PQexec(conn, dialect::sessionSetup(dialect::Target::Postgres).toUtf8().constData()));
         if (!res || PQresultStatus(res.get()) != PGRES_COMMAND_OK)
             throwServerError(conn, res.get());
     }

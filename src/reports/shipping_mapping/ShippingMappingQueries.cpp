@@ -28,8 +28,9 @@ order by ID_LINHA_PRODUCAO)SQL";
 // reads the receiving check of the shipped box, reached through the box number only, so a box
 // number quartered from two animals brings each of them. Within a family the rules exclude
 // one another, so one pass per family with the group chosen per row yields the same rows as
-// one pass per rule. The age class matters only for "EX" without maturation. A day other than
-// 0 keeps the sides shipped on that day only (the lists of one line and day).
+// one pass per rule. The age class matters only for "EX" without maturation. A day keeps the
+// sides shipped on that day only (the lists of one day); written as a range of the shipping
+// time, so that a server's planner sees a day's share of the rows rather than guessing one.
 const char* const kLados = R"SQL(WITH lados AS (
 SELECT DISTINCT
        data_movimentacao,
@@ -82,7 +83,7 @@ SELECT DISTINCT
                valto_fis.empresa EMP,
                valto_mat.almoxarifado A
          WHERE IPL.data_movimentacao BETWEEN trunc(:data_inicial) and (trunc(:data_final)+0.99999)
-           AND (:dia IS NULL OR trunc(IPL.data_movimentacao) = :dia)
+           AND (:dia IS NULL OR (IPL.data_movimentacao >= :dia AND IPL.data_movimentacao < :dia + 1))
            AND L.id_item_pedido_lote = IPL.id_item_pedido_lote
            AND L.sequencial_produto = PR.sequencial_produto
            AND M.codigo_material = NVL(C.codigo_material, PR.codigo_material)
@@ -144,7 +145,7 @@ SELECT DISTINCT
                valto_fis.empresa EMP,
                valto_mat.almoxarifado A
          WHERE IPL.data_movimentacao BETWEEN trunc(:data_inicial) and (trunc(:data_final)+0.99999)
-           AND (:dia IS NULL OR trunc(IPL.data_movimentacao) = :dia)
+           AND (:dia IS NULL OR (IPL.data_movimentacao >= :dia AND IPL.data_movimentacao < :dia + 1))
            AND L.id_item_pedido_lote = IPL.id_item_pedido_lote
            AND L.sequencial_produto = PR.sequencial_produto
            AND M.codigo_material = NVL(C.codigo_material, PR.codigo_material)

@@ -43,19 +43,35 @@ bool sameListKey(const ListKey& a, const ListKey& b)
     return true;
 }
 
-void SideListPipeline::restart(const QStringList& keyFields)
+void SideListPipeline::setKeyFields(const QStringList& keyFields)
 {
     m_keyFields = keyFields;
+}
+
+void SideListPipeline::attach(valto::db::Query& lists, double lineId)
+{
+    m_lists = &lists;
     m_keyColumns.clear();
+    m_lineStart = 0;
     if (m_lists->active()) {
-        for (const QString& f : keyFields) {
+        for (const QString& f : m_keyFields) {
             const int c = columnOf(*m_lists, f);
             if (c < 0)
                 throw valto::Exception(QStringLiteral("The lists statement has no field %1").arg(f));
             m_keyColumns.push_back(c);
         }
+        // The lines follow one another in the statement's order.
+        const int line = columnOf(*m_lists, QStringLiteral("ID_LINHA_PRODUCAO"));
+        const int rows = m_lists->recordCount();
+        while (m_lineStart < rows && m_lists->valueAt(m_lineStart, line).toDouble() != lineId)
+            ++m_lineStart;
     }
-    m_begin = m_end = m_pos = 0;
+    restart();
+}
+
+void SideListPipeline::restart()
+{
+    m_begin = m_end = m_pos = m_lineStart;
 }
 
 ListKey SideListPipeline::keyAt(int row) const

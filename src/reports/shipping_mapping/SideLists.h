@@ -21,15 +21,20 @@ QStringList listKeyFields(bool bySif);
 // integer in one statement and a float in the other).
 bool sameListKey(const ListKey& a, const ListKey& b);
 
-// The sides of one list at a time, out of the run's lists statement (every list of the run,
-// in the master's order). The report moves it from list to list as the master advances, so
-// the statement is read once, front to back.
+// The sides of one list at a time, out of a lists statement (one shipping day's lists, every
+// line of the run in the master's order). The report attaches it to the lines of one day and
+// moves it from list to list as the master advances, so the rows are read front to back.
 class SideListPipeline : public valto::report::Pipeline {
 public:
     explicit SideListPipeline(valto::db::Query& lists) : m_lists(&lists) {}
 
-    // Starts over at the run's first list, naming lists by these fields.
-    void restart(const QStringList& keyFields);
+    // Names lists by these fields from now on.
+    void setKeyFields(const QStringList& keyFields);
+    // Reads `lists` from the first list of line `lineId` on (none there: no list to seek).
+    // `lists` must outlive the attachment.
+    void attach(valto::db::Query& lists, double lineId);
+    // Starts over at the attached line's first list.
+    void restart();
     // Moves on to the list named by `key`, which must be the next list of the statement: a
     // list that is not where the master expects it means the two statements disagree, and
     // is an error rather than a silently shorter report.
@@ -48,11 +53,12 @@ private:
     int column(const QString& field) const;
     ListKey keyAt(int row) const;
 
-    valto::db::Query* m_lists; // non-owning: the window's query, declared before the pipeline
+    valto::db::Query* m_lists; // non-owning: the window's query or one of its kept days
     QStringList m_keyFields;
     std::vector<int> m_keyColumns;
-    int m_begin = 0;   // first row of the current list
-    int m_end = 0;     // one past its last row
+    int m_lineStart = 0; // first row of the attached line
+    int m_begin = 0;     // first row of the current list
+    int m_end = 0;       // one past its last row
     int m_pos = 0;
 };
 

@@ -161,17 +161,60 @@ RunChoice TF_RMapeamentoExpedicaoSaida::choice() const
     return c;
 }
 
+void TF_RMapeamentoExpedicaoSaida::mapDaysToLines()
+{
+    m_keptDays.clear();
+    m_keptRows = 0;
+    m_lastLineOfDay.clear();
+    m_listsBlock.reset();
+    if (!Q_Relatorio.active())
+        return;
+    // Read through the fields, as the report reads them, whatever each server returns.
+    const int at = Q_Relatorio.recNo();
+    for (Q_Relatorio.first(); !Q_Relatorio.eof(); Q_Relatorio.next()) {
+        const MasterRow row = MasterRow::current(Q_Relatorio);
+        m_lastLineOfDay[row.shippingDay.truncated().days()] = row.lineId;
+    }
+    if (at >= 0)
+        Q_Relatorio.setRecNo(at);
+}
+
 void TF_RMapeamentoExpedicaoSaida::openLists(const MasterRow& row)
 {
-    // The lists of one line and shipping day in one statement, read front to back as the
-    // master advances through them: no statement per group, and the first page waits for
-    // its own day only.
-    Q_RelatorioItem.close();
-    bindParameters(Q_RelatorioItem, listParameters(m_run, row.lineId, row.shippingDay, m_bySif));
-    Q_RelatorioItem.open();
-    ++m_detailOpens;
-    m_listsBlock = std::make_pair(row.lineId, row.shippingDay.truncated().days());
-    ppBDEPipeline2.restart(listKeyFields(m_bySif));
+    // The lists of one shipping day for every line of the run in one statement: a day's
+    // sides are found through its shipments, whichever line they come from, so a statement per
+    // line would read the day again for each. The master prints line by line; a day the next
+    // lines also print is kept for them.
+    const double day = row.shippingDay.truncated().days();
+    if (m_listsBlock) {
+        const double leftDay = m_listsBlock->second;
+        auto left = m_keptDays.find(leftDay);
+        if (left != m_keptDays.end() && leftDay != day && m_lastLineOfDay[leftDay] == m_listsBlock->first) {
+            m_keptRows -= left->second->recordCount();
+            m_keptDays.erase(left);
+        }
+    }
+    valto::db::Query* lists = &Q_RelatorioItem;
+    if (auto kept = m_keptDays.find(day); kept != m_keptDays.end()) {
+        lists = kept->second.get();
+    } else {
+        const auto last = m_lastLineOfDay.find(day);
+        if (last != m_lastLineOfDay.end() && last->second != row.lineId && m_keptRows < keptListRowBudget) {
+            auto query = std::make_unique<valto::db::Query>(Q_RelatorioItem.databaseName());
+            query->sql() = Q_RelatorioItem.sql();
+            lists = query.get();
+            m_keptDays.emplace(day, std::move(query));
+        }
+        lists->close();
+        bindParameters(*lists, listParameters(m_run, row.shippingDay, m_bySif));
+        lists->open();
+        ++m_detailOpens;
+        if (lists != &Q_RelatorioItem)
+            m_keptRows += lists->recordCount();
+    }
+    m_listsBlock = std::make_pair(row.lineId, day);
+    ppBDEPipeline2.setKeyFields(listKeyFields(m_bySif));
+    ppBDEPipeline2.attach(*lists, row.lineId);
 }
 
 void TF_RMapeamentoExpedicaoSaida::masterMoved()
@@ -207,8 +250,9 @@ void TF_RMapeamentoExpedicaoSaida::B_VisualizaClick(QObject* Sender)
     m_bySif = chkExibirSIFOrigem->isChecked();
     bindParameters(Q_Relatorio, masterParameters(m_run));
     Q_Relatorio.open();
+    mapDaysToLines();
 
-    // As the report starts: the lists of the first row's line and day (none without rows).
+    // As the report starts: the lists of the first row's day (none without rows).
     openLists(MasterRow::current(Q_Relatorio));
 
     layout.setWarehouseBandsVisible(ChkQuebrarPorAlmoxarifado->isChecked());
@@ -252,10 +296,10 @@ void TF_RMapeamentoExpedicaoSaida::ppRelatorioBeforePrint(QObject* /*Sender*/)
     layout.ppLabel20->setCaption(lineCaption(dblLinhaProducao->currentText()));
     layout.ppLabel24->setCaption(dateCaption(valto::DateTime::fromDate(dtDataInicio->date()),
                                              valto::DateTime::fromDate(dtDataFim->date())));
-    // Every production reads the lists from the start: the open day again from its first
-    // list, another one anew when the master reaches it.
+    // Every production reads the lists from the start: the open day again from its line's
+    // first list, another one when the master reaches it.
     m_listKey.reset();
-    ppBDEPipeline2.restart(listKeyFields(m_bySif));
+    ppBDEPipeline2.restart();
 }
 
 void TF_RMapeamentoExpedicaoSaida::ppDetailBand1AfterPrint(QObject* /*Sender*/)

@@ -12,6 +12,8 @@
 #include <QImage>
 
 #include <functional>
+#include <map>
+#include <memory>
 #include <optional>
 
 class QCheckBox;
@@ -70,11 +72,17 @@ public:
     std::function<void(valto::report::Report&)> previewRoute;
 
     // Times the lists statement has been opened since the window was created: once for each
-    // line and shipping day the report reaches.
+    // shipping day the report reaches, and again for a later line when the kept days are
+    // over their budget.
     int detailOpenCount() const { return m_detailOpens; }
+
+    // Rows of lists kept for the later lines of a run at most (about 270 bytes a row); beyond
+    // it a line reads its day again.
+    int keptListRowBudget = 200000;
 
 private:
     void reloadLines();
+    void mapDaysToLines();
     void openLists(const MasterRow& row);
     void masterMoved();
     void defaultPreview(valto::report::Report& report);
@@ -82,7 +90,12 @@ private:
     int m_detailOpens = 0;
     RunChoice m_run;            // what the run's master was bound with
     bool m_bySif = false;       // lists split by origin SIF, as the headings of this run show
-    std::optional<std::pair<double, double>> m_listsBlock; // line and day Q_RelatorioItem holds
+    std::optional<std::pair<double, double>> m_listsBlock; // line and day the lists pipeline reads
+    // Days read for one line and kept for a later one, with the last line that prints each
+    // day (in the master's order); Q_RelatorioItem holds a day that no later line needs.
+    std::map<double, std::unique_ptr<valto::db::Query>> m_keptDays;
+    std::map<double, double> m_lastLineOfDay;
+    int m_keptRows = 0;
     bool m_listShown = false;   // the current master row's detail band prints a list
     std::optional<ListKey> m_listKey; // the list printed last in this production
 };

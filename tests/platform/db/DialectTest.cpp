@@ -53,10 +53,19 @@ INSTANTIATE_TEST_SUITE_P(
         RewriteCase{"SELECT LOGOTIPO FROM VALTO_FIS.EMPRESA\n WHERE CODIGO_EMPRESA = VALTO.PKG_VALTO.GET_EMPRESA",
                     "SELECT LOGOTIPO FROM valto_fis__empresa WHERE CODIGO_EMPRESA = valto__pkg_valto__get_empresa()",
                     "SELECT LOGOTIPO FROM valto_fis.empresa WHERE CODIGO_EMPRESA = valto.pkg_valto__get_empresa()"},
-        // schema tables in FROM lists, joins and sub-queries; table aliases untouched
+        // schema tables in FROM lists, joins and sub-queries; table aliases untouched; on
+        // PostgreSQL a FROM list joins in the order written
         RewriteCase{"select r.id from valto_pec.registro_abate r, Valto_Pcp.quarteio q where r.id = q.id",
                     "select r.id from valto_pec__registro_abate r, valto_pcp__quarteio q where r.id = q.id",
-                    "select r.id from valto_pec.registro_abate r, valto_pcp.quarteio q where r.id = q.id"},
+                    "select r.id from valto_pec.registro_abate r CROSS JOIN valto_pcp.quarteio q where r.id = q.id"},
+        // only a FROM list's commas: not those of a select list, an ON clause's group, an
+        // ORDER BY or a FOR UPDATE OF
+        RewriteCase{"select a.x, b.y from a, b left join c on c.k in (b.k, 2), d where a.k = d.k order by a.x, b.y "
+                    "for update of a.x, b.y",
+                    "select a.x, b.y from a, b left join c on c.k in (b.k, 2), d where a.k = d.k order by a.x NULLS "
+                    "LAST, b.y NULLS LAST for update of a.x, b.y",
+                    "select a.x, b.y from a CROSS JOIN b left join c on c.k in (b.k, 2) CROSS JOIN d where a.k = d.k "
+                    "order by a.x NULLS LAST, b.y NULLS LAST for update of a.x, b.y"},
         RewriteCase{"select 1 from valto_ven.produto pr left join valto_mat.material m on m.c = pr.c where pr.c in "
                     "(select codigo_empresa from valto.empresas_permitidas)",
                     "select 1 from valto_ven__produto pr left join valto_mat__material m on m.c = pr.c where pr.c in "
@@ -164,8 +173,8 @@ INSTANTIATE_TEST_SUITE_P(
         // sub-queries in FROM get a name unless they have one
         RewriteCase{"select x from (select 1 x from dual), (select 2 y from dual) where x in (select 1 from dual)",
                     "select x from (select 1 x from dual), (select 2 y from dual) where x in (select 1 from dual)",
-                    "select x from (select 1 x from dual) valto_sq1, (select 2 y from dual) valto_sq2 where x in "
-                    "(select 1 from dual)"},
+                    "select x from (select 1 x from dual) valto_sq1 CROSS JOIN (select 2 y from dual) valto_sq2 "
+                    "where x in (select 1 from dual)"},
         // ROWID is the row's address, keeping its name in a select list
         RewriteCase{"select rowid, p.rowid r, a from t p where p.rowid = :r order by rowid",
                     "select rowid, p.rowid r, a from t p where p.rowid = ?1 order by rowid NULLS LAST",

@@ -51,9 +51,9 @@ TEST(RunParameters, MasterBindsOneValuePerNameFromTheChoice)
     }
 }
 
-TEST(RunParameters, ListsOfOneLineAndDayEndWhereTheMasterEnds)
+TEST(RunParameters, ListsOfOneDayOnTheRunsLinesEndWhereTheMasterEnds)
 {
-    const RunChoice choice{at(2024, 3, 5), at(2024, 3, 7, 0.5), 0, true};
+    const RunChoice choice{at(2024, 3, 5), at(2024, 3, 7, 0.5), 20, true};
     struct Case {
         DateTime day;
         double expectedEnd;
@@ -62,7 +62,7 @@ TEST(RunParameters, ListsOfOneLineAndDayEndWhereTheMasterEnds)
         {at(2024, 3, 7), at(2024, 3, 7).days()},      // the run's last day: the master's own end
     };
     for (const Case& c : cases) {
-        const ParamValues p = listParameters(choice, 20, c.day, true);
+        const ParamValues p = listParameters(choice, c.day, true);
         EXPECT_EQ(valueOf(p, "data_inicial").toDouble(), c.day.truncated().days());
         EXPECT_EQ(valueOf(p, "data_final").toDouble(), c.expectedEnd);
         EXPECT_EQ(valueOf(p, "dia").toDouble(), c.day.truncated().days());

@@ -164,7 +164,8 @@ ListsCheck checkLists(const QString& alias, const RunSpec& run, bool bySif)
     }
     EXPECT_EQ(seenLists, listOrder) << "the lists come in the master's order, each once";
 
-    // Read per line and shipping day as the report reads them, the lists are the same rows.
+    // Read per shipping day as the report reads them, each line's part taken where the master
+    // reaches it, the lists are the same rows.
     QStringList whole, perDay;
     for (int r = 0; r < l.recordCount(); ++r)
         whole << groupKey(l, r) + QLatin1Char('|') + text(l, r, "SEQUENCIA") + QLatin1Char('|')
@@ -173,18 +174,19 @@ ListsCheck checkLists(const QString& alias, const RunSpec& run, bool bySif)
     const RunChoice choice{DateTime::fromDate(run.from), DateTime::fromDate(run.to), double(run.line),
                            run.byWarehouse != 0};
     for (int r = 0; r < m.recordCount(); ++r) {
-        const QString here = text(m, r, "ID_LINHA_PRODUCAO") + QLatin1Char('/') + text(m, r, "DATA_MOVIMENTACAO");
+        const QString line = text(m, r, "ID_LINHA_PRODUCAO");
+        const QString here = line + QLatin1Char('/') + text(m, r, "DATA_MOVIMENTACAO");
         if (here == block)
             continue;
         block = here;
         db::Query day(alias);
         day.sql() = qRelatorioItemSql();
-        bindParameters(day, listParameters(choice, text(m, r, "ID_LINHA_PRODUCAO").toDouble(),
-                                           DateTime(text(m, r, "DATA_MOVIMENTACAO").toDouble()), bySif));
+        bindParameters(day, listParameters(choice, DateTime(text(m, r, "DATA_MOVIMENTACAO").toDouble()), bySif));
         day.open();
         for (int i = 0; i < day.recordCount(); ++i)
-            perDay << groupKey(day, i) + QLatin1Char('|') + text(day, i, "SEQUENCIA") + QLatin1Char('|')
-                          + text(day, i, "CODIGO_SIF") + QLatin1Char('|') + text(day, i, "CODIGO_EMPRESA");
+            if (text(day, i, "ID_LINHA_PRODUCAO") == line)
+                perDay << groupKey(day, i) + QLatin1Char('|') + text(day, i, "SEQUENCIA") + QLatin1Char('|')
+                              + text(day, i, "CODIGO_SIF") + QLatin1Char('|') + text(day, i, "CODIGO_EMPRESA");
     }
     EXPECT_EQ(perDay, whole);
     EXPECT_EQ(listedPerRow, perRow) << "every master row's count is what its lists hold";

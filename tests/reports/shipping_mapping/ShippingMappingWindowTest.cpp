@@ -210,6 +210,13 @@ protected:
                 return i;
         return -1;
     }
+    QStringList allTexts() const
+    {
+        QStringList all;
+        for (int i = 0; i < document->pageCount(); ++i)
+            all << pageTexts(i);
+        return all;
+    }
     int count(const QString& text) const
     {
         int n = 0;
@@ -305,12 +312,20 @@ TEST_F(ShippingMappingWindow, PreviewProducesTheReportAndClosesTheMaster)
     EXPECT_TRUE(last.contains(QString::number(plant->shipped))) << last.join('|').toStdString();
     EXPECT_EQ(count(QStringLiteral("Total Geral:")), 1);
 
-    // One lists statement per line and shipping day (line 10 on both days, line 20 on the
-    // first), however many groups they list.
+    // One lists statement per shipping day, however many lines and groups it lists: the
+    // first day, read for line 10, is kept for line 20.
     EXPECT_EQ(count(QStringLiteral("Total por Classificação:")), 19);
-    EXPECT_EQ(w->detailOpenCount(), 3);
+    EXPECT_EQ(w->detailOpenCount(), 2);
+    const QStringList kept = allTexts();
     w->B_Visualiza->click();
-    EXPECT_EQ(w->detailOpenCount(), 6);
+    EXPECT_EQ(w->detailOpenCount(), 4);
+
+    // With no room to keep a day, line 20 reads the first day again: the same pages.
+    w->keptListRowBudget = 0;
+    w->B_Visualiza->click();
+    ASSERT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
+    EXPECT_EQ(w->detailOpenCount(), 7);
+    EXPECT_EQ(allTexts(), kept);
 }
 
 TEST_F(ShippingMappingWindow, EachGroupListsItsSidesOnceUnderTheirOwnSif)
