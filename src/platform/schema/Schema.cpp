@@ -151,17 +151,21 @@ CREATE TABLE valto.server_clock (
 
 const char* const kIndexes = R"SQL(
 -- The report walks shipped lots from the shipping date to the quartering and the slaughter
--- record; covering indexes keep each step to one b-tree seek.
-CREATE INDEX IF NOT EXISTS ix_item_pedido_lote_data ON valto_ven.item_pedido_lote(data_movimentacao);
+-- record; covering indexes keep each step to one b-tree seek. A key the reference server
+-- keeps in every index of its table (rowid, or the key of a table without one) is written
+-- out, so that PostgreSQL's index holds it too and reads no table page.
+CREATE INDEX IF NOT EXISTS ix_item_pedido_lote_data ON valto_ven.item_pedido_lote(data_movimentacao, id_item_pedido_lote);
 CREATE INDEX IF NOT EXISTS ix_lote_entrada_item_pedido ON valto_pcp.lote_entrada(
   id_item_pedido_lote, numero_caixa, sequencial_produto, codigo_sif, codigo_almoxarifado, id_item_recepcao_produto);
-CREATE INDEX IF NOT EXISTS ix_lote_entrada_caixa ON valto_pcp.lote_entrada(numero_caixa);
+CREATE INDEX IF NOT EXISTS ix_lote_entrada_caixa ON valto_pcp.lote_entrada(numero_caixa, id_lote_entrada);
 CREATE INDEX IF NOT EXISTS ix_lote_entrada_recepcao ON valto_pcp.lote_entrada(
   id_item_recepcao_produto, id_item_pedido_lote, numero_caixa, sequencial_produto, codigo_sif, codigo_almoxarifado);
 CREATE INDEX IF NOT EXISTS ix_quarteio_lote ON valto_pcp.quarteio(id_lote_entrada, id_registro_abate, banda, id_linha_producao);
 CREATE INDEX IF NOT EXISTS ix_quarteio_registro ON valto_pcp.quarteio(id_registro_abate, banda);
-CREATE INDEX IF NOT EXISTS ix_abertura_item_registro
-  ON valto_pec.historico_abertura_camara_item(id_registro_abate, banda, resultado_classificacao);
+CREATE INDEX IF NOT EXISTS ix_abertura_item_registro ON valto_pec.historico_abertura_camara_item(
+  id_registro_abate, banda, resultado_classificacao, id_historico_abertura_camara);
+CREATE INDEX IF NOT EXISTS ix_registro_abate_lado ON valto_pec.registro_abate(
+  id_registro_abate, codigo_empresa, data_abate, sequencia_abate, id_idade);
 CREATE INDEX IF NOT EXISTS ix_consistencia_recepcao ON valto_ven.consistencia_item_recepcao(
   id_item_recepcao_produto, id_registro_abate, banda, resultado_classificacao, maturacao_sanitaria, id_linha_producao);
 CREATE INDEX IF NOT EXISTS ix_consistencia_registro ON valto_ven.consistencia_item_recepcao(id_registro_abate, banda);

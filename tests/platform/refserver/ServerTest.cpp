@@ -312,13 +312,13 @@ TEST(ReferenceDatabase, LargePlantWalksReachTheClassificationBeforeTheDimensions
     db::sqlite::OwnedConnection db = db::sqlite::open(server.databasePath(), false);
     db::sqlite::exec(db.get(), QStringLiteral(R"SQL(
 UPDATE sqlite_stat1 SET stat = CASE idx
-    WHEN 'ix_item_pedido_lote_data' THEN '1138797 2'
+    WHEN 'ix_item_pedido_lote_data' THEN '1138797 2 1'
     WHEN 'ix_lote_entrada_item_pedido' THEN '1234963 1 1 1 1 1 1'
-    WHEN 'ix_lote_entrada_caixa' THEN '1234963 1'
+    WHEN 'ix_lote_entrada_caixa' THEN '1234963 1 1'
     WHEN 'ix_lote_entrada_recepcao' THEN '1234963 26 1 1 1 1 1'
     WHEN 'ix_quarteio_lote' THEN '1201750 1 1 1 1'
     WHEN 'ix_quarteio_registro' THEN '1201750 6 3'
-    WHEN 'ix_abertura_item_registro' THEN '354799 2 1 1'
+    WHEN 'ix_abertura_item_registro' THEN '354799 2 1 1 1'
     WHEN 'valto_pec__historico_abertura_camara_item' THEN '354799 2112 2 1'
     ELSE stat END;
 UPDATE sqlite_stat1 SET stat = '201600' WHERE tbl = 'valto_pec__registro_abate';
