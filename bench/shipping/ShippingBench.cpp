@@ -18,7 +18,10 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <QSet>
 #include <QTextStream>
+
+#include <algorithm>
 
 using namespace valto;
 
@@ -102,14 +105,24 @@ int main(int argc, char** argv)
     qint64 listed = 0;
     int statements = 0;
     if (!literal) {
+        // One statement per shipping day, every line, as the window reads them.
+        shipping_mapping::RunChoice choice;
+        choice.startDate = DateTime::fromDate(from);
+        choice.endDate = DateTime::fromDate(to);
+        QSet<double> days;
+        for (master.first(); !master.eof(); master.next())
+            days.insert(shipping_mapping::MasterRow::current(master).shippingDay.truncated().days());
+        QList<double> ordered(days.begin(), days.end());
+        std::sort(ordered.begin(), ordered.end());
         db::Query lists(QStringLiteral("Bench"));
         lists.sql() = shipping_mapping::qRelatorioItemSql();
-        // The whole range in one statement (day 0), where the window reads one line and day at a time.
-        shipping_mapping::bindParameters(lists, run);
-        lists.paramByName(QStringLiteral("exibir_sif")).setAsInteger(0);
-        lists.open();
-        listed = lists.recordCount();
-        statements = 1;
+        for (const double day : ordered) {
+            lists.close();
+            shipping_mapping::bindParameters(lists, shipping_mapping::listParameters(choice, DateTime(day), false));
+            lists.open();
+            listed += lists.recordCount();
+            ++statements;
+        }
     } else {
         db::Query detail(QStringLiteral("Bench"));
         detail.sql() = shipping_mapping::reference::literalRelatorioItemSql();
