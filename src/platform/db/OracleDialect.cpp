@@ -183,9 +183,13 @@ const TargetRules kPostgresRules{
     // orafce before the catalogue (objects are made in public, never among orafce's), ISO
     // dates to read, joins in written order (fromListJoin), and a plan per execution: the
     // statements are planned in milliseconds that way, and a plan made once for any
-    // parameters guesses a fixed share of a date range and takes a month for a day.
+    // parameters guesses a fixed share of a date range and takes a month for a day. An index
+    // step costs about a table step, as on solid-state storage or a cached plant: at the
+    // default (4) a week's walk read the whole lots table instead of its day's lots by key,
+    // and took half as long again.
     .sessionSetup = "SET search_path = public, oracle, pg_catalog; SET datestyle = ISO; "
-                    "SET join_collapse_limit = 1; SET plan_cache_mode = force_custom_plan",
+                    "SET join_collapse_limit = 1; SET plan_cache_mode = force_custom_plan; "
+                    "SET random_page_cost = 1.1",
     .likeWithoutEscape = " ESCAPE ''",
     .numberAsText = "regexp_replace(trim_scale((%1)::numeric)::text, '^(-?)0\\.', '\\1.')",
     .numberToChar = "regexp_replace(trim_scale((%1)::numeric)::text, '^(-?)0\\.', '\\1.')",
