@@ -248,8 +248,8 @@ const char* const kRelatorio = R"SQL(SELECT SIF,
           codigo_sif,
           codigo_empresa)SQL";
 
-// Lists of one line and shipping day: every side the master counts there, once per counted
-// row, in the master's group order (the same texts sorted the same way); within a classification group (and its origin
+// Lists of one shipping day, on the run's lines: every side the master counts there, once per
+// counted row, in the master's group order (the same texts sorted the same way); within a classification group (and its origin
 // SIF when the SIF headings are shown) by slaughter sequence and side. TOTAL is the
 // classification group's count.
 const char* const kRelatorioItem = R"SQL(SELECT /*PRG #8183*/

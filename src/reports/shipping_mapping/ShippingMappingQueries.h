@@ -14,7 +14,7 @@ QStringList qLinhaSql();
 // Q_Relatorio: one row per line, shipping day, slaughter date, warehouse (when breaking by
 // warehouse), primal cut, classification group, origin SIF and company, with the side
 // counts. Parameters: data_inicial, data_final (dates), id_linha_producao (0 = every line),
-// quebrar_almoxarifado (1 = break by warehouse), dia (0).
+// quebrar_almoxarifado (1 = break by warehouse), dia (null).
 QStringList qRelatorioSql();
 
 // Q_RelatorioItem: every side the master counts, once per counted row, with its group keys
@@ -23,7 +23,7 @@ QStringList qRelatorioSql();
 // TOTAL (the sides of its classification group); in the master's order, each classification
 // group (and origin SIF when exibir_sif is 1) by sequence. Both statements share one
 // definition of the shipped sides. Parameters: the master's, with dia the one shipping day
-// to list (0 = every day of the range), and exibir_sif.
+// to list (null = every day of the range), and exibir_sif.
 QStringList qRelatorioItemSql();
 
 } // namespace valto::shipping_mapping
