@@ -189,23 +189,14 @@ public:
 
     Outcome run(const QString& sql, const QStringList& params) override
     {
-        std::vector<QByteArray> utf8;
-        std::vector<const char*> values;
-        utf8.reserve(params.size());
-        for (const QString& p : params) {
-            utf8.push_back(p.toUtf8());
-            values.push_back(p.isNull() ? nullptr : utf8.back().constData());
+        try {
+            const pgserver::Result r = pgserver::execParams(m_c.get(), sql, params);
+            if (PQresultStatus(r.get()) != PGRES_TUPLES_OK || PQntuples(r.get()) == 0)
+                return {true, QStringLiteral("<no row>")};
+            return {true, cell(r.get(), 0, 0)};
+        } catch (const EDatabaseError& e) {
+            return {false, e.message()};
         }
-        const pgserver::Result r(PQexecParams(m_c.get(), sql.toUtf8().constData(), int(values.size()), nullptr,
-                                              values.data(), nullptr, nullptr, 0));
-        const ExecStatusType status = PQresultStatus(r.get());
-        if (status == PGRES_COMMAND_OK)
-            return {true, QStringLiteral("<no row>")};
-        if (status != PGRES_TUPLES_OK)
-            return {false, pgserver::errorMessage(m_c.get(), r.get())};
-        if (PQntuples(r.get()) == 0)
-            return {true, QStringLiteral("<no row>")};
-        return {true, cell(r.get(), 0, 0)};
     }
     QString rows(const QString& sql) override
     {
