@@ -10,6 +10,7 @@
 #include "lookup/C_PesquisaGlobal5Report.h"
 #include "module/Module.h"
 #include "platform/core/Exception.h"
+#include "platform/core/ScopeGuard.h"
 #include "platform/db/DeploymentSettings.h"
 #include "platform/refserver/Server.h"
 #include "platform/ui/Guarded.h"
@@ -272,13 +273,110 @@ private:
     bool m_nothingMatched = false;
 };
 
+// Answers the dialog from --answer when it opens; notes whether its grid ended empty.
+// Returns the seams it replaced.
+std::unique_ptr<ui::ModalSeams> playAnswers(const Options& o, bool& nothingMatched)
+{
+    if (!o.screenshotDir.isEmpty())
+        QDir().mkpath(o.screenshotDir);
+    auto unattended = std::make_unique<ui::UnattendedModalSeams>();
+    unattended->queueModalAction([&o, &nothingMatched](QWidget& dialog) {
+        dialog.resize(dialog.size());
+        Player player(dialog, o);
+        int result = valto::ui::ModalRejected;
+        ui::guarded([&] { result = player.play(); });
+        nothingMatched = player.nothingMatched();
+        return result;
+    });
+    return ui::setSeams(std::move(unattended));
+}
+
+// What the user chose: one value, or the marked ones of the multi-select lookup.
+struct Choice {
+    QStringList values;
+    bool cancelled = false;
+};
+
+Choice openBasic(module::Module& module, const Options& o)
+{
+    auto* dlg = qobject_cast<lookup::TF_PesquisaGlobal*>(module.F_PesquisaGlobal.data());
+    dlg->Query.setSql(o.sql);
+    dlg->ResultField = o.resultField;
+    dlg->WordSearch = !o.single && dlg->Query.findParam(QStringLiteral("WordSearch"));
+    const QVariant v = dlg->Open();
+    if (v.isNull())
+        return {{}, true};
+    return {{v.toString()}, false};
+}
+
+// The word-search lookups: "word" and "word5" (which also takes the order field).
+Choice openWordSearch(module::Module& module, const Options& o)
+{
+    const auto style = o.single ? lookup::WordSearchLookup::pgStyle::pgSingle
+                                : lookup::WordSearchLookup::pgStyle::pgWordSearch;
+    QVariant v;
+    if (o.kind == u"word")
+        v = qobject_cast<lookup::TF_PesquisaGlobal2*>(module.F_PesquisaGlobal2.data())
+                ->Open(o.sql, o.resultField, o.defaultField, o.defaultOperator, style);
+    else
+        v = qobject_cast<lookup::TF_PesquisaGlobal5*>(module.F_PesquisaGlobal5.data())
+                ->Open(o.sql, o.resultField, o.defaultField, o.defaultOperator, style, o.orderField);
+    if (v.isNull())
+        return {{}, true};
+    return {{v.toString()}, false};
+}
+
+// Nothing when the dialog failed to open.
+std::optional<Choice> openMultiSelect(module::Module& module, const Options& o)
+{
+    auto* dlg = qobject_cast<lookup::TF_PesquisaGlobal5Report*>(module.F_PesquisaGlobal5Report.data());
+    lookup::TParametrosPesquisa& p = dlg->parametrosPesquisa;
+    p.Sql = o.sql;
+    p.ResultField = o.resultField;
+    p.DefaultField = o.defaultField;
+    p.DefaultOperator = o.defaultOperator;
+    p.nomeCampoAtivo = o.activeField;
+    p.utilizaMultiplasSelecao = !o.single;
+    std::unique_ptr<QStringList> list = dlg->Open();
+    if (dlg->lastOpenFailed())
+        return std::nullopt;
+    if (!list)
+        return Choice{{}, true};
+    return Choice{*list, false};
+}
+
+std::optional<Choice> openLookup(module::Module& module, const Options& o)
+{
+    if (o.kind == u"basic")
+        return openBasic(module, o);
+    if (o.kind == u"word" || o.kind == u"word5")
+        return openWordSearch(module, o);
+    return openMultiSelect(module, o);
+}
+
+// The choice on stdout, one value a line; the exit status: 0 chosen, 1 cancelled, 2 failed.
+int reportChoice(const Options& o, const Choice& choice, bool failed, bool nothingMatched)
+{
+    QTextStream out(stdout);
+    QTextStream err(stderr);
+    if (!o.screenshotDir.isEmpty())
+        err << "lookup: screenshots in " << QDir(o.screenshotDir).absolutePath() << '\n';   // stdout: the choice only
+    if (choice.cancelled) {
+        if (!failed && nothingMatched)
+            err << "valto-report lookup: nothing matched\n";
+        return failed ? 2 : 1;
+    }
+    for (const QString& value : choice.values)
+        out << value << '\n';
+    return 0;
+}
+
 } // namespace
 
 int lookup(const QStringList& args)
 {
     Options o = parse(args);
     applyDemoDefaults(o);
-    QTextStream out(stdout);
     QTextStream err(stderr);
 
     const QString settingsPath = QFileInfo(o.settingsPath).absoluteFilePath();
@@ -289,14 +387,10 @@ int lookup(const QStringList& args)
     host::writeSessionRows(*host, host::moduleSessionRows(settings, 1, o.company));
 
     module::Module module;
-    const struct Shutdown {
-        module::Module& module;
-        ~Shutdown()
-        {
-            if (!module.tornDown())
-                module.LibExit();
-        }
-    } shutdown{module};
+    const ScopeGuard shutdown([&module] {
+        if (!module.tornDown())
+            module.LibExit();
+    });
     module.DBSync(host->handle());
     // What the error dialog would show goes to stderr; the lookup's own outcome decides the status.
     bool failed = false;
@@ -308,84 +402,23 @@ int lookup(const QStringList& args)
 
     std::unique_ptr<ui::ModalSeams> previous;
     bool nothingMatched = false;
-    if (o.answer) {
-        if (!o.screenshotDir.isEmpty())
-            QDir().mkpath(o.screenshotDir);
-        auto unattended = std::make_unique<ui::UnattendedModalSeams>();
-        unattended->queueModalAction([&o, &nothingMatched](QWidget& dialog) {
-            dialog.resize(dialog.size());
-            Player player(dialog, o);
-            int result = valto::ui::ModalRejected;
-            ui::guarded([&] { result = player.play(); });
-            nothingMatched = player.nothingMatched();
-            return result;
-        });
-        previous = ui::setSeams(std::move(unattended));
-    }
-    const struct RestoreSeams {
-        std::unique_ptr<ui::ModalSeams>& previous;
-        ~RestoreSeams()
-        {
-            if (previous)
-                ui::setSeams(std::move(previous));
-        }
-    } restoreSeams{previous};
+    if (o.answer)
+        previous = playAnswers(o, nothingMatched);
+    const ScopeGuard restoreSeams([&previous] {
+        if (previous)
+            ui::setSeams(std::move(previous));
+    });
 
-    QStringList chosen;
-    bool cancelled = false;
+    std::optional<Choice> choice;
     try {
-        if (o.kind == u"basic") {
-            auto* dlg = qobject_cast<lookup::TF_PesquisaGlobal*>(module.F_PesquisaGlobal.data());
-            dlg->Query.setSql(o.sql);
-            dlg->ResultField = o.resultField;
-            dlg->WordSearch = !o.single && dlg->Query.findParam(QStringLiteral("WordSearch"));
-            const QVariant v = dlg->Open();
-            cancelled = v.isNull();
-            if (!cancelled)
-                chosen << v.toString();
-        } else if (o.kind == u"word" || o.kind == u"word5") {
-            const auto style = o.single ? lookup::WordSearchLookup::pgStyle::pgSingle
-                                        : lookup::WordSearchLookup::pgStyle::pgWordSearch;
-            QVariant v;
-            if (o.kind == u"word")
-                v = qobject_cast<lookup::TF_PesquisaGlobal2*>(module.F_PesquisaGlobal2.data())
-                        ->Open(o.sql, o.resultField, o.defaultField, o.defaultOperator, style);
-            else
-                v = qobject_cast<lookup::TF_PesquisaGlobal5*>(module.F_PesquisaGlobal5.data())
-                        ->Open(o.sql, o.resultField, o.defaultField, o.defaultOperator, style, o.orderField);
-            cancelled = v.isNull();
-            if (!cancelled)
-                chosen << v.toString();
-        } else {
-            auto* dlg = qobject_cast<lookup::TF_PesquisaGlobal5Report*>(module.F_PesquisaGlobal5Report.data());
-            lookup::TParametrosPesquisa& p = dlg->parametrosPesquisa;
-            p.Sql = o.sql;
-            p.ResultField = o.resultField;
-            p.DefaultField = o.defaultField;
-            p.DefaultOperator = o.defaultOperator;
-            p.nomeCampoAtivo = o.activeField;
-            p.utilizaMultiplasSelecao = !o.single;
-            std::unique_ptr<QStringList> list = dlg->Open();
-            if (dlg->lastOpenFailed())
-                return 2;
-            cancelled = !list;
-            if (list)
-                chosen = *list;
-        }
+        choice = openLookup(module, o);
     } catch (const Exception& e) {
         err << "valto-report lookup: " << e.message() << '\n';
         return 2;
     }
-    if (!o.screenshotDir.isEmpty())
-        err << "lookup: screenshots in " << QDir(o.screenshotDir).absolutePath() << '\n';   // stdout: the choice only
-    if (cancelled) {
-        if (!failed && nothingMatched)
-            err << "valto-report lookup: nothing matched\n";
-        return failed ? 2 : 1;
-    }
-    for (const QString& value : chosen)
-        out << value << '\n';
-    return 0;
+    if (!choice)
+        return 2;
+    return reportChoice(o, *choice, failed, nothingMatched);
 }
 
 } // namespace valto::app

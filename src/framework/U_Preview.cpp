@@ -71,6 +71,16 @@ QLabel* groupTitle(QFrame* panel, const QString& text)
     return label;
 }
 
+// A group panel's column: its title on top, then what the caller adds.
+QVBoxLayout* groupColumn(QFrame* panel, QLabel* title, int sideMargin)
+{
+    auto* column = new QVBoxLayout(panel);
+    column->setContentsMargins(sideMargin, 1, sideMargin, 2);
+    column->setSpacing(0);
+    column->addWidget(title);
+    return column;
+}
+
 // The outline item's page (0-based).
 constexpr int kPageRole = Qt::UserRole;
 
@@ -318,10 +328,7 @@ QFrame* TF_Preview::buildPagingPanel()
 {
     Panel2 = groupPanel(Panel4, QStringLiteral("Panel2"), QSize(155, 49));
     Label1 = groupTitle(Panel2, QStringLiteral("Paginação"));
-    auto* pagingLayout = new QVBoxLayout(Panel2);
-    pagingLayout->setContentsMargins(3, 1, 3, 2);
-    pagingLayout->setSpacing(0);
-    pagingLayout->addWidget(Label1);
+    auto* pagingLayout = groupColumn(Panel2, Label1, 3);
     auto* paging = new QHBoxLayout;
     paging->setSpacing(0);
     pagingLayout->addLayout(paging);
@@ -357,10 +364,7 @@ QFrame* TF_Preview::buildZoomPanel()
 {
     Panel3 = groupPanel(Panel4, QStringLiteral("Panel3"), QSize(138, 49));
     Label2 = groupTitle(Panel3, QStringLiteral("Zoom"));
-    auto* zoomLayout = new QVBoxLayout(Panel3);
-    zoomLayout->setContentsMargins(6, 1, 6, 2);
-    zoomLayout->setSpacing(0);
-    zoomLayout->addWidget(Label2);
+    auto* zoomLayout = groupColumn(Panel3, Label2, 6);
     AdrockComboBox1 = new QComboBox(Panel3);
     AdrockComboBox1->setObjectName(QStringLiteral("AdrockComboBox1"));
     AdrockComboBox1->setEditable(false);
@@ -380,10 +384,7 @@ QFrame* TF_Preview::buildFindPanel()
 {
     Panel5 = groupPanel(Panel4, QStringLiteral("Panel5"), QSize(330, 49));
     Label3 = groupTitle(Panel5, QStringLiteral("Localizar"));
-    auto* findLayout = new QVBoxLayout(Panel5);
-    findLayout->setContentsMargins(6, 1, 6, 2);
-    findLayout->setSpacing(0);
-    findLayout->addWidget(Label3);
+    auto* findLayout = groupColumn(Panel5, Label3, 6);
     auto* row = new QHBoxLayout;
     row->setSpacing(2);
     findLayout->addLayout(row);

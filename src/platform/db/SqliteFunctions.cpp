@@ -150,6 +150,15 @@ std::optional<double> numberArg(sqlite3_context* ctx, sqlite3_value* v)
     return numericArg(ctx, v, toNumber);
 }
 
+// The first argument of a strict function as a number; nothing when the result is already
+// set (NULL for any NULL argument, or the error of a first argument that is no number).
+std::optional<double> strictFirstNumber(sqlite3_context* ctx, int argc, sqlite3_value** argv)
+{
+    if (nullOnAnyNullArg(ctx, argc, argv))
+        return std::nullopt;
+    return numberArg(ctx, argv[0]);
+}
+
 // Oracle compares a text with a number by converting the text.
 bool oracleEqual(sqlite3_value* a, sqlite3_value* b)
 {
@@ -209,9 +218,7 @@ void fnConcat(sqlite3_context* ctx, int argc, sqlite3_value** argv)
 
 void fnDiv(sqlite3_context* ctx, int argc, sqlite3_value** argv)
 {
-    if (nullOnAnyNullArg(ctx, argc, argv))
-        return;
-    const std::optional<double> a = numberArg(ctx, argv[0]);
+    const std::optional<double> a = strictFirstNumber(ctx, argc, argv);
     if (!a)
         return;
     const std::optional<double> b = numberArg(ctx, argv[1]);
@@ -410,9 +417,7 @@ void fnToDate(sqlite3_context* ctx, int argc, sqlite3_value** argv)
 
 void fnAddMonths(sqlite3_context* ctx, int argc, sqlite3_value** argv)
 {
-    if (nullOnAnyNullArg(ctx, argc, argv))
-        return;
-    const std::optional<double> x = numberArg(ctx, argv[0]);
+    const std::optional<double> x = strictFirstNumber(ctx, argc, argv);
     if (!x)
         return;
     const QDateTime dt = toDateTime(*x);

@@ -90,25 +90,42 @@ QByteArray buildCmap(const std::map<char32_t, std::uint16_t>& chars)
     return t;
 }
 
-} // namespace
+// The outlines of the source face: glyf addressed through loca.
+struct SourceOutlines {
+    QByteArray loca;
+    QByteArray glyf;
+    bool longLoca = false;
+    int numGlyphs = 0;
 
-FontSubsetResult subsetTrueType(const FontFace& face, const std::map<char32_t, std::uint16_t>& chars,
-                                const std::set<std::uint16_t>& glyphs)
-{
-    const QByteArray head0 = face.table("head"), loca0 = face.table("loca"), glyf0 = face.table("glyf"),
-                     hmtx0 = face.table("hmtx"), hhea = face.table("hhea"), maxp = face.table("maxp");
-    if (head0.isEmpty() || loca0.isEmpty() || glyf0.isEmpty() || hmtx0.isEmpty())
-        throw Exception(QStringLiteral("%1 has no TrueType outlines to embed").arg(face.fileName()));
-    const bool longLoca = u16(head0, 50) == 1;
-    const int numGlyphs = face.numGlyphs();
-    auto glyphRange = [&](int g) -> std::pair<std::uint32_t, std::uint32_t> {
+    // Byte range of glyph g in glyf; empty for a glyph without outline.
+    std::pair<std::uint32_t, std::uint32_t> range(int g) const
+    {
         if (longLoca)
-            return {u32(loca0, 4 * g), u32(loca0, 4 * g + 4)};
-        return {2u * u16(loca0, 2 * g), 2u * u16(loca0, 2 * g + 2)};
-    };
+            return {u32(loca, 4 * g), u32(loca, 4 * g + 4)};
+        return {2u * u16(loca, 2 * g), 2u * u16(loca, 2 * g + 2)};
+    }
+};
 
-    // glyphs used, with the parts of composite glyphs
-    std::vector<bool> keep(static_cast<size_t>(numGlyphs), false);
+// Bytes of one component record of a composite glyph after its flags and glyph index
+// (arguments, then the scale as its flags say).
+qsizetype componentSize(std::uint16_t flags)
+{
+    qsizetype size = 4 + ((flags & 0x1) ? 4 : 2);
+    if (flags & 0x8)
+        size += 2;
+    else if (flags & 0x40)
+        size += 4;
+    else if (flags & 0x80)
+        size += 8;
+    return size;
+}
+
+// The glyphs used (glyph 0, those of the characters and the extra ones), with the parts of
+// composite glyphs.
+std::vector<bool> glyphsToKeep(const SourceOutlines& source, const std::map<char32_t, std::uint16_t>& chars,
+                               const std::set<std::uint16_t>& glyphs)
+{
+    std::vector<bool> keep(static_cast<size_t>(source.numGlyphs), false);
     std::vector<int> todo{0};
     for (const auto& [c, g] : chars)
         todo.push_back(g);
@@ -117,117 +134,127 @@ FontSubsetResult subsetTrueType(const FontFace& face, const std::map<char32_t, s
     while (!todo.empty()) {
         const int g = todo.back();
         todo.pop_back();
-        if (g < 0 || g >= numGlyphs || keep[static_cast<size_t>(g)])
+        if (g < 0 || g >= source.numGlyphs || keep[static_cast<size_t>(g)])
             continue;
         keep[static_cast<size_t>(g)] = true;
-        const auto [from, to] = glyphRange(g);
-        if (to <= from || static_cast<qsizetype>(to) > glyf0.size())
+        const auto [from, to] = source.range(g);
+        if (to <= from || static_cast<qsizetype>(to) > source.glyf.size())
             continue;
-        if (static_cast<std::int16_t>(u16(glyf0, from)) >= 0)
+        if (static_cast<std::int16_t>(u16(source.glyf, from)) >= 0)
             continue;
         qsizetype at = from + 10;
         for (;;) {
-            const std::uint16_t flags = u16(glyf0, at);
-            todo.push_back(u16(glyf0, at + 2));
-            at += 4 + ((flags & 0x1) ? 4 : 2);
-            if (flags & 0x8)
-                at += 2;
-            else if (flags & 0x40)
-                at += 4;
-            else if (flags & 0x80)
-                at += 8;
+            const std::uint16_t flags = u16(source.glyf, at);
+            todo.push_back(u16(source.glyf, at + 2));
+            at += componentSize(flags);
             if (!(flags & 0x20))
                 break;
         }
     }
+    return keep;
+}
 
-    // kept glyphs renumbered densely; composite parts follow their new numbers
-    std::vector<int> newId(static_cast<size_t>(numGlyphs), -1);
-    std::vector<int> order;
-    for (int g = 0; g < numGlyphs; ++g) {
-        if (keep[static_cast<size_t>(g)]) {
-            newId[static_cast<size_t>(g)] = static_cast<int>(order.size());
-            order.push_back(g);
+// Appends simple glyph [from, to) of the source without its hinting instructions: PDF
+// readers scale outlines freely, and the instructions are a third of a glyph's bytes.
+void appendSimpleGlyph(QByteArray& glyf, const QByteArray& source, std::uint32_t from, std::uint32_t to)
+{
+    const int contours = static_cast<std::int16_t>(u16(source, from));
+    const qsizetype lenAt = from + 10 + 2 * contours;
+    const int instr = u16(source, lenAt);
+    glyf.append(source.constData() + from, lenAt - from);
+    put16(glyf, 0);
+    const qsizetype rest = lenAt + 2 + instr;
+    if (rest < static_cast<qsizetype>(to))
+        glyf.append(source.constData() + rest, to - rest);
+}
+
+// Appends composite glyph [from, to) of the source with its parts renumbered, and without the
+// instructions that may follow the last part (their flag cleared).
+void appendCompositeGlyph(QByteArray& glyf, const QByteArray& source, std::uint32_t from, std::uint32_t to,
+                          const std::vector<int>& newId)
+{
+    const qsizetype start = glyf.size();
+    glyf.append(source.constData() + from, to - from);
+    qsizetype at = start + 10;
+    for (;;) {
+        std::uint16_t flags = u16(glyf, at);
+        set16(glyf, at + 2, static_cast<std::uint16_t>(newId[u16(glyf, at + 2)]));
+        const bool more = flags & 0x20;
+        if (!more && (flags & 0x100)) {
+            flags &= static_cast<std::uint16_t>(~0x100);
+            set16(glyf, at, flags);
+        }
+        at += componentSize(flags);
+        if (!more)
+            break;
+    }
+    glyf.truncate(at);
+}
+
+// Kept glyphs renumbered densely: the new number of each source glyph (-1: left out), and
+// the source glyphs in their new order.
+std::vector<int> renumber(const std::vector<bool>& keep, std::vector<int>& order)
+{
+    std::vector<int> newId(keep.size(), -1);
+    for (size_t g = 0; g < keep.size(); ++g) {
+        if (keep[g]) {
+            newId[g] = static_cast<int>(order.size());
+            order.push_back(static_cast<int>(g));
         }
     }
+    return newId;
+}
+
+// The subset's glyf, loca (long) and hmtx tables: the glyphs of `order`, in that order.
+struct SubsetOutlines {
     QByteArray glyf, loca, hmtx;
-    const int nhm = u16(hhea, 34);
+};
+
+SubsetOutlines copyGlyphs(const SourceOutlines& source, const QByteArray& hmtx0, int numberOfHMetrics,
+                          const std::vector<int>& order, const std::vector<int>& newId)
+{
+    SubsetOutlines out;
+    const int nhm = numberOfHMetrics;
     for (const int g : order) {
-        put32(loca, static_cast<std::uint32_t>(glyf.size()));
-        const auto [from, to] = glyphRange(g);
+        put32(out.loca, static_cast<std::uint32_t>(out.glyf.size()));
+        const auto [from, to] = source.range(g);
         if (to > from) {
-            // Hinting instructions are left out: PDF readers scale outlines freely, and the
-            // instructions are a third of a glyph's bytes.
-            const qsizetype start = glyf.size();
-            const int contours = static_cast<std::int16_t>(u16(glyf0, from));
-            if (contours >= 0) {
-                const qsizetype lenAt = from + 10 + 2 * contours;
-                const int instr = u16(glyf0, lenAt);
-                glyf.append(glyf0.constData() + from, lenAt - from);
-                put16(glyf, 0);
-                const qsizetype rest = lenAt + 2 + instr;
-                if (rest < static_cast<qsizetype>(to))
-                    glyf.append(glyf0.constData() + rest, to - rest);
-            } else {
-                glyf.append(glyf0.constData() + from, to - from);
-                qsizetype at = start + 10;
-                for (;;) {
-                    std::uint16_t flags = u16(glyf, at);
-                    set16(glyf, at + 2, static_cast<std::uint16_t>(newId[u16(glyf, at + 2)]));
-                    const bool more = flags & 0x20;
-                    if (!more && (flags & 0x100)) {
-                        flags &= static_cast<std::uint16_t>(~0x100);
-                        set16(glyf, at, flags);
-                    }
-                    at += 4 + ((flags & 0x1) ? 4 : 2);
-                    if (flags & 0x8)
-                        at += 2;
-                    else if (flags & 0x40)
-                        at += 4;
-                    else if (flags & 0x80)
-                        at += 8;
-                    if (!more)
-                        break;
-                }
-                glyf.truncate(at); // composite instructions dropped with their flag
-            }
+            if (static_cast<std::int16_t>(u16(source.glyf, from)) >= 0)
+                appendSimpleGlyph(out.glyf, source.glyf, from, to);
+            else
+                appendCompositeGlyph(out.glyf, source.glyf, from, to, newId);
         }
-        while (glyf.size() % 4)
-            glyf.append('\0');
+        while (out.glyf.size() % 4)
+            out.glyf.append('\0');
         const int advance = u16(hmtx0, 4 * std::min(g, nhm - 1));
         const int lsb = g < nhm ? u16(hmtx0, 4 * g + 2) : u16(hmtx0, 4 * nhm + 2 * (g - nhm));
-        put16(hmtx, static_cast<std::uint16_t>(advance));
-        put16(hmtx, static_cast<std::uint16_t>(lsb));
+        put16(out.hmtx, static_cast<std::uint16_t>(advance));
+        put16(out.hmtx, static_cast<std::uint16_t>(lsb));
     }
-    put32(loca, static_cast<std::uint32_t>(glyf.size()));
-    QByteArray hheaOut = hhea;
-    set16(hheaOut, 34, static_cast<std::uint16_t>(order.size()));
-    QByteArray maxpOut = maxp;
-    set16(maxpOut, 4, static_cast<std::uint16_t>(order.size()));
-    std::map<char32_t, std::uint16_t> remapped;
-    for (const auto& [c, g] : chars)
-        if (g < numGlyphs && newId[g] > 0)
-            remapped[c] = static_cast<std::uint16_t>(newId[g]);
-    QByteArray head = head0;
-    set32(head, 8, 0);  // checkSumAdjustment: not checked by PDF readers
-    set16(head, 50, 1); // long loca
+    put32(out.loca, static_cast<std::uint32_t>(out.glyf.size()));
+    return out;
+}
 
+// A version 3 post table (no glyph names) with the face's metrics fields.
+QByteArray postTable(const FontFace& face)
+{
     QByteArray post;
     put32(post, 0x00030000);
     post += face.table("post").left(28).mid(4);
     while (post.size() < 32)
         post.append('\0');
+    return post;
+}
 
-    struct Table {
-        const char* tag;
-        QByteArray data;
-    };
-    std::vector<Table> tables{{"OS/2", face.table("OS/2")}, {"cmap", buildCmap(remapped)}, {"glyf", glyf},
-                              {"head", head},               {"hhea", hheaOut},
-                              {"hmtx", hmtx},               {"loca", loca},
-                              {"maxp", maxpOut},               {"post", post}};
+struct Table {
+    const char* tag;
+    QByteArray data;
+};
+
+// A TrueType file of the given tables (sorted by tag; empty ones left out).
+QByteArray fontFile(std::vector<Table> tables)
+{
     std::erase_if(tables, [](const Table& t) { return t.data.isEmpty(); });
-
     const int n = static_cast<int>(tables.size());
     QByteArray out;
     put32(out, 0x00010000);
@@ -246,7 +273,46 @@ FontSubsetResult subsetTrueType(const FontFace& face, const std::map<char32_t, s
         while (out.size() % 4)
             out.append('\0');
     }
-    return {out, newId};
+    return out;
+}
+
+} // namespace
+
+FontSubsetResult subsetTrueType(const FontFace& face, const std::map<char32_t, std::uint16_t>& chars,
+                                const std::set<std::uint16_t>& glyphs)
+{
+    const QByteArray head0 = face.table("head"), loca0 = face.table("loca"), glyf0 = face.table("glyf"),
+                     hmtx0 = face.table("hmtx"), hhea = face.table("hhea"), maxp = face.table("maxp");
+    if (head0.isEmpty() || loca0.isEmpty() || glyf0.isEmpty() || hmtx0.isEmpty())
+        throw Exception(QStringLiteral("%1 has no TrueType outlines to embed").arg(face.fileName()));
+    const SourceOutlines source{loca0, glyf0, u16(head0, 50) == 1, face.numGlyphs()};
+
+    std::vector<int> order;
+    const std::vector<int> newId = renumber(glyphsToKeep(source, chars, glyphs), order);
+    const SubsetOutlines outlines = copyGlyphs(source, hmtx0, u16(hhea, 34), order, newId);
+
+    QByteArray hheaOut = hhea;
+    set16(hheaOut, 34, static_cast<std::uint16_t>(order.size()));
+    QByteArray maxpOut = maxp;
+    set16(maxpOut, 4, static_cast<std::uint16_t>(order.size()));
+    std::map<char32_t, std::uint16_t> remapped;
+    for (const auto& [c, g] : chars)
+        if (g < source.numGlyphs && newId[g] > 0)
+            remapped[c] = static_cast<std::uint16_t>(newId[g]);
+    QByteArray head = head0;
+    set32(head, 8, 0);  // checkSumAdjustment: not checked by PDF readers
+    set16(head, 50, 1); // long loca
+
+    const QByteArray font = fontFile({{"OS/2", face.table("OS/2")},
+                                      {"cmap", buildCmap(remapped)},
+                                      {"glyf", outlines.glyf},
+                                      {"head", head},
+                                      {"hhea", hheaOut},
+                                      {"hmtx", outlines.hmtx},
+                                      {"loca", outlines.loca},
+                                      {"maxp", maxpOut},
+                                      {"post", postTable(face)}});
+    return {font, newId};
 }
 
 } // namespace valto::report

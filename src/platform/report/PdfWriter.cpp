@@ -504,6 +504,62 @@ void PdfWriter::writePageObject(const Page& page, int contents)
     m_pageObjects.push_back(pageObj);
 }
 
+namespace {
+
+// Font units in thousandths of the text size, as PDF's font dictionaries take them.
+QByteArray thousandths(const FontFace& face, int units)
+{
+    return QByteArray::number(std::lround(units * 1000.0 / face.unitsPerEm()));
+}
+
+// The subset's name: a tag of six letters drawn from what it holds, '+', the face's name.
+QByteArray subsetName(const FontFace& face, const std::map<char32_t, std::uint16_t>& chars,
+                      const std::set<std::uint16_t>& extra)
+{
+    QByteArray hashInput = face.postScriptName().toLatin1();
+    for (const auto& [u, g] : chars)
+        hashInput += QByteArray::number(static_cast<int>(u)) + ',';
+    for (const std::uint16_t g : extra)
+        hashInput += 'g' + QByteArray::number(g);
+    const QByteArray hash = QCryptographicHash::hash(hashInput, QCryptographicHash::Md5);
+    QByteArray tag;
+    for (int i = 0; i < 6; ++i)
+        tag.append(static_cast<char>('A' + static_cast<unsigned char>(hash[i]) % 26));
+    return tag + '+' + face.postScriptName().toLatin1();
+}
+
+// The ToUnicode CMap of the composite font: each glyph number to its character (UTF-16),
+// in blocks of at most 100.
+QByteArray toUnicodeCMap(const std::map<std::uint16_t, char32_t>& glyphs)
+{
+    QByteArray cmap = "/CIDInit/ProcSet findresource begin\n12 dict begin\nbegincmap\n"
+                      "/CIDSystemInfo<</Registry(Adobe)/Ordering(UCS)/Supplement 0>>def\n"
+                      "/CMapName/Adobe-Identity-UCS def\n/CMapType 2 def\n"
+                      "1 begincodespacerange\n<0000><FFFF>\nendcodespacerange\n";
+    auto hex16 = [](unsigned v) { return QByteArray::number(v, 16).rightJustified(4, '0').toUpper(); };
+    auto it = glyphs.begin();
+    while (it != glyphs.end()) {
+        QByteArray block;
+        int n = 0;
+        for (; it != glyphs.end() && n < 100; ++it, ++n) {
+            QByteArray uni;
+            const char32_t u = it->second;
+            if (u > 0xFFFF)
+                uni = hex16(0xD800 + ((u - 0x10000) >> 10)) + hex16(0xDC00 + ((u - 0x10000) & 0x3FF));
+            else
+                uni = hex16(u);
+            block += '<' + hex16(it->first) + "><" + uni + ">\n";
+        }
+        cmap += QByteArray::number(n) + " beginbfchar\n" + block + "endbfchar\n";
+    }
+    cmap += "endcmap\nCMapName currentdict/CMap defineresource pop\nend\nend\n";
+    return cmap;
+}
+
+} // namespace
+
+// The font's subset, its descriptor, then the simple font and the composite one as far as
+// the pages used them.
 void PdfWriter::writeFont(Font& f)
 {
     const FontFace& face = *f.face;
@@ -520,89 +576,73 @@ void PdfWriter::writeFont(Font& f)
     std::set<std::uint16_t> extra;
     for (const auto& [g, u] : f.glyphs)
         extra.insert(g);
-    QByteArray hashInput = face.postScriptName().toLatin1();
-    for (const auto& [u, g] : chars)
-        hashInput += QByteArray::number(static_cast<int>(u)) + ',';
-    for (const std::uint16_t g : extra)
-        hashInput += 'g' + QByteArray::number(g);
-    const QByteArray hash = QCryptographicHash::hash(hashInput, QCryptographicHash::Md5);
-    QByteArray tag;
-    for (int i = 0; i < 6; ++i)
-        tag.append(static_cast<char>('A' + static_cast<unsigned char>(hash[i]) % 26));
-    const QByteArray baseFont = tag + '+' + face.postScriptName().toLatin1();
+    const QByteArray baseFont = subsetName(face, chars, extra);
 
     const FontSubsetResult subset = subsetTrueType(face, chars, extra);
     const int file = newObject();
     writeStream(file, "/Length1 " + QByteArray::number(subset.program.size()), subset.program, true);
+    const int descriptor = writeFontDescriptor(face, baseFont, file);
+    if (f.object)
+        writeSimpleFont(f, baseFont, descriptor, first, last);
+    if (f.unicodeObject)
+        writeCompositeFont(f, baseFont, descriptor, subset.newGlyph);
+}
 
-    auto scaled = [&](int v) { return QByteArray::number(std::lround(v * 1000.0 / face.unitsPerEm())); };
+int PdfWriter::writeFontDescriptor(const FontFace& face, const QByteArray& baseFont, int fontFile)
+{
     const auto bb = face.bbox();
-    const int desc = newObject();
-    beginObject(desc);
+    const int descriptor = newObject();
+    beginObject(descriptor);
     write("<</Type/FontDescriptor/FontName/" + baseFont + "/Flags " + QByteArray::number(face.flags()) + "/FontBBox["
-          + scaled(bb[0]) + ' ' + scaled(bb[1]) + ' ' + scaled(bb[2]) + ' ' + scaled(bb[3]) + "]/ItalicAngle "
-          + QByteArray::number(face.italicAngle(), 'f', 2) + "/Ascent " + scaled(face.ascent()) + "/Descent -"
-          + scaled(face.descent()) + "/CapHeight " + scaled(face.capHeight()) + "/StemV 80/FontFile2 "
-          + QByteArray::number(file) + " 0 R>>\nendobj\n");
+          + thousandths(face, bb[0]) + ' ' + thousandths(face, bb[1]) + ' ' + thousandths(face, bb[2]) + ' '
+          + thousandths(face, bb[3]) + "]/ItalicAngle " + QByteArray::number(face.italicAngle(), 'f', 2) + "/Ascent "
+          + thousandths(face, face.ascent()) + "/Descent -" + thousandths(face, face.descent()) + "/CapHeight "
+          + thousandths(face, face.capHeight()) + "/StemV 80/FontFile2 " + QByteArray::number(fontFile)
+          + " 0 R>>\nendobj\n");
+    return descriptor;
+}
 
-    if (f.object) {
-        QByteArray widths = "[";
-        for (int code = first; code <= last; ++code) {
-            const int w = f.used[code] ? face.advance(face.glyph(fromWinAnsi(static_cast<unsigned char>(code)))) : 0;
-            widths += scaled(w);
-            widths += code < last ? " " : "]";
-        }
-        beginObject(f.object);
-        write("<</Type/Font/Subtype/TrueType/BaseFont/" + baseFont + "/FirstChar " + QByteArray::number(first)
-              + "/LastChar " + QByteArray::number(last) + "/Widths" + widths + "/Encoding/WinAnsiEncoding/FontDescriptor "
-              + QByteArray::number(desc) + " 0 R>>\nendobj\n");
+void PdfWriter::writeSimpleFont(const Font& f, const QByteArray& baseFont, int descriptor, int first, int last)
+{
+    const FontFace& face = *f.face;
+    QByteArray widths = "[";
+    for (int code = first; code <= last; ++code) {
+        const int w = f.used[code] ? face.advance(face.glyph(fromWinAnsi(static_cast<unsigned char>(code)))) : 0;
+        widths += thousandths(face, w);
+        widths += code < last ? " " : "]";
     }
-    if (!f.unicodeObject)
-        return;
+    beginObject(f.object);
+    write("<</Type/Font/Subtype/TrueType/BaseFont/" + baseFont + "/FirstChar " + QByteArray::number(first)
+          + "/LastChar " + QByteArray::number(last) + "/Widths" + widths + "/Encoding/WinAnsiEncoding/FontDescriptor "
+          + QByteArray::number(descriptor) + " 0 R>>\nendobj\n");
+}
 
-    // composite font: codes are the face's glyph numbers, mapped to the subset's
+// Composite font: codes are the face's glyph numbers, mapped to the subset's.
+void PdfWriter::writeCompositeFont(const Font& f, const QByteArray& baseFont, int descriptor,
+                                   const std::vector<int>& newGlyph)
+{
+    const FontFace& face = *f.face;
     const int maxCid = f.glyphs.empty() ? 0 : f.glyphs.rbegin()->first;
     QByteArray cidToGid(2 * (maxCid + 1), '\0');
     QByteArray w = "[";
     for (const auto& [g, u] : f.glyphs) {
-        const int ng = g < subset.newGlyph.size() ? std::max(0, subset.newGlyph[g]) : 0;
+        const int ng = g < newGlyph.size() ? std::max(0, newGlyph[g]) : 0;
         cidToGid[2 * g] = static_cast<char>(ng >> 8);
         cidToGid[2 * g + 1] = static_cast<char>(ng & 0xFF);
-        w += QByteArray::number(g) + '[' + scaled(face.advance(g)) + ']';
+        w += QByteArray::number(g) + '[' + thousandths(face, face.advance(g)) + ']';
     }
     w += ']';
     const int map = newObject();
     writeStream(map, QByteArray(), cidToGid, true);
 
-    QByteArray cmap = "/CIDInit/ProcSet findresource begin\n12 dict begin\nbegincmap\n"
-                      "/CIDSystemInfo<</Registry(Adobe)/Ordering(UCS)/Supplement 0>>def\n"
-                      "/CMapName/Adobe-Identity-UCS def\n/CMapType 2 def\n"
-                      "1 begincodespacerange\n<0000><FFFF>\nendcodespacerange\n";
-    auto hex16 = [](unsigned v) { return QByteArray::number(v, 16).rightJustified(4, '0').toUpper(); };
-    auto it = f.glyphs.begin();
-    while (it != f.glyphs.end()) {
-        QByteArray block;
-        int n = 0;
-        for (; it != f.glyphs.end() && n < 100; ++it, ++n) {
-            QByteArray uni;
-            const char32_t u = it->second;
-            if (u > 0xFFFF)
-                uni = hex16(0xD800 + ((u - 0x10000) >> 10)) + hex16(0xDC00 + ((u - 0x10000) & 0x3FF));
-            else
-                uni = hex16(u);
-            block += '<' + hex16(it->first) + "><" + uni + ">\n";
-        }
-        cmap += QByteArray::number(n) + " beginbfchar\n" + block + "endbfchar\n";
-    }
-    cmap += "endcmap\nCMapName currentdict/CMap defineresource pop\nend\nend\n";
     const int toUnicode = newObject();
-    writeStream(toUnicode, QByteArray(), cmap, true);
+    writeStream(toUnicode, QByteArray(), toUnicodeCMap(f.glyphs), true);
 
     const int cidFont = newObject();
     beginObject(cidFont);
     write("<</Type/Font/Subtype/CIDFontType2/BaseFont/" + baseFont
           + "/CIDSystemInfo<</Registry(Adobe)/Ordering(Identity)/Supplement 0>>/FontDescriptor "
-          + QByteArray::number(desc) + " 0 R/W" + w + "/CIDToGIDMap " + QByteArray::number(map) + " 0 R>>\nendobj\n");
+          + QByteArray::number(descriptor) + " 0 R/W" + w + "/CIDToGIDMap " + QByteArray::number(map) + " 0 R>>\nendobj\n");
     beginObject(f.unicodeObject);
     write("<</Type/Font/Subtype/Type0/BaseFont/" + baseFont + "/Encoding/Identity-H/DescendantFonts["
           + QByteArray::number(cidFont) + " 0 R]/ToUnicode " + QByteArray::number(toUnicode) + " 0 R>>\nendobj\n");

@@ -40,7 +40,12 @@ private:
     void writeStream(int id, const QByteArray& dict, const QByteArray& data, bool compress);
     Font& font(const Resources& res, int index);
     int image(const Resources& res, int index);
+    // A face's subset, descriptor, and the simple and composite fonts the pages used.
     void writeFont(Font& f);
+    int writeFontDescriptor(const FontFace& face, const QByteArray& baseFont, int fontFile);
+    void writeSimpleFont(const Font& f, const QByteArray& baseFont, int descriptor, int first, int last);
+    void writeCompositeFont(const Font& f, const QByteArray& baseFont, int descriptor,
+                            const std::vector<int>& newGlyph);
     // The outline dictionary and its items; returns the dictionary's object, 0 when empty.
     int writeOutline();
     // Writes `nodes` (the children of `parent`); returns the first and last object and the

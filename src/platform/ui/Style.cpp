@@ -39,13 +39,19 @@ void arrowOut(QPainter& p, const QColor& colour, double tip)
     p.drawLine(QPointF(tip - 5, 21), QPointF(tip, 16));
 }
 
-void drawGlyph(QPainter& p, Glyph glyph, bool enabled)
+// The colours of a glyph, greyed when it is disabled.
+struct Inks {
+    bool enabled;
+    QColor ink;
+    QColor accent;
+    QColor warm;
+};
+
+// The window commands: leave, print, preview, export, send, set up.
+void drawCommandGlyph(QPainter& p, Glyph glyph, const Inks& inks)
 {
-    const QColor ink = enabled ? QColor::fromRgb(kNavy) : QColor::fromRgb(kDisabledGrey);
-    const QColor accent = enabled ? QColor(0, 128, 0) : QColor(190, 190, 190);
-    const QColor warm = enabled ? QColor(178, 34, 34) : QColor(190, 190, 190);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(QPen(ink, 2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    const QColor& accent = inks.accent;
+    const QColor& warm = inks.warm;
     switch (glyph) {
     case Glyph::Exit:
         p.setBrush(QColor(230, 230, 230));
@@ -85,6 +91,18 @@ void drawGlyph(QPainter& p, Glyph glyph, bool enabled)
         p.setBrush(Qt::white);
         p.drawEllipse(QPointF(16, 16), 4, 4);
         break;
+    default:
+        break;
+    }
+}
+
+// The dialog answers and the search.
+void drawAnswerGlyph(QPainter& p, Glyph glyph, const Inks& inks)
+{
+    const QColor& ink = inks.ink;
+    const QColor& accent = inks.accent;
+    const QColor& warm = inks.warm;
+    switch (glyph) {
     case Glyph::Ok:
         p.setPen(QPen(accent, 4, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
         p.drawPolyline(QPolygonF({QPointF(6, 17), QPointF(13, 24), QPointF(26, 8)}));
@@ -99,6 +117,17 @@ void drawGlyph(QPainter& p, Glyph glyph, bool enabled)
         p.drawEllipse(QPointF(13, 13), 8, 8);
         p.drawLine(QPointF(19, 19), QPointF(28, 28));
         break;
+    default:
+        break;
+    }
+}
+
+// What a window shows: details, a chart, a folder.
+void drawContentGlyph(QPainter& p, Glyph glyph, const Inks& inks)
+{
+    const bool enabled = inks.enabled;
+    const QColor& ink = inks.ink;
+    switch (glyph) {
     case Glyph::Details: // a sheet with lines
         p.setBrush(Qt::white);
         p.drawRect(QRectF(6, 3, 20, 26));
@@ -121,6 +150,16 @@ void drawGlyph(QPainter& p, Glyph glyph, bool enabled)
         p.setBrush(enabled ? QColor(0xF8, 0xDC, 0x78) : QColor(235, 235, 235));
         p.drawRect(QRectF(3, 13, 26, 14));
         break;
+    default:
+        break;
+    }
+}
+
+// The preview's page steps.
+void drawPageGlyph(QPainter& p, Glyph glyph, const Inks& inks)
+{
+    const QColor& ink = inks.ink;
+    switch (glyph) {
     case Glyph::FirstPage:
         p.setPen(Qt::NoPen);
         p.setBrush(ink);
@@ -142,6 +181,43 @@ void drawGlyph(QPainter& p, Glyph glyph, bool enabled)
         p.setBrush(ink);
         p.drawPolygon(triangle(8, 1));
         p.drawRect(QRectF(22, 6, 3, 20));
+        break;
+    default:
+        break;
+    }
+}
+
+void drawGlyph(QPainter& p, Glyph glyph, bool enabled)
+{
+    const Inks inks{enabled, enabled ? QColor::fromRgb(kNavy) : QColor::fromRgb(kDisabledGrey),
+                    enabled ? QColor(0, 128, 0) : QColor(190, 190, 190),
+                    enabled ? QColor(178, 34, 34) : QColor(190, 190, 190)};
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(inks.ink, 2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    switch (glyph) {
+    case Glyph::Exit:
+    case Glyph::Print:
+    case Glyph::Preview:
+    case Glyph::Export:
+    case Glyph::Send:
+    case Glyph::Setup:
+        drawCommandGlyph(p, glyph, inks);
+        break;
+    case Glyph::Ok:
+    case Glyph::Cancel:
+    case Glyph::Search:
+        drawAnswerGlyph(p, glyph, inks);
+        break;
+    case Glyph::Details:
+    case Glyph::Chart:
+    case Glyph::Folder:
+        drawContentGlyph(p, glyph, inks);
+        break;
+    case Glyph::FirstPage:
+    case Glyph::PriorPage:
+    case Glyph::NextPage:
+    case Glyph::LastPage:
+        drawPageGlyph(p, glyph, inks);
         break;
     }
 }

@@ -1,4 +1,5 @@
-// The server contract on PostgreSQL, exercised on raw libpq sessions of the accounts. Needs a
+// What only the PostgreSQL server has of the contract, exercised on raw libpq sessions of the
+// accounts (what both servers share: tests/servers/ServerContractTest.cpp). Needs a
 // running cluster (scripts/pg-cluster.sh start DIR; eval "$(scripts/pg-cluster.sh env DIR)");
 // without VALTO_PG_HOST every test is skipped. Each run makes its own database and login roles
 // with unique names and drops them at the end.
@@ -78,14 +79,6 @@ QString rows(PGconn* c, const QString& sql)
     return out.join(QLatin1Char(';'));
 }
 
-QStringList columnNames(PGconn* c, const QString& sql)
-{
-    const Result r = execParams(c, sql);
-    QStringList names;
-    for (int col = 0; col < PQnfields(r.get()); ++col)
-        names << QString::fromUtf8(PQfname(r.get(), col));
-    return names;
-}
 
 QString uniqueSuffix()
 {
@@ -281,73 +274,17 @@ TEST_F(PgServerTest, AccountsCannotReachSecretsSessionMarksOrWrites)
     EXPECT_THROW(createDatabase(g_cluster->access, g_cluster->database), EInvalidArgument);
 }
 
-TEST_F(PgServerTest, UserNameAndPermittedCompaniesFollowTheAccount)
-{
-    Connection full = loginWithRole();
-    Connection restricted = loginWithRole(true);
-    EXPECT_EQ(run(full.get(), QStringLiteral("SELECT sys.user_name()")).text, g_cluster->user);
-    EXPECT_EQ(run(restricted.get(), QStringLiteral("SELECT sys.user_name()")).text, g_cluster->restrictedUser);
-    const QString q = QStringLiteral("SELECT codigo_empresa FROM valto.empresas_permitidas ORDER BY 1");
-    EXPECT_EQ(rows(full.get(), q), QStringLiteral("1;2"));
-    EXPECT_EQ(rows(restricted.get(), q), QStringLiteral("1"));
-    EXPECT_EQ(columnNames(full.get(), QStringLiteral("SELECT * FROM valto.empresas_permitidas")),
-              QStringList{QStringLiteral("codigo_empresa")});
-}
 
-TEST_F(PgServerTest, CompanyAndNlsMarksArePerSession)
+
+// Session rows per session: the contract's (tests/servers/ServerContractTest.cpp). Here
+// PostgreSQL's own keeping of them: rows keyed by the backend's pid outlive their session
+// until a session next enables the role.
+TEST_F(PgServerTest, RowsOfAnEndedSessionAreClearedWhenTheRoleIsNextEnabled)
 {
     Connection a = login();
     Connection b = login();
-    const QString get = QStringLiteral("SELECT valto.pkg_valto__get_empresa()");
-    const QString set = QStringLiteral("SELECT valto.pkg_valto__set_empresa($1::double precision)");
-    struct Case {
-        QString value;     // null QString: SQL NULL
-        const char* got;
-        const char* state;
-    };
-    const Case cases[] = {
-        {QStringLiteral("2"), "2", "role=0;nls=0;empresa=2"},
-        {QStringLiteral("1.5"), "1.5", "role=0;nls=0;empresa=1.5"},
-        {QStringLiteral("0"), "<null>", "role=0;nls=0;empresa="},
-        {QStringLiteral("7"), "7", "role=0;nls=0;empresa=7"},
-        {QStringLiteral("-3"), "<null>", "role=0;nls=0;empresa="},
-        {QStringLiteral("8"), "8", "role=0;nls=0;empresa=8"},
-        {QString(), "<null>", "role=0;nls=0;empresa="},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(qPrintable(c.value.isNull() ? QStringLiteral("null") : c.value));
-        ASSERT_TRUE(run(a.get(), set, {c.value}).ok);
-        EXPECT_EQ(run(a.get(), get).text, QString::fromUtf8(c.got));
-        EXPECT_EQ(run(a.get(), QStringLiteral("SELECT sys.session_state()")).text, QString::fromUtf8(c.state));
-    }
-    run(a.get(), set, {QStringLiteral("2")});
-    execParams(a.get(), QStringLiteral("SELECT valto.set_nls_parameters()"));
-    execParams(a.get(), QStringLiteral("SELECT sys.set_role('VALTO_USER', $1::text)"), {g_cluster->rolePassword});
-    EXPECT_EQ(run(a.get(), QStringLiteral("SELECT sys.session_state()")).text, QStringLiteral("role=1;nls=1;empresa=2"));
-    EXPECT_EQ(run(b.get(), get).text, QStringLiteral("<null>"));
-    EXPECT_EQ(run(b.get(), QStringLiteral("SELECT sys.session_state()")).text, QStringLiteral("role=0;nls=0;empresa="));
-    EXPECT_FALSE(run(a.get(), QStringLiteral("SELECT valto.pkg_valto__set_empresa('abc')")).ok);
-}
-
-TEST_F(PgServerTest, SessionRowsBelongToTheirSession)
-{
-    Connection a = login();
-    Connection b = login();
-    const QString insert = QStringLiteral("INSERT INTO valto.valto_session (name, c_value, n_value) VALUES ($1, $2, $3)");
-    execParams(a.get(), insert, {QStringLiteral("*BDE*LANGUAGE"), QStringLiteral("1"), QStringLiteral("1")});
-    execParams(a.get(), insert, {QStringLiteral("USUARIO"), QStringLiteral("ANA"), QString()});
-    execParams(b.get(), insert, {QStringLiteral("USUARIO"), QStringLiteral("BIA"), QStringLiteral("2.5")});
-
-    const QString all = QStringLiteral("SELECT * FROM valto.valto_session ORDER BY name");
-    EXPECT_EQ(columnNames(a.get(), all), (QStringList{QStringLiteral("name"), QStringLiteral("c_value"), QStringLiteral("n_value")}));
-    EXPECT_EQ(rows(a.get(), all), QStringLiteral("*BDE*LANGUAGE|1|1;USUARIO|ANA|<null>"));
-    EXPECT_EQ(rows(b.get(), all), QStringLiteral("USUARIO|BIA|2.5"));
-
-    // Writes reach only the writer's own rows.
-    execParams(b.get(), QStringLiteral("UPDATE valto.valto_session SET c_value = 'X'"));
-    execParams(b.get(), QStringLiteral("DELETE FROM valto.valto_session WHERE name = 'USUARIO'"));
-    EXPECT_EQ(rows(a.get(), all), QStringLiteral("*BDE*LANGUAGE|1|1;USUARIO|ANA|<null>"));
-    EXPECT_EQ(rows(b.get(), all), QString());
+    execParams(a.get(), QStringLiteral("INSERT INTO valto.valto_session (name, c_value, n_value) VALUES ($1, $2, $3)"),
+               {QStringLiteral("*BDE*LANGUAGE"), QStringLiteral("1"), QStringLiteral("1")});
 
     // The rows of an ended session are cleared when a session next enables the role.
     const QString pidA = run(a.get(), QStringLiteral("SELECT pg_backend_pid()")).text;
@@ -360,91 +297,14 @@ TEST_F(PgServerTest, SessionRowsBelongToTheirSession)
               QStringLiteral("0"));
 }
 
-TEST_F(PgServerTest, RecordedInconsistenciesArePerSessionAndNeedNoRole)
+
+
+// The wording of raw texts is the contract's (tests/servers/ServerContractTest.cpp); here the
+// server's own errors, as raised, find their rows.
+TEST_F(PgServerTest, ErrorWordingOfTheServersOwnRaisedTexts)
 {
-    clearStagedInconsistencies(admin());
-    const DateTime day = DateTime::fromQDateTime(QDateTime(QDate(2024, 3, 5), QTime(8, 30, 15)));
-    stageInconsistency(admin(), {1, day, 4242, QStringLiteral("NF"), QStringLiteral("12345"), QStringLiteral("Conta contábil sem vínculo")});
-    stageInconsistency(admin(), {2, day, 7, QStringLiteral("CTE"), QStringLiteral("9"), QStringLiteral("Centro de custo inativo")});
-
-    Connection a = login();
-    Connection b = login();
-    const QString all = QStringLiteral("SELECT * FROM valto_fis.inconsistencia_contabilizacao ORDER BY chave");
-    execParams(a.get(), QStringLiteral("SELECT valto_fis.pkg_inconsistencia_contabil__grava_inconsistencia()"));
-    EXPECT_EQ(columnNames(a.get(), all),
-              (QStringList{QStringLiteral("codigo_empresa"), QStringLiteral("data"), QStringLiteral("chave"),
-                           QStringLiteral("especie"), QStringLiteral("documento"), QStringLiteral("descricao_erro")}));
-    EXPECT_EQ(rows(a.get(), all), QStringLiteral("2|2024-03-05 08:30:15|7|CTE|9|Centro de custo inativo;"
-                                                 "1|2024-03-05 08:30:15|4242|NF|12345|Conta contábil sem vínculo"));
-    EXPECT_EQ(rows(b.get(), all), QString());
-
-    execParams(b.get(), QStringLiteral("SELECT valto_fis.pkg_inconsistencia_contabil__grava_inconsistencia()"));
-    execParams(a.get(), QStringLiteral("SELECT valto_fis.pkg_inconsistencia_contabil__zera_inconsistencia()"));
-    EXPECT_EQ(rows(a.get(), all), QString());
-    EXPECT_EQ(run(b.get(), QStringLiteral("SELECT count(*) FROM valto_fis.inconsistencia_contabilizacao")).text,
-              QStringLiteral("2"));
-    clearStagedInconsistencies(admin());
-}
-
-TEST_F(PgServerTest, SysdateIsTheShiftedServerClock)
-{
-    Connection a = login();
-    Connection b = login();
-    // Seconds between sys.sysdate() and this process's clock (same machine, same zone).
-    auto skew = [](PGconn* c) {
-        const QDateTime server = QDateTime::fromString(run(c, QStringLiteral("SELECT sys.sysdate()::text")).text,
-                                                       QStringLiteral("yyyy-MM-dd HH:mm:ss"));
-        return double(QDateTime::currentDateTime().secsTo(server));
-    };
-    EXPECT_NEAR(skew(a.get()), 0, 5);
-    setClockOffset(admin(), 0.125);
-    EXPECT_NEAR(skew(a.get()), 3 * 3600, 5);
-    execParams(b.get(), QStringLiteral("SELECT sys.set_session_clock_offset(-1)"));
-    EXPECT_NEAR(skew(b.get()), 3 * 3600 - 86400, 5);
-    EXPECT_NEAR(skew(a.get()), 3 * 3600, 5);
-    setClockOffset(admin(), 0);
-    EXPECT_EQ(run(a.get(), QStringLiteral("SELECT sys.sysdate() = date_trunc('second', sys.sysdate())")).text,
-              QStringLiteral("t"));
-}
-
-TEST_F(PgServerTest, ErrorWordingCoversOracleAndPostgresTexts)
-{
-    struct Case {
-        const char* raw;
-        const char* wording;
-    };
-    const Case cases[] = {
-        {"ORA-20001: Lote bloqueado para expedição\nORA-06512: at line 3", "Lote bloqueado para expedição"},
-        {"ORA-20005: Pedido cancelado ORA-06512: at \"VALTO.PKG\"", "Pedido cancelado"},
-        {"ORA-01979: missing or invalid password for role 'VALTO_USER'",
-         "Senha da função de acesso ao sistema inválida. Contate o administrador."},
-        {"relation \"valto_pcp.nao_existe\" does not exist", "Tabela ou visão inexistente."},
-        {"column \"nao_existe\" does not exist", "Coluna inexistente."},
-        {"column \"nome\" of relation \"almoxarifado\" does not exist", "Coluna inexistente."},
-        {"function valto.nao_existe() does not exist", "Erro não previsto pelo sistema:\nfunction valto.nao_existe() does not exist"},
-        {"duplicate key value violates unique constraint \"empresa_pkey\"",
-         "Registro já cadastrado. Verifique os dados informados."},
-        {"canceling statement due to lock timeout", "Registro em uso por outro usuário. Tente novamente."},
-        {"terminating connection due to administrator command",
-         "Conexão com o banco de dados perdida. Entre novamente no sistema."},
-        {"server closed the connection unexpectedly\n\tThis probably means the server terminated abnormally",
-         "Conexão com o banco de dados perdida. Entre novamente no sistema."},
-        {"null value in column \"nome\" of relation \"almoxarifado\" violates not-null constraint",
-         "Campo obrigatório não informado."},
-        {"invalid input syntax for type integer: \"abc\"", "Número inválido."},
-        {"Something odd happened\r\nsecond line", "Erro não previsto pelo sistema:\nSomething odd happened"},
-        {" \n ", "Ocorreu um erro sem descrição."},
-    };
-    // Before the role: the error being worded may be the role's own.
     Connection a = login();
     const QString word = QStringLiteral("SELECT valto.pkg_erro__mensagem_erro($1::text)");
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.raw);
-        EXPECT_EQ(run(a.get(), word, {QString::fromUtf8(c.raw)}).text, QString::fromUtf8(c.wording));
-    }
-    EXPECT_EQ(run(a.get(), word, {QString()}).text, QStringLiteral("Ocorreu um erro sem descrição."));
-
-    // The server's own texts, as raised.
     const struct {
         const char* sql;
         const char* wording;

@@ -1,5 +1,6 @@
-// The reference server's contract, exercised on raw SQLite connections opened the way the
-// engine's driver opens them (initializeConnection is what the driver's initializer runs).
+// What only the reference server has of the contract, exercised on raw SQLite connections
+// opened the way the engine's driver opens them (initializeConnection is what the driver's
+// initializer runs). What both servers share: tests/servers/ServerContractTest.cpp.
 
 #include "platform/core/Exception.h"
 #include "platform/db/Sqlite.h"
@@ -125,83 +126,9 @@ TEST_F(ServerTest, DataTablesNeedTheRoleAndSecretsStayHidden)
     EXPECT_FALSE(scalar(db.get(), QStringLiteral("DELETE FROM sys__papel")).ok);
 }
 
-TEST_F(ServerTest, PermittedCompaniesFollowTheConnectedAccount)
-{
-    db::sqlite::OwnedConnection full = main();
-    db::sqlite::OwnedConnection restricted = connectWithRole(server.restrictedUserName(), server.restrictedPassword());
-    const QString q = QStringLiteral("SELECT group_concat(codigo_empresa) FROM (SELECT codigo_empresa FROM valto__empresas_permitidas ORDER BY 1)");
-    EXPECT_EQ(scalar(full.get(), q).text, QStringLiteral("1,2"));
-    EXPECT_EQ(scalar(restricted.get(), q).text, QStringLiteral("1"));
-}
 
-TEST_F(ServerTest, SessionStateBelongsToOneConnection)
-{
-    db::sqlite::OwnedConnection a = main();
-    db::sqlite::OwnedConnection b = main();
-    const QString get = QStringLiteral("SELECT valto__pkg_valto__get_empresa()");
-    EXPECT_EQ(scalar(a.get(), get).text, QStringLiteral("<null>"));
-    EXPECT_EQ(scalar(a.get(), QStringLiteral("SELECT sys__session_state()")).text, QStringLiteral("role=1;nls=0;empresa="));
 
-    db::sqlite::exec(a.get(), QStringLiteral("SELECT valto__set_nls_parameters(), valto__pkg_valto__set_empresa(2.0)"));
-    EXPECT_EQ(scalar(a.get(), get).text, QStringLiteral("2"));
-    EXPECT_EQ(scalar(a.get(), QStringLiteral("SELECT sys__session_state()")).text, QStringLiteral("role=1;nls=1;empresa=2"));
-    EXPECT_EQ(scalar(b.get(), get).text, QStringLiteral("<null>"));
-    db::sqlite::exec(a.get(), QStringLiteral("SELECT valto__pkg_valto__set_empresa(0)"));
-    EXPECT_EQ(scalar(a.get(), get).text, QStringLiteral("<null>"));
-    EXPECT_FALSE(scalar(a.get(), QStringLiteral("SELECT valto__pkg_valto__set_empresa('abc')")).ok);
 
-    // Session rows: written and read on one connection, invisible to another.
-    db::sqlite::exec(a.get(), QStringLiteral("INSERT INTO valto__valto_session (name, c_value, n_value) VALUES ('*BDE*LANGUAGE', '1', 1)"));
-    EXPECT_EQ(scalar(a.get(), QStringLiteral("SELECT count(*) FROM valto__valto_session")).text, QStringLiteral("1"));
-    EXPECT_EQ(scalar(b.get(), QStringLiteral("SELECT count(*) FROM valto__valto_session")).text, QStringLiteral("0"));
-}
-
-TEST_F(ServerTest, SysdateIsTheShiftedServerClock)
-{
-    db::sqlite::OwnedConnection db = main();
-    const auto sysdate = [&] {
-        db::sqlite::Statement st(db.get(), QStringLiteral("SELECT sysdate()"));
-        return st.step() ? st.real(0) : 0.0;
-    };
-    const double before = DateTime::now().days();
-    const double plain = sysdate();
-    server.setClockOffset(0.25);
-    const double shifted = sysdate();
-    const double after = DateTime::now().days();
-    EXPECT_GE(plain, before);
-    EXPECT_LE(plain, after);
-    EXPECT_GE(shifted, before + 0.25);
-    EXPECT_LE(shifted, after + 0.25);
-}
-
-TEST_F(ServerTest, ErrorWordingOfRawTexts)
-{
-    struct Case {
-        const char* raw;
-        const char* wording;
-    };
-    const Case cases[] = {
-        {"ORA-00001: unique constraint (VALTO.PK_X) violated", "Registro já cadastrado. Verifique os dados informados."},
-        {"UNIQUE constraint failed: valto_fis__empresa.codigo_empresa", "Registro já cadastrado. Verifique os dados informados."},
-        {"ORA-01017: invalid username/password; logon denied", "Usuário ou senha do banco de dados inválidos."},
-        {"ORA-20001: Lote bloqueado para expedição\nORA-06512: at line 3", "Lote bloqueado para expedição"},
-        {"ORA-20005: Pedido cancelado ORA-06512: at \"VALTO.PKG\"", "Pedido cancelado"},
-        {"Something odd happened\nsecond line", "Erro não previsto pelo sistema:\nSomething odd happened"},
-        {"   ", "Ocorreu um erro sem descrição."},
-    };
-    db::sqlite::OwnedConnection db = main();
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.raw);
-        db::sqlite::Statement st(db.get(), QStringLiteral("SELECT valto__pkg_erro__mensagem_erro(?)"));
-        st.bind(1, QString::fromUtf8(c.raw));
-        ASSERT_TRUE(st.step());
-        EXPECT_EQ(st.text(0), QString::fromUtf8(c.wording));
-    }
-    // Available before the role: the error being translated may be the role's own.
-    db::sqlite::OwnedConnection noRole = connect(server.userName(), server.password());
-    EXPECT_EQ(scalar(noRole.get(), QStringLiteral("SELECT valto__pkg_erro__mensagem_erro('ORA-01979: x')")).text,
-              QStringLiteral("Senha da função de acesso ao sistema inválida. Contate o administrador."));
-}
 
 TEST_F(ServerTest, ErrorWordingPatternsMayLeaveOutAnyText)
 {
@@ -225,26 +152,6 @@ TEST_F(ServerTest, ErrorWordingPatternsMayLeaveOutAnyText)
     }
 }
 
-TEST_F(ServerTest, InconsistenciesAreRecordedPerConnectionAndCleared)
-{
-    server.stageInconsistency({1, DateTime(45356.0), 10, QStringLiteral("NF-E"), QStringLiteral("123"), QStringLiteral("Conta sem contrapartida")});
-    server.stageInconsistency({2, DateTime(45357.0), 11, QStringLiteral("CT-E"), QStringLiteral("456"), QString(300, QLatin1Char('x'))});
-    db::sqlite::OwnedConnection a = main();
-    db::sqlite::OwnedConnection b = main();
-    const QString count = QStringLiteral("SELECT count(*) FROM valto_fis__inconsistencia_contabilizacao");
-    EXPECT_EQ(scalar(a.get(), count).text, QStringLiteral("0"));
-    db::sqlite::exec(a.get(), QStringLiteral("SELECT valto_fis__pkg_inconsistencia_contabil__grava_inconsistencia()"));
-    EXPECT_EQ(scalar(a.get(), count).text, QStringLiteral("2"));
-    EXPECT_EQ(scalar(a.get(), QStringLiteral("SELECT length(descricao_erro) FROM valto_fis__inconsistencia_contabilizacao WHERE chave = 11")).text,
-              QStringLiteral("300"));
-    EXPECT_EQ(scalar(b.get(), count).text, QStringLiteral("0"));
-    db::sqlite::exec(a.get(), QStringLiteral("SELECT valto_fis__pkg_inconsistencia_contabil__zera_inconsistencia()"));
-    EXPECT_EQ(scalar(a.get(), count).text, QStringLiteral("0"));
-
-    server.clearStagedInconsistencies();
-    db::sqlite::exec(a.get(), QStringLiteral("SELECT valto_fis__pkg_inconsistencia_contabil__grava_inconsistencia()"));
-    EXPECT_EQ(scalar(a.get(), count).text, QStringLiteral("0"));
-}
 
 TEST_F(ServerTest, SettingsFileIsPrivateAndMatchesTheServer)
 {
