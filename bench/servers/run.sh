@@ -81,6 +81,9 @@ done
 # Many users at once. A page's text, the issue time aside, tells one account's report from
 # another's (each account sees its own companies).
 if [ "$concurrent" -gt 0 ]; then
+  # Login roles are the cluster's: a plant made after this one gave its accounts new passwords.
+  rm -rf "$work/s16"
+  psql -q -h "$VALTO_PG_HOST" -p "$VALTO_PG_PORT" -U "$VALTO_PG_ADMIN" -d postgres -c "DROP DATABASE IF EXISTS plant_16" >/dev/null 2>&1
   make_plant 16
   plant="$work/s16"
   accounts=("$plant/valto-pg.ini" "$plant/valto-pg-gerencia.ini")
