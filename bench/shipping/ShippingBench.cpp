@@ -118,7 +118,7 @@ int main(int argc, char** argv)
         lists.sql() = shipping_mapping::qRelatorioItemSql();
         for (const double day : ordered) {
             lists.close();
-            shipping_mapping::bindParameters(lists, shipping_mapping::listParameters(choice, DateTime(day), false));
+            shipping_mapping::bindParameters(lists, shipping_mapping::listParameters(choice, 0, DateTime(day), false));
             lists.open();
             listed += lists.recordCount();
             ++statements;

@@ -47,7 +47,7 @@ ParamValues masterParameters(const RunChoice& choice)
     };
 }
 
-ParamValues listParameters(const RunChoice& choice, valto::DateTime shippingDay, bool bySif)
+ParamValues listParameters(const RunChoice& choice, double lineId, valto::DateTime shippingDay, bool bySif)
 {
     const valto::DateTime dayOnly = shippingDay.truncated();
     const double next = dayOnly.days() + 1;
@@ -55,7 +55,7 @@ ParamValues listParameters(const RunChoice& choice, valto::DateTime shippingDay,
     return {
         {QStringLiteral("data_inicial"), dayOnly.days(), FieldType::DateTime},
         {QStringLiteral("data_final"), next < end ? next : end, FieldType::DateTime},
-        {QStringLiteral("id_linha_producao"), choice.lineId, FieldType::Float},
+        {QStringLiteral("id_linha_producao"), lineId != 0 ? lineId : choice.lineId, FieldType::Float},
         {QStringLiteral("quebrar_almoxarifado"), choice.breakByWarehouse ? 1.0 : 0.0, FieldType::Float},
         {QStringLiteral("dia"), dayOnly.days(), FieldType::DateTime},
         {QStringLiteral("exibir_sif"), bySif ? 1.0 : 0.0, FieldType::Float},

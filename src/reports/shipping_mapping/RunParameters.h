@@ -45,10 +45,11 @@ struct MasterRow {
 
 // Parameters of the master query for a run.
 ParamValues masterParameters(const RunChoice& choice);
-// Parameters of the lists statement for one shipping day of a run, on the run's lines. The
-// range is the day and the next, so that the day's last fraction of a second is read as the
-// master reads it, except on the run's last day, where the master's own end stands.
-ParamValues listParameters(const RunChoice& choice, valto::DateTime shippingDay, bool bySif);
+// Parameters of the lists statement for one shipping day of a run, on line `lineId` (0: the
+// run's lines). The range is the day and the next, so that the day's last fraction of a
+// second is read as the master reads it, except on the run's last day, where the master's own
+// end stands.
+ParamValues listParameters(const RunChoice& choice, double lineId, valto::DateTime shippingDay, bool bySif);
 // Sets each value on the query's parameter of that name (unknown names are an error).
 void bindParameters(valto::db::Query& query, const ParamValues& values);
 

@@ -181,10 +181,10 @@ void TF_RMapeamentoExpedicaoSaida::mapDaysToLines()
 
 void TF_RMapeamentoExpedicaoSaida::openLists(const MasterRow& row)
 {
-    // The lists of one shipping day for every line of the run in one statement: a day's
-    // sides are found through its shipments, whichever line they come from, so a statement per
-    // line would read the day again for each. The master prints line by line; a day the next
-    // lines also print is kept for them.
+    // A day's sides are found through its shipments, whichever line they come from: reading
+    // one line costs a server that cannot narrow the walk by line about as much as reading all.
+    // The master prints line by line, so a day the next lines also print is read once for
+    // every line and kept for them, within the budget; otherwise the line's own lists are read.
     const double day = row.shippingDay.truncated().days();
     if (m_listsBlock) {
         const double leftDay = m_listsBlock->second;
@@ -199,17 +199,18 @@ void TF_RMapeamentoExpedicaoSaida::openLists(const MasterRow& row)
         lists = kept->second.get();
     } else {
         const auto last = m_lastLineOfDay.find(day);
-        if (last != m_lastLineOfDay.end() && last->second != row.lineId && m_keptRows < keptListRowBudget) {
+        const bool keep = last != m_lastLineOfDay.end() && last->second != row.lineId && m_keptRows < keptListRowBudget;
+        if (keep) {
             auto query = std::make_unique<valto::db::Query>(Q_RelatorioItem.databaseName());
             query->sql() = Q_RelatorioItem.sql();
             lists = query.get();
             m_keptDays.emplace(day, std::move(query));
         }
         lists->close();
-        bindParameters(*lists, listParameters(m_run, row.shippingDay, m_bySif));
+        bindParameters(*lists, listParameters(m_run, keep ? 0 : row.lineId, row.shippingDay, m_bySif));
         lists->open();
         ++m_detailOpens;
-        if (lists != &Q_RelatorioItem)
+        if (keep)
             m_keptRows += lists->recordCount();
     }
     m_listsBlock = std::make_pair(row.lineId, day);

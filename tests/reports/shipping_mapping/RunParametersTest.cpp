@@ -51,7 +51,7 @@ TEST(RunParameters, MasterBindsOneValuePerNameFromTheChoice)
     }
 }
 
-TEST(RunParameters, ListsOfOneDayOnTheRunsLinesEndWhereTheMasterEnds)
+TEST(RunParameters, ListsOfOneDayEndWhereTheMasterEnds)
 {
     const RunChoice choice{at(2024, 3, 5), at(2024, 3, 7, 0.5), 20, true};
     struct Case {
@@ -62,7 +62,7 @@ TEST(RunParameters, ListsOfOneDayOnTheRunsLinesEndWhereTheMasterEnds)
         {at(2024, 3, 7), at(2024, 3, 7).days()},      // the run's last day: the master's own end
     };
     for (const Case& c : cases) {
-        const ParamValues p = listParameters(choice, c.day, true);
+        const ParamValues p = listParameters(choice, 0, c.day, true);
         EXPECT_EQ(valueOf(p, "data_inicial").toDouble(), c.day.truncated().days());
         EXPECT_EQ(valueOf(p, "data_final").toDouble(), c.expectedEnd);
         EXPECT_EQ(valueOf(p, "dia").toDouble(), c.day.truncated().days());
@@ -70,6 +70,10 @@ TEST(RunParameters, ListsOfOneDayOnTheRunsLinesEndWhereTheMasterEnds)
         EXPECT_EQ(valueOf(p, "quebrar_almoxarifado").toDouble(), 1.0);
         EXPECT_EQ(valueOf(p, "exibir_sif").toDouble(), 1.0);
     }
+    // One line of a run on every line.
+    const RunChoice everyLine{at(2024, 3, 5), at(2024, 3, 7), 0, false};
+    EXPECT_EQ(valueOf(listParameters(everyLine, 30, at(2024, 3, 6), false), "id_linha_producao").toDouble(), 30.0);
+    EXPECT_EQ(valueOf(listParameters(everyLine, 0, at(2024, 3, 6), false), "id_linha_producao").toDouble(), 0.0);
 }
 
 TEST(RunParameters, HeaderCaptions)

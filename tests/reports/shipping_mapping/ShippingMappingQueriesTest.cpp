@@ -181,7 +181,7 @@ ListsCheck checkLists(const QString& alias, const RunSpec& run, bool bySif)
         block = here;
         db::Query day(alias);
         day.sql() = qRelatorioItemSql();
-        bindParameters(day, listParameters(choice, DateTime(text(m, r, "DATA_MOVIMENTACAO").toDouble()), bySif));
+        bindParameters(day, listParameters(choice, 0, DateTime(text(m, r, "DATA_MOVIMENTACAO").toDouble()), bySif));
         day.open();
         for (int i = 0; i < day.recordCount(); ++i)
             if (text(day, i, "ID_LINHA_PRODUCAO") == line)
