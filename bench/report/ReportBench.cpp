@@ -144,9 +144,12 @@ int main(int argc, char** argv)
         QByteArray perRound;
         for (const double& pct : roundPct)
             perRound += QByteArray::number(pct, 'f', 1) + (&pct == &roundPct.back() ? "" : ",");
+        // time_added_pct compares the medians of each side; paired_added_pct is the median of the
+        // rounds' own figures, each taken from two runs back to back (the steadier on a busy machine).
         std::printf("mode=search pages=%d rounds=%d cache_seconds=%.3f indexed_seconds=%.3f time_added_pct=%.1f "
-                    "cpu_added_pct=%.1f add_only_seconds=%.3f add_only_pct=%.1f round_added_pct=%s\n",
-                    pages, rounds, plainS, indexS, 100 * (indexS - plainS) / plainS,
+                    "paired_added_pct=%.1f cpu_added_pct=%.1f add_only_seconds=%.3f add_only_pct=%.1f "
+                    "round_added_pct=%s\n",
+                    pages, rounds, plainS, indexS, 100 * (indexS - plainS) / plainS, median(roundPct),
                     100 * (indexCpuS - plainCpuS) / plainCpuS, addS, 100 * addS / plainCpuS, perRound.constData());
         // One more indexed production, made with no other document alive, to search in.
         const std::shared_ptr<Document> indexed = produce(true).doc;
