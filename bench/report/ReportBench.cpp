@@ -3,8 +3,10 @@
 //   report_bench cache N      pages/s into the page cache, bytes per cached page
 //   report_bench pdf N FILE   pages/s to a PDF file, bytes per PDF page
 //   report_bench first N      time until the first page is available to a viewer
-//   report_bench search N     the text index beside the page cache, in one run: cache time and
-//                             bytes without and with the index, then search times
+//   report_bench search N [ROUNDS]
+//                             the text index beside the page cache, in one run: cache time and
+//                             bytes without and with the index (ROUNDS alternated rounds, default
+//                             7, medians), then search times
 //
 // Each prints key=value pairs; peak_rss_kb is the process's peak resident memory.
 #include "ShippingShape.h"
@@ -12,6 +14,7 @@
 #include "platform/report/Generator.h"
 #include "platform/report/PdfDevice.h"
 
+#include "../CpuTime.h"
 #include "../Usage.h"
 
 #include <QElapsedTimer>
@@ -19,6 +22,7 @@
 #include <QGuiApplication>
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <vector>
 #include <sys/resource.h>
@@ -38,10 +42,11 @@ QDateTime fixedClock() { return QDateTime(QDate(2024, 3, 5), QTime(8, 30)); }
 
 } // namespace
 
-const char kUsage[] = "usage: report_bench cache|pdf|first|search PAGES [OUT.pdf]\n"
+const char kUsage[] = "usage: report_bench cache|pdf|first|search PAGES [OUT.pdf|ROUNDS]\n"
                       "  produces a shipping-shaped report of PAGES pages into the page cache, a PDF file\n"
                       "  (default report_bench.pdf) or up to its first page, and prints the timings; search\n"
-                      "  measures the text index beside the page cache and a search over it\n";
+                      "  measures the text index beside the page cache (ROUNDS alternated rounds, default 7)\n"
+                      "  and a search over it\n";
 
 int main(int argc, char** argv)
 {
@@ -86,28 +91,71 @@ int main(int argc, char** argv)
         const double s = t.nsecsElapsed() / 1e9;
         std::printf("mode=first pages=%d first_page_ms=%.1f\n", g.pageCount(), s * 1000);
     } else if (mode == "search") {
+        // The cache with and without the index, alternated over several rounds (plain first in
+        // even rounds, indexed first in odd ones) so that neither side profits from a warm start
+        // or a quiet moment of a shared machine alone; each side's median is compared.
+        const int rounds = argc > 3 ? std::max(1, std::atoi(argv[3])) : 7;
+        struct Pass {
+            std::shared_ptr<Document> doc;
+            double wall = 0, cpu = 0;
+        };
         auto produce = [&](bool index) {
             Generator::Options o;
             o.clock = fixedClock;
             o.indexText = index;
             QElapsedTimer pass;
+            const double cpu0 = valto::bench::cpuSeconds();
             pass.start();
             Generator g(shape.report, o);
             g.run();
-            return std::make_pair(g.document(), pass.nsecsElapsed() / 1e9);
+            return Pass{g.document(), pass.nsecsElapsed() / 1e9, valto::bench::cpuSeconds() - cpu0};
         };
-        // Twice each, alternating, so neither side profits from a warm start alone.
-        const auto [plain1, plainS1] = produce(false);
-        const auto [indexed1, indexS1] = produce(true);
-        const auto [plain, plainS2] = produce(false);
-        const auto [indexed, indexS2] = produce(true);
-        const double plainS = std::min(plainS1, plainS2), indexS = std::min(indexS1, indexS2);
-        const double cacheBytes = double(plain->memoryUsage());
+        auto median = [](std::vector<double> v) {
+            std::sort(v.begin(), v.end());
+            const size_t n = v.size();
+            return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+        };
+        produce(false); // warm-up: fonts, metrics and the allocator, not counted
+        std::vector<double> plainWall, plainCpu, indexWall, indexCpu, addOnly, roundPct;
+        double cacheBytes = 0;
+        int pages = 0;
+        for (int r = 0; r < rounds; ++r) {
+            double wall[2] = {0, 0};
+            for (const bool index : r % 2 ? std::array{true, false} : std::array{false, true}) {
+                Pass p = produce(index);
+                wall[index] = p.wall;
+                (index ? indexWall : plainWall).push_back(p.wall);
+                (index ? indexCpu : plainCpu).push_back(p.cpu);
+                if (index)
+                    continue;
+                // The index's own work, apart: the same pages added to an index of their own.
+                cacheBytes = double(p.doc->memoryUsage());
+                pages = p.doc->pageCount();
+                TextIndex alone;
+                const double cpu0 = valto::bench::cpuSeconds();
+                for (int i = 0; i < pages; ++i)
+                    alone.add(p.doc->page(i));
+                addOnly.push_back(valto::bench::cpuSeconds() - cpu0);
+            }
+            roundPct.push_back(100 * (wall[1] - wall[0]) / wall[0]);
+        }
+        const double plainS = median(plainWall), indexS = median(indexWall);
+        const double plainCpuS = median(plainCpu), indexCpuS = median(indexCpu), addS = median(addOnly);
+        QByteArray perRound;
+        for (const double& pct : roundPct)
+            perRound += QByteArray::number(pct, 'f', 1) + (&pct == &roundPct.back() ? "" : ",");
+        // time_added_pct compares the medians of each side; paired_added_pct is the median of the
+        // rounds' own figures, each taken from two runs back to back (the steadier on a busy machine).
+        std::printf("mode=search pages=%d rounds=%d cache_seconds=%.3f indexed_seconds=%.3f time_added_pct=%.1f "
+                    "paired_added_pct=%.1f cpu_added_pct=%.1f add_only_seconds=%.3f add_only_pct=%.1f "
+                    "round_added_pct=%s\n",
+                    pages, rounds, plainS, indexS, 100 * (indexS - plainS) / plainS, median(roundPct),
+                    100 * (indexCpuS - plainCpuS) / plainCpuS, addS, 100 * addS / plainCpuS, perRound.constData());
+        // One more indexed production, made with no other document alive, to search in.
+        const std::shared_ptr<Document> indexed = produce(true).doc;
         const double indexBytes = double(indexed->textIndex().memoryUsage());
-        std::printf("mode=search pages=%d cache_seconds=%.3f indexed_seconds=%.3f time_added_pct=%.1f cache_bytes=%.0f "
-                    "index_bytes=%.0f memory_added_pct=%.2f\n",
-                    plain->pageCount(), plainS, indexS, 100 * (indexS - plainS) / plainS, cacheBytes, indexBytes,
-                    100 * indexBytes / cacheBytes);
+        std::printf("mode=search pages=%d cache_bytes=%.0f index_bytes=%.0f memory_added_pct=%.2f\n", pages, cacheBytes,
+                    indexBytes, 100 * indexBytes / cacheBytes);
         // What people type: a side, a date, part of a caption, something absent.
         for (const char* typed : {"1234A", "20/03/2024", "classifica", "zz9"}) {
             std::vector<double> ms;

@@ -4,12 +4,15 @@ using namespace valto::report;
 
 namespace {
 
+class ItemRows;
+
 // Rows produced on the fly: the benchmark measures the engine, not a container.
 class MasterRows : public Pipeline {
 public:
     int rows = 0;
     int pos = 0;
-    void first() override { pos = 0; }
+    ItemRows* items = nullptr;
+    void first() override;
     void next() override { ++pos; }
     bool eof() const override { return pos >= rows; }
     QVariant value(const QString& f) const override
@@ -37,6 +40,7 @@ class ItemRows : public Pipeline {
 public:
     int base = 0;
     int count = 0;
+    int nextBase = 0; // sequences go on from one classification to the next
     int pos = 0;
     void first() override { pos = 0; }
     void next() override { ++pos; }
@@ -49,6 +53,13 @@ public:
         return QString::number(seq / 2) + QLatin1Char(seq % 2 ? 'B' : 'A');
     }
 };
+
+// Every production of the report starts the sequences over, so that runs are alike.
+void MasterRows::first()
+{
+    pos = 0;
+    items->nextBase = 0;
+}
 
 } // namespace
 
@@ -63,6 +74,7 @@ ShippingShape::ShippingShape(int targetPages) : data(std::make_unique<Data>())
     r.page().margins = {12.7, 12.7, 12.7, 12.7};
     // 765 sequences (45 lines) per classification: one classification per page
     data->master.rows = targetPages;
+    data->master.items = &data->items;
     r.setPipeline(&data->master);
 
     const FontSpec i8 = FontSpec::arial(8).withItalic(), bi8 = i8.withBold(), bi10 = FontSpec::arial(10).withBold().withItalic();
@@ -93,11 +105,10 @@ ShippingShape::ShippingShape(int targetPages) : data(std::make_unique<Data>())
     cls.footer().shape({0, 0, 184.6, 7.408}, silver, Qt::white);
     cls.footer().label(QStringLiteral("Total por Classificação:"), {60, 1, 85.797, 0}, bi10, Align::Right);
     ItemRows* items = &data->items;
-    int counter = 0;
-    cls.header().onBeforePrint([items, counter](Band&) mutable {
-        items->base = counter;
+    cls.header().onBeforePrint([items](Band&) {
+        items->base = items->nextBase;
         items->count = 765;
-        counter += 765;
+        items->nextBase += 765;
     });
     r.detail().onAfterPrint([items, &total](Band&) { total.setCaption(items->value("TOTAL").toString()); });
 

@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Report engine benchmark on the shipping-mapping page shape, side by side with the ReportLab
 # peer in the same run. Usage: bench/report/run.sh BUILD_DIR [SIZES...]
+# The text index's cost is measured apart, `report_bench search PAGES [ROUNDS]`: the page cache
+# without and with the index in alternated rounds (median of each), then search times.
 set -euo pipefail
 build=${1:-build}
 shift || true

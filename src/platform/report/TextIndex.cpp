@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <tuple>
 
 namespace valto::report {
 
@@ -65,6 +66,10 @@ char32_t decode(const unsigned char*& p, const unsigned char* end)
 bool bit(const std::vector<std::uint64_t>& bits, size_t i) { return (bits[i / 64] >> (i % 64)) & 1u; }
 void setBit(std::vector<std::uint64_t>& bits, size_t i) { bits[i / 64] |= std::uint64_t(1) << (i % 64); }
 
+int middle(const TextRun& r) { return r.y + r.h / 2; }
+int bottom(const TextRun& r) { return r.y + r.h; }
+bool wordGap(const TextRun& prev, const TextRun& r) { return r.x - (prev.x + prev.w) > kWordGapUnits; }
+
 } // namespace
 
 std::u32string TextIndex::fold(const QString& text)
@@ -84,14 +89,89 @@ std::u32string TextIndex::fold(const QString& text)
 void TextIndex::add(std::shared_ptr<const Page> page)
 {
     Entry e;
-    const std::vector<TextRun>& runs = page->runs();
+    e.turnedFrom = static_cast<std::uint32_t>(m_turned.size());
+    if (!readLines(page->runs())) {
+        m_turned.resize(e.turnedFrom);
+        e.order = readingOrder(*page);
+    }
+    e.turnedTo = static_cast<std::uint32_t>(m_turned.size());
+    e.page = std::move(page);
+    m_pages.push_back(std::move(e));
+}
+
+// True when the runs' lines, as a search reads them in the order printed (a line starts where
+// a run's middle is past the bottom of the line's first run), are the lines of readingOrder():
+// each line's top run (least top, first among equals) holds every run of the line by its
+// middle, the next line's top run is past its bottom, and no run stands above a run of an
+// earlier line, so that sorting by top keeps each line whole and in turn. Appends the lines
+// not printed left to right to m_turned, sorted as readingOrder() sorts them.
+bool TextIndex::readLines(const std::vector<TextRun>& runs)
+{
+    const size_t n = runs.size();
+    if (n == 0)
+        return true;
+    if (n > 0xFFFF)
+        return false;
+    size_t first = 0;                // the line's first run as printed
+    size_t top = 0;                  // the line's top run
+    int maxMiddle = middle(runs[0]); // of the line's runs
+    int maxY = runs[0].y;            // of the line's runs
+    bool leftToRight = true;
+    int aboveY = -1;      // greatest top of the lines before
+    int aboveBottom = -1; // bottom of the previous line's top run
+    const auto endLine = [&](size_t end) {
+        if (middle(runs[top]) < aboveBottom || maxMiddle >= bottom(runs[top]))
+            return false;
+        aboveBottom = bottom(runs[top]);
+        aboveY = std::max(aboveY, maxY);
+        if (!leftToRight) {
+            m_turned.push_back(static_cast<std::uint16_t>(first));
+            m_turned.push_back(static_cast<std::uint16_t>(end - first));
+            const size_t from = m_turned.size();
+            for (size_t i = first; i < end; ++i)
+                m_turned.push_back(static_cast<std::uint16_t>(i));
+            // By left, then top, then as printed: the two stable sorts of readingOrder().
+            std::sort(m_turned.begin() + static_cast<std::ptrdiff_t>(from), m_turned.end(), [&](auto a, auto b) {
+                return std::tie(runs[a].x, runs[a].y, a) < std::tie(runs[b].x, runs[b].y, b);
+            });
+        }
+        return true;
+    };
+    for (size_t i = 1; i < n; ++i) {
+        const TextRun& r = runs[i];
+        const int m = middle(r);
+        if (m >= bottom(runs[first])) {
+            if (!endLine(i) || r.y < aboveY)
+                return false;
+            first = top = i;
+            maxMiddle = m;
+            maxY = r.y;
+            leftToRight = true;
+            continue;
+        }
+        if (r.y < aboveY)
+            return false;
+        if (r.y < runs[top].y)
+            top = i;
+        maxMiddle = std::max(maxMiddle, m);
+        maxY = std::max(maxY, int(r.y));
+        const TextRun& prev = runs[i - 1];
+        if (r.x < prev.x || (r.x == prev.x && r.y < prev.y))
+            leftToRight = false;
+    }
+    return endLine(n);
+}
+
+std::unique_ptr<const TextIndex::Order> TextIndex::readingOrder(const Page& page)
+{
+    auto e = std::make_unique<Order>();
+    const std::vector<TextRun>& runs = page.runs();
     const size_t n = runs.size();
     // Reading order: lines from the top, a run joining the line whose first run it overlaps
     // by its middle; each line left to right.
     std::vector<std::uint16_t> byTop(n);
     for (size_t i = 0; i < n; ++i)
         byTop[i] = static_cast<std::uint16_t>(i);
-    // Bands print top-down, so the runs mostly come in order already: sorting is the exception.
     const auto above = [&](auto a, auto b) { return runs[a].y < runs[b].y; };
     if (!std::is_sorted(byTop.begin(), byTop.end(), above))
         std::stable_sort(byTop.begin(), byTop.end(), above);
@@ -100,47 +180,46 @@ void TextIndex::add(std::shared_ptr<const Page> page)
     std::vector<size_t> lineStarts;
     int lineBottom = -1;
     for (const std::uint16_t i : byTop) {
-        const int middle = runs[i].y + runs[i].h / 2;
-        if (middle >= lineBottom) {
+        if (middle(runs[i]) >= lineBottom) {
             lineStarts.push_back(order.size());
-            lineBottom = runs[i].y + runs[i].h;
+            lineBottom = bottom(runs[i]);
         }
         order.push_back(i);
     }
     lineStarts.push_back(n);
     const size_t words = (n + 63) / 64;
-    e.lineStart.assign(words, 0);
-    e.spaceBefore.assign(words, 0);
+    e->lineStart.assign(words, 0);
+    e->spaceBefore.assign(words, 0);
     for (size_t l = 0; l + 1 < lineStarts.size(); ++l) {
         const auto from = order.begin() + static_cast<std::ptrdiff_t>(lineStarts[l]);
         const auto to = order.begin() + static_cast<std::ptrdiff_t>(lineStarts[l + 1]);
         const auto leftOf = [&](auto a, auto b) { return runs[a].x < runs[b].x; };
         if (!std::is_sorted(from, to, leftOf))
             std::stable_sort(from, to, leftOf);
-        setBit(e.lineStart, lineStarts[l]);
+        setBit(e->lineStart, lineStarts[l]);
         for (size_t k = lineStarts[l] + 1; k < lineStarts[l + 1]; ++k) {
-            const TextRun& prev = runs[order[k - 1]];
-            if (runs[order[k]].x - (prev.x + prev.w) > kWordGapUnits)
-                setBit(e.spaceBefore, k);
+            if (wordGap(runs[order[k - 1]], runs[order[k]]))
+                setBit(e->spaceBefore, k);
         }
     }
     for (const std::uint16_t i : order) {
-        if (!e.order.empty() && e.order.back().first + e.order.back().count == i && e.order.back().count < 0xFFFF)
-            ++e.order.back().count;
+        if (!e->spans.empty() && e->spans.back().first + e->spans.back().count == i && e->spans.back().count < 0xFFFF)
+            ++e->spans.back().count;
         else
-            e.order.push_back(Span{i, 1});
+            e->spans.push_back(Span{i, 1});
     }
-    e.order.shrink_to_fit();
-    e.page = std::move(page);
-    m_pages.push_back(std::move(e));
+    e->spans.shrink_to_fit();
+    return e;
 }
 
 std::size_t TextIndex::memoryUsage() const
 {
-    std::size_t total = m_pages.capacity() * sizeof(Entry);
-    for (const Entry& e : m_pages)
-        total += e.order.capacity() * sizeof(Span)
-            + (e.lineStart.capacity() + e.spaceBefore.capacity()) * sizeof(std::uint64_t);
+    std::size_t total = m_pages.capacity() * sizeof(Entry) + m_turned.capacity() * sizeof(std::uint16_t);
+    for (const Entry& e : m_pages) {
+        if (e.order)
+            total += sizeof(Order) + e.order->spans.capacity() * sizeof(Span)
+                + (e.order->lineStart.capacity() + e.order->spaceBefore.capacity()) * sizeof(std::uint64_t);
+    }
     return total;
 }
 
@@ -222,29 +301,73 @@ void TextIndex::findOnPage(const Entry& e, int pageIndex, const std::u32string& 
         }
         return true;
     };
-    size_t at = 0;
-    for (const Span& span : e.order) {
-        for (std::uint16_t i = span.first; i < span.first + span.count; ++i, ++at) {
-            if (bit(e.lineStart, at)) {
-                line.clear();
-                pos = 0;
-                k = 0;
-                previous = U' ';
-            } else if (bit(e.spaceBefore, at)) {
-                feed(U' ');
+    // The runs in reading order, one at a time, each with whether it begins a line or stands
+    // apart from the run before.
+    struct Step {
+        std::uint16_t run;
+        bool lineStart;
+        bool spaceBefore;
+    };
+    const Order* order = e.order.get();
+    const Span* span = order ? order->spans.data() : nullptr;
+    std::uint16_t inSpan = 0;
+    // Printed line by line (see readLines()): a line starts where a run's middle is past the
+    // bottom of the line's first run; a turned line is read in its sorted order.
+    const std::uint16_t* turned = m_turned.data() + e.turnedFrom;
+    const std::uint16_t* const turnedEnd = m_turned.data() + e.turnedTo;
+    const std::uint16_t* sorted = nullptr; // the rest of a turned line
+    std::uint16_t sortedLeft = 0;
+    std::uint16_t printed = 0; // the next run as printed, outside turned lines
+    int lineBottom = -1;
+    auto next = [&](size_t at) -> Step {
+        if (order) {
+            if (inSpan == span->count) {
+                ++span;
+                inSpan = 0;
             }
-            const TextRun& run = runs[i];
-            line.push_back(LineRun{i, pos});
-            const auto* p = reinterpret_cast<const unsigned char*>(page.utf8(run));
-            const unsigned char* end = p + run.length;
-            if (k == 0 && run.length > 0 && holdsNoHit(p, end)) {
-                pos += run.length;
-                previous = table.map[end[-1]];
-                continue;
-            }
-            while (p < end)
-                feed(foldChar(decode(p, end)));
+            return {static_cast<std::uint16_t>(span->first + inSpan++), bit(order->lineStart, at),
+                    bit(order->spaceBefore, at)};
         }
+        if (sortedLeft > 0) {
+            --sortedLeft;
+            ++sorted;
+            return {*sorted, false, wordGap(runs[sorted[-1]], runs[*sorted])};
+        }
+        const std::uint16_t i = printed++;
+        if (middle(runs[i]) < lineBottom)
+            return {i, false, wordGap(runs[i - 1], runs[i])};
+        lineBottom = bottom(runs[i]);
+        if (turned < turnedEnd && turned[0] == i) {
+            const std::uint16_t count = turned[1];
+            sorted = turned + 2;
+            sortedLeft = count - 1;
+            turned = sorted + count;
+            printed = i + count;
+            return {*sorted, true, false};
+        }
+        return {i, true, false};
+    };
+    for (size_t at = 0; at < runs.size(); ++at) {
+        const Step step = next(at);
+        if (step.lineStart) {
+            line.clear();
+            pos = 0;
+            k = 0;
+            previous = U' ';
+        } else if (step.spaceBefore) {
+            feed(U' ');
+        }
+        const TextRun& run = runs[step.run];
+        line.push_back(LineRun{step.run, pos});
+        const auto* p = reinterpret_cast<const unsigned char*>(page.utf8(run));
+        const unsigned char* end = p + run.length;
+        if (k == 0 && run.length > 0 && holdsNoHit(p, end)) {
+            pos += run.length;
+            previous = table.map[end[-1]];
+            continue;
+        }
+        while (p < end)
+            feed(foldChar(decode(p, end)));
     }
 }
 

@@ -10,6 +10,7 @@ namespace valto::report {
 
 class Page;
 class Resources;
+struct TextRun;
 
 // A place where the searched text stands: its page and one box per text run it covers (a hit
 // may run over several runs of one line, "Data Abate:" and "20/03/2024").
@@ -24,6 +25,11 @@ struct TextHit {
 //
 // Matching ignores case and accents and treats any run of blanks as one space; runs of one
 // line are read as one text, joined by a space where the runs stand apart.
+//
+// Bands print top-down and a row left to right, so a page's runs nearly always come line by
+// line already: add() then only proves it, in one pass, and keeps the few lines printed out of
+// left-to-right order; a search reads the lines and word gaps from the runs' boxes. A page it
+// cannot prove is sorted into reading order when added.
 class TextIndex {
 public:
     void add(std::shared_ptr<const Page> page);
@@ -41,16 +47,29 @@ private:
         std::uint16_t first; // run index
         std::uint16_t count;
     };
-    struct Entry {
-        std::shared_ptr<const Page> page;
-        std::vector<Span> order;               // runs in reading order, as ascending spans
-        std::vector<std::uint64_t> lineStart;  // bit per position in reading order
+    // A page add() could not prove printed line by line: its reading order, with where lines
+    // start and words part.
+    struct Order {
+        std::vector<Span> spans;                // runs in reading order, as ascending spans
+        std::vector<std::uint64_t> lineStart;   // bit per position in reading order
         std::vector<std::uint64_t> spaceBefore; // bit per position: a gap to the previous run
     };
+    struct Entry {
+        std::shared_ptr<const Page> page;
+        // Null: the runs stand line by line, each line starting where a run's middle is past
+        // the bottom of the line's first run; the lines printed out of left-to-right order are
+        // m_turned[turnedFrom, turnedTo), each as its first run, run count and runs in order.
+        std::unique_ptr<const Order> order;
+        std::uint32_t turnedFrom = 0;
+        std::uint32_t turnedTo = 0;
+    };
+    bool readLines(const std::vector<TextRun>& runs);
+    static std::unique_ptr<const Order> readingOrder(const Page& page);
     void findOnPage(const Entry& e, int pageIndex, const std::u32string& needle, const std::vector<int>& fail,
                     std::vector<TextHit>& out) const;
 
     std::vector<Entry> m_pages;
+    std::vector<std::uint16_t> m_turned; // every page's turned lines, see Entry
 };
 
 // A search that follows a document while its pages are still being made: each update() looks

@@ -9,8 +9,10 @@
 #include <QJsonObject>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <functional>
 #include <gtest/gtest.h>
+#include <random>
 
 #include "QtPrinters.h"
 
@@ -66,6 +68,29 @@ std::vector<int> pagesOf(const std::vector<TextHit>& hits)
     return pages;
 }
 
+// A page of texts at the given boxes (millimetres), printed in the order given.
+struct PrintedText {
+    double x, y, w, h;
+    const char* text;
+};
+
+std::shared_ptr<const Page> pageOf(const std::vector<PrintedText>& texts)
+{
+    PageBuilder b(1, {100, 100});
+    for (const PrintedText& t : texts)
+        b.text({t.x, t.y, t.w, t.h}, QString::fromUtf8(t.text), 0, Align::Left);
+    return b.finish();
+}
+
+// The boxes of each hit on one page.
+std::vector<std::vector<QRectF>> boxesOn(const TextIndex& index, int page, const char* text)
+{
+    std::vector<std::vector<QRectF>> boxes;
+    for (const TextHit& h : index.find(QString::fromUtf8(text), page, page + 1))
+        boxes.push_back(h.boxes);
+    return boxes;
+}
+
 } // namespace
 
 TEST(FindAndOutlineTest, SearchFindsTheSideOnItsPagesAsPeopleTypeIt)
@@ -117,6 +142,84 @@ TEST(FindAndOutlineTest, SearchStartedEarlyFindsHitsOnPagesMadeLater)
     gen.run();
     EXPECT_EQ(search.update(), 1);
     EXPECT_EQ(pagesOf(search.hits()), (std::vector<int>{0, 2}));
+}
+
+TEST(FindAndOutlineTest, LinesReadLeftToRightWhateverOrderTheirTextsWerePrintedIn)
+{
+    // A footer whose page number stands a little higher than the rest of its line, and a total
+    // printed before its caption; then the same printed backwards, and with a heading printed
+    // last over everything.
+    const std::vector<PrintedText> page = {
+        {10, 20.3, 14, 4, "Emissão:"}, {25, 20.3, 20, 4, "05/03/2024"}, {50, 20, 10, 4, "Página:"}, {61, 20, 5, 4, "3"},
+        {52, 30, 10, 4, "765"},        {10, 30, 40, 4, "Total por Classificação:"},                   {10, 40, 10, 4, "fim"},
+    };
+    const std::vector<PrintedText> backwards(page.rbegin(), page.rend());
+    std::vector<PrintedText> headingLast = page;
+    headingLast.push_back({10, 5, 30, 4, "Mapeamento"});
+    TextIndex index;
+    index.add(pageOf(page));
+    index.add(pageOf(backwards));
+    index.add(pageOf(headingLast));
+    const QRectF emission(10, 20.3, 14, 4), date(25, 20.3, 20, 4), pageCaption(50, 20, 10, 4), number(61, 20, 5, 4);
+    const QRectF total(52, 30, 10, 4), caption(10, 30, 40, 4);
+    for (int p = 0; p < 3; ++p) {
+        SCOPED_TRACE(p);
+        using Boxes = std::vector<std::vector<QRectF>>;
+        EXPECT_EQ(boxesOn(index, p, "emissao: 05/03/2024 pagina: 3"), (Boxes{{emission, date, pageCaption, number}}));
+        EXPECT_EQ(boxesOn(index, p, "2024 PÁGINA"), (Boxes{{date, pageCaption}}));
+        EXPECT_EQ(boxesOn(index, p, "classificacao: 765"), (Boxes{{caption, total}}));
+        EXPECT_EQ(boxesOn(index, p, "3 total"), Boxes{}) << "two lines do not read as one";
+        EXPECT_EQ(boxesOn(index, p, "765 fim"), Boxes{});
+        EXPECT_EQ(boxesOn(index, p, "765 total"), Boxes{});
+    }
+}
+
+// Pages of short texts in lines, mostly as bands print them (top-down, left to right), at times
+// a line backwards, lines overlapping, texts swapped or all shuffled: each page searched as it
+// is and once more with a text printed last above everything, which makes the index sort the
+// page into reading order the long way. Both must find the same hits in the same boxes.
+TEST(FindAndOutlineTest, PagesPrintedInReadingOrderReadAsPagesSortedIntoIt)
+{
+    std::mt19937 random(23);
+    const auto chance = [&](int in) { return random() % in == 0; };
+    const char* words[] = {"a", "b", "ab", "b a", "c", "Á"};
+    const char* needles[] = {"a b", "ab", "b a b", "a c", "c a", "ba", "b c a", "abab", "a a", "c c"};
+    for (int round = 0; round < 400; ++round) {
+        SCOPED_TRACE(round);
+        std::vector<PrintedText> texts;
+        double y = 10;
+        const int lines = 1 + int(random() % 6);
+        for (int l = 0; l < lines; ++l) {
+            std::vector<PrintedText> line;
+            double x = 5;
+            const int count = 1 + int(random() % 6);
+            for (int k = 0; k < count; ++k) {
+                const double w = 1 + random() % 5;
+                const double jitter = chance(3) ? 0.1 * (random() % 8) : 0;
+                const double h = 3 + 0.5 * (random() % 3);
+                line.push_back({x, y + jitter, w, h, words[random() % std::size(words)]});
+                // next: touching (one word), apart, or at the same left
+                x += chance(8) ? 0 : w + (chance(3) ? 0.1 : 1 + random() % 3);
+            }
+            if (chance(4))
+                std::reverse(line.begin(), line.end());
+            texts.insert(texts.end(), line.begin(), line.end());
+            y += chance(6) ? 1 + random() % 3 : 5; // at times overlapping the line before
+        }
+        if (chance(10))
+            std::shuffle(texts.begin(), texts.end(), random);
+        if (chance(10) && texts.size() > 1)
+            std::swap(texts[random() % texts.size()], texts[random() % texts.size()]);
+        std::vector<PrintedText> sorted = texts;
+        sorted.push_back({1, 0, 1, 0.02, "#"});
+        TextIndex index;
+        index.add(pageOf(texts));
+        index.add(pageOf(sorted));
+        for (const char* needle : needles) {
+            SCOPED_TRACE(needle);
+            EXPECT_EQ(boxesOn(index, 0, needle), boxesOn(index, 1, needle));
+        }
+    }
 }
 
 TEST(FindAndOutlineTest, OutlineFollowsTheOutlineGroupsAndHeadingsNameEveryGroup)
