@@ -71,9 +71,9 @@ public:
     // created without owner and released afterwards.
     std::function<void(valto::report::Report&)> previewRoute;
 
-    // Times the lists statement has been opened since the window was created: once for each
-    // shipping day the report reaches, and again for a later line when the kept days are
-    // over their budget.
+    // Times the lists statement has been opened since the window was created: once for a
+    // shipping day that later lines also print (while the kept days are within their budget),
+    // otherwise once for each line and day.
     int detailOpenCount() const { return m_detailOpens; }
 
     // Rows of lists kept for the later lines of a run at most (about 270 bytes a row); beyond
@@ -91,8 +91,9 @@ private:
     RunChoice m_run;            // what the run's master was bound with
     bool m_bySif = false;       // lists split by origin SIF, as the headings of this run show
     std::optional<std::pair<double, double>> m_listsBlock; // line and day the lists pipeline reads
-    // Days read for one line and kept for a later one, with the last line that prints each
-    // day (in the master's order); Q_RelatorioItem holds a day that no later line needs.
+    // Days read for every line and kept for the later lines, with the last line that prints
+    // each day (in the master's order); Q_RelatorioItem holds one line's lists of a day that
+    // is not kept.
     std::map<double, std::unique_ptr<valto::db::Query>> m_keptDays;
     std::map<double, double> m_lastLineOfDay;
     int m_keptRows = 0;
