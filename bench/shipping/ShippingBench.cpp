@@ -18,10 +18,9 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
-#include <QSet>
 #include <QTextStream>
 
-#include <algorithm>
+#include <set>
 
 using namespace valto;
 
@@ -30,13 +29,13 @@ using valto::bench::processCpuSeconds;
 
 namespace {
 
-// Every line, no warehouse break: bound as the report window binds its master.
-shipping_mapping::ParamValues runParameters(const QDate& from, const QDate& to)
+// Every line, no warehouse break, as the report window's run binds its statements.
+shipping_mapping::RunChoice runChoice(const QDate& from, const QDate& to)
 {
     shipping_mapping::RunChoice choice;
     choice.startDate = DateTime::fromDate(from);
     choice.endDate = DateTime::fromDate(to);
-    return shipping_mapping::masterParameters(choice);
+    return choice;
 }
 
 QString secs(double s)
@@ -92,7 +91,8 @@ int main(int argc, char** argv)
     const double cpu0 = cpuSeconds();
     db::Query master(QStringLiteral("Bench"));
     master.sql() = literal ? shipping_mapping::reference::literalRelatorioSql() : shipping_mapping::qRelatorioSql();
-    const shipping_mapping::ParamValues run = runParameters(from, to);
+    const shipping_mapping::RunChoice choice = runChoice(from, to);
+    const shipping_mapping::ParamValues run = shipping_mapping::masterParameters(choice);
     for (const shipping_mapping::ParamValue& v : run) {
         // The literal master has no day: it always reads the whole range.
         if (db::Param* p = master.findParam(v.name))
@@ -106,17 +106,12 @@ int main(int argc, char** argv)
     int statements = 0;
     if (!literal) {
         // One statement per shipping day, every line, as the window reads them.
-        shipping_mapping::RunChoice choice;
-        choice.startDate = DateTime::fromDate(from);
-        choice.endDate = DateTime::fromDate(to);
-        QSet<double> days;
+        std::set<double> days;
         for (master.first(); !master.eof(); master.next())
             days.insert(shipping_mapping::MasterRow::current(master).shippingDay.truncated().days());
-        QList<double> ordered(days.begin(), days.end());
-        std::sort(ordered.begin(), ordered.end());
         db::Query lists(QStringLiteral("Bench"));
         lists.sql() = shipping_mapping::qRelatorioItemSql();
-        for (const double day : ordered) {
+        for (const double day : days) {
             lists.close();
             shipping_mapping::bindParameters(lists, shipping_mapping::listParameters(choice, 0, DateTime(day), false));
             lists.open();
