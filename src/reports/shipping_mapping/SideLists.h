@@ -28,7 +28,7 @@ class SideListPipeline : public valto::report::Pipeline {
 public:
     explicit SideListPipeline(valto::db::Query& lists) : m_lists(&lists) {}
 
-    // Names lists by these fields from now on.
+    // Names lists by these fields from the next attach() on.
     void setKeyFields(const QStringList& keyFields);
     // Reads `lists` from the first list of line `lineId` on (none there: no list to seek).
     // `lists` must outlive the attachment.

@@ -214,7 +214,6 @@ void TF_RMapeamentoExpedicaoSaida::openLists(const MasterRow& row)
             m_keptRows += lists->recordCount();
     }
     m_listsBlock = std::make_pair(row.lineId, day);
-    ppBDEPipeline2.setKeyFields(listKeyFields(m_bySif));
     ppBDEPipeline2.attach(*lists, row.lineId);
 }
 
@@ -249,6 +248,7 @@ void TF_RMapeamentoExpedicaoSaida::B_VisualizaClick(QObject* Sender)
     Q_Relatorio.close();
     m_run = choice();
     m_bySif = chkExibirSIFOrigem->isChecked();
+    ppBDEPipeline2.setKeyFields(listKeyFields(m_bySif));
     bindParameters(Q_Relatorio, masterParameters(m_run));
     Q_Relatorio.open();
     mapDaysToLines();
