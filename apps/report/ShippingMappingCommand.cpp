@@ -252,6 +252,9 @@ void writeWorkbook(shipping_mapping::TF_RMapeamentoExpedicaoSaida& window, const
     const QString xlsxPath = QFileInfo(path).absoluteFilePath();
     QElapsedTimer timer;
     timer.start();
+    // The report read the master in pieces; the workbook takes it whole, from its one statement.
+    if (!window.Q_Relatorio.active())
+        window.Q_Relatorio.open();
     const int written = framework::writeQueryWorkbook(window.Q_Relatorio, xlsxPath);
     out << "shipping-mapping: " << xlsxPath << ": " << written << " rows in sheet \""
         << framework::kExportSheetName << "\", " << timer.elapsed() << " ms\n";
@@ -328,14 +331,11 @@ int shippingMapping(const QStringList& args)
     if (failure)
         throw Exception(*failure);
 
-    const int rows = window->Q_Relatorio.recordCount();
-    double total = 0;
-    if (rows > 0) {
-        window->Q_Relatorio.first();
-        total = window->Q_Relatorio.fieldByName(QStringLiteral("TOTAL_GERAL")).asFloat();
-    }
+    const int rows = window->PipelineRelatorio.rowCount();
+    const double total = window->PipelineRelatorio.grandTotal().toDouble();
     out << "shipping-mapping: " << (pdfPath.isEmpty() ? QStringLiteral("no PDF") : pdfPath) << ": " << pages
-        << " pages, " << rows << " master rows, total " << total << " sides, " << window->detailOpenCount()
+        << " pages, " << rows << " master rows in " << window->PipelineRelatorio.pieceCount() << " pieces, total "
+        << total << " sides, " << window->detailOpenCount()
         << " list statements, " << ms << " ms\n";
     out.flush();
 
@@ -371,6 +371,8 @@ int shippingMapping(const QStringList& args)
             ui::seams().message(ui::MessageKind::Error, QString(), e.message(), ui::MessageButtons::Ok);
         });
         window->hide();
+        if (!window->Q_Relatorio.active())
+            window->Q_Relatorio.open();
         window->exportar_relatorio(window->Q_Relatorio, window->ppRelatorio, 0);
     }
     return !o.find.isEmpty() && hits == 0 ? 1 : 0;

@@ -57,6 +57,7 @@ MasterRun runMaster(const QDate& from, const QDate& to, int line)
     q.paramByName(QStringLiteral("id_linha_producao")).setAsInteger(line);
     q.paramByName(QStringLiteral("quebrar_almoxarifado")).setAsInteger(1);
     q.paramByName(QStringLiteral("dia")).setValue(QVariant(), db::FieldType::DateTime);
+    q.paramByName(QStringLiteral("dia_limite")).setValue(QVariant(), db::FieldType::DateTime);
     q.open();
     r.seconds = double(t.nsecsElapsed()) / 1e9;
     r.cpu = cpuSeconds() - cpu0;
@@ -89,6 +90,7 @@ std::pair<double, int> runLists(const QDate& from, const QDate& to)
     q.paramByName(QStringLiteral("id_linha_producao")).setAsInteger(0);
     q.paramByName(QStringLiteral("quebrar_almoxarifado")).setAsInteger(1);
     q.paramByName(QStringLiteral("dia")).setValue(QVariant(), db::FieldType::DateTime);
+    q.paramByName(QStringLiteral("dia_limite")).setValue(QVariant(), db::FieldType::DateTime);
     q.paramByName(QStringLiteral("exibir_sif")).setAsInteger(0);
     q.open();
     return {double(t.nsecsElapsed()) / 1e9, q.recordCount()};

@@ -29,19 +29,29 @@ bool QueryPipeline::eof() const
 
 QVariant QueryPipeline::value(const QString& field) const
 {
-    if (!m_query->active())
+    return valueOf(*m_query, field);
+}
+
+RFieldType QueryPipeline::fieldType(const QString& field) const
+{
+    return fieldTypeOf(*m_query, field);
+}
+
+QVariant QueryPipeline::valueOf(const valto::db::Query& query, const QString& field)
+{
+    if (!query.active())
         return {};
-    valto::db::Field* f = m_query->findField(field);
+    const valto::db::Field* f = query.findField(field);
     if (!f || f->isNull())
         return {};
     return f->value();
 }
 
-RFieldType QueryPipeline::fieldType(const QString& field) const
+RFieldType QueryPipeline::fieldTypeOf(const valto::db::Query& query, const QString& field)
 {
-    if (!m_query->active())
+    if (!query.active())
         return RFieldType::Auto;
-    const valto::db::Field* f = m_query->findField(field);
+    const valto::db::Field* f = query.findField(field);
     if (!f)
         return RFieldType::Auto;
     switch (f->dataType()) {

@@ -24,6 +24,10 @@ public:
     // Runs after every move of the report over the rows, before any band of the new row.
     void setOnMove(std::function<void()> handler) { m_onMove = std::move(handler); }
 
+    // A field of a query's current row as this pipeline reads it, for pipelines over several.
+    static QVariant valueOf(const valto::db::Query& query, const QString& field);
+    static valto::report::FieldType fieldTypeOf(const valto::db::Query& query, const QString& field);
+
 private:
     valto::db::Query* m_query; // non-owning: the window's query, declared before the pipeline
     std::function<void()> m_onMove;

@@ -294,6 +294,12 @@ void Query::declareField(const QString& name, FieldType type)
     settingsFor(name).type = type;
 }
 
+void Query::copyDefinition(const Query& from)
+{
+    m_sql = from.m_sql;
+    m_settings = from.m_settings;
+}
+
 Query::FieldSettings& Query::settingsFor(const QString& name)
 {
     return m_settings[name.toUpper()];

@@ -54,6 +54,8 @@ public:
     const Field* findField(const QString& name) const;
     // Type of the named field on every later open, as a persistent field would fix it.
     void declareField(const QString& name, FieldType type);
+    // Takes another query's text and field settings, for a second query of the same statement.
+    void copyDefinition(const Query& from);
 
     // Navigation over the fetched rows.
     void first();

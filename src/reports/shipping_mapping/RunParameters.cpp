@@ -20,6 +20,22 @@ double numberOf(valto::db::Query& q, const char* name)
     return q.fieldByName(QString::fromLatin1(name)).asFloat();
 }
 
+// A range of days within the run. The statement's own range ends a little before midnight of
+// its last day (the run's end), so a piece that ends earlier takes the next day as its last
+// one and is cut at its limit by [dia, dia_limite).
+ParamValues rangeParameters(const RunChoice& choice, double lineId, DayRange range)
+{
+    const double end = choice.endDate.truncated().days();
+    return {
+        {QStringLiteral("data_inicial"), range.first, FieldType::DateTime},
+        {QStringLiteral("data_final"), range.limit < end ? range.limit : end, FieldType::DateTime},
+        {QStringLiteral("id_linha_producao"), lineId != 0 ? lineId : choice.lineId, FieldType::Float},
+        {QStringLiteral("quebrar_almoxarifado"), choice.breakByWarehouse ? 1.0 : 0.0, FieldType::Float},
+        {QStringLiteral("dia"), range.first, FieldType::DateTime},
+        {QStringLiteral("dia_limite"), range.limit, FieldType::DateTime},
+    };
+}
+
 } // namespace
 
 MasterRow MasterRow::current(valto::db::Query& master)
@@ -43,23 +59,33 @@ ParamValues masterParameters(const RunChoice& choice)
         {QStringLiteral("data_final"), day(choice.endDate), FieldType::DateTime},
         {QStringLiteral("id_linha_producao"), choice.lineId, FieldType::Float},
         {QStringLiteral("quebrar_almoxarifado"), choice.breakByWarehouse ? 1.0 : 0.0, FieldType::Float},
-        {QStringLiteral("dia"), QVariant(), FieldType::DateTime},   // every day of the range
+        // every day of the range
+        {QStringLiteral("dia"), QVariant(), FieldType::DateTime},
+        {QStringLiteral("dia_limite"), QVariant(), FieldType::DateTime},
     };
+}
+
+std::vector<DayRange> masterPieces(const RunChoice& choice)
+{
+    std::vector<DayRange> pieces;
+    const double end = choice.endDate.truncated().days() + 1;
+    double length = 1;
+    for (double first = choice.startDate.truncated().days(); first < end; first += length, length *= 2)
+        pieces.push_back({first, first + length < end ? first + length : end});
+    return pieces;
+}
+
+ParamValues masterParameters(const RunChoice& choice, DayRange piece)
+{
+    return rangeParameters(choice, 0, piece);
 }
 
 ParamValues listParameters(const RunChoice& choice, double lineId, valto::DateTime shippingDay, bool bySif)
 {
-    const valto::DateTime dayOnly = shippingDay.truncated();
-    const double next = dayOnly.days() + 1;
-    const double end = choice.endDate.truncated().days();
-    return {
-        {QStringLiteral("data_inicial"), dayOnly.days(), FieldType::DateTime},
-        {QStringLiteral("data_final"), next < end ? next : end, FieldType::DateTime},
-        {QStringLiteral("id_linha_producao"), lineId != 0 ? lineId : choice.lineId, FieldType::Float},
-        {QStringLiteral("quebrar_almoxarifado"), choice.breakByWarehouse ? 1.0 : 0.0, FieldType::Float},
-        {QStringLiteral("dia"), dayOnly.days(), FieldType::DateTime},
-        {QStringLiteral("exibir_sif"), bySif ? 1.0 : 0.0, FieldType::Float},
-    };
+    const double first = shippingDay.truncated().days();
+    ParamValues values = rangeParameters(choice, lineId, {first, first + 1});
+    values.push_back({QStringLiteral("exibir_sif"), bySif ? 1.0 : 0.0, FieldType::Float});
+    return values;
 }
 
 void bindParameters(valto::db::Query& query, const ParamValues& values)

@@ -43,8 +43,21 @@ struct MasterRow {
     static MasterRow current(valto::db::Query& master);
 };
 
-// Parameters of the master query for a run.
+// Shipping days [first, limit) of a run, as day numbers (valto::DateTime days).
+struct DayRange {
+    double first = 0;
+    double limit = 0;
+    bool operator==(const DayRange&) const = default;
+};
+
+// Parameters of the master query for a run: every day of it.
 ParamValues masterParameters(const RunChoice& choice);
+// The run's days in the pieces the master is read in: 1, 2, 4 ... days, each twice the one
+// before, the last one cut at the run's end. None when the run ends before it starts. Few
+// statements for a long run, and a first piece of one day.
+std::vector<DayRange> masterPieces(const RunChoice& choice);
+// Parameters of the master query for the days of one piece of the run.
+ParamValues masterParameters(const RunChoice& choice, DayRange piece);
 // Parameters of the lists statement for one shipping day of a run, on line `lineId` (0: the
 // run's lines). The range is the day and the next, so that the day's last fraction of a
 // second is read as the master reads it, except on the run's last day, where the master's own

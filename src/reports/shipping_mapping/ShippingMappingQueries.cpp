@@ -28,9 +28,10 @@ order by ID_LINHA_PRODUCAO)SQL";
 // reads the receiving check of the shipped box, reached through the box number only, so a box
 // number quartered from two animals brings each of them. Within a family the rules exclude
 // one another, so one pass per family with the group chosen per row yields the same rows as
-// one pass per rule. The age class matters only for "EX" without maturation. A day keeps the
-// sides shipped on that day only (the lists of one day); written as a range of the shipping
-// time, so that a server's planner sees a day's share of the rows rather than guessing one.
+// one pass per rule. The age class matters only for "EX" without maturation. A range of days
+// [dia, dia_limite) keeps the sides shipped in it only (one day's lists, one piece of the
+// master); written on the shipping time, so that a server's planner sees the range's share
+// of the rows rather than guessing one.
 const char* const kLados = R"SQL(WITH lados AS (
 SELECT DISTINCT
        data_movimentacao,
@@ -83,7 +84,7 @@ SELECT DISTINCT
                valto_fis.empresa EMP,
                valto_mat.almoxarifado A
          WHERE IPL.data_movimentacao BETWEEN trunc(:data_inicial) and (trunc(:data_final)+0.99999)
-           AND (:dia IS NULL OR (IPL.data_movimentacao >= :dia AND IPL.data_movimentacao < :dia + 1))
+           AND (:dia IS NULL OR (IPL.data_movimentacao >= :dia AND IPL.data_movimentacao < :dia_limite))
            AND L.id_item_pedido_lote = IPL.id_item_pedido_lote
            AND L.sequencial_produto = PR.sequencial_produto
            AND M.codigo_material = NVL(C.codigo_material, PR.codigo_material)
@@ -145,7 +146,7 @@ SELECT DISTINCT
                valto_fis.empresa EMP,
                valto_mat.almoxarifado A
          WHERE IPL.data_movimentacao BETWEEN trunc(:data_inicial) and (trunc(:data_final)+0.99999)
-           AND (:dia IS NULL OR (IPL.data_movimentacao >= :dia AND IPL.data_movimentacao < :dia + 1))
+           AND (:dia IS NULL OR (IPL.data_movimentacao >= :dia AND IPL.data_movimentacao < :dia_limite))
            AND L.id_item_pedido_lote = IPL.id_item_pedido_lote
            AND L.sequencial_produto = PR.sequencial_produto
            AND M.codigo_material = NVL(C.codigo_material, PR.codigo_material)
@@ -169,6 +170,15 @@ SELECT DISTINCT
                     AND IDADE.meses_fim IS NOT NULL AND CIR.id_linha_producao IS NOT NULL))
        ))
 )SQL";
+
+// The run's lines in the master's order, by the master's own line text: the report reads the
+// master in pieces of days and prints each line's rows of every piece in turn.
+const char* const kRelatorioLinhas = R"SQL(select /*PRG #8183*/ distinct
+       to_char(LP.id_linha_producao,'00000000') || ' - ' || LP.descricao DESCRICAO_LINHA
+  from valto_pcp.linha_producao LP
+ where decode(:id_linha_producao, 0, LP.id_linha_producao, :id_linha_producao) = LP.id_linha_producao
+   and LP.codigo_empresa in (select codigo_empresa from valto.empresas_permitidas)
+ order by DESCRICAO_LINHA)SQL";
 
 // Master: the sides counted per group with the grand total; the texts of a group (inspection
 // line, line, warehouse and cut names) added once per group, not once per side; then the
@@ -300,6 +310,11 @@ QStringList qLinhaSql()
 QStringList qRelatorioSql()
 {
     return withSides(kRelatorio);
+}
+
+QStringList qRelatorioLinhasSql()
+{
+    return lines(kRelatorioLinhas);
 }
 
 QStringList qRelatorioItemSql()

@@ -92,6 +92,7 @@ TF_RMapeamentoExpedicaoSaida::TF_RMapeamentoExpedicaoSaida(QWidget* owner)
 
     ppRelatorio.onBeforePrint([this](valto::report::Report&) { ppRelatorioBeforePrint(nullptr); });
     PipelineRelatorio.setOnMove([this] { masterMoved(); });
+    PipelineRelatorio.setOnPieceRead([this](valto::db::Query& piece) { mapDaysToLines(piece); });
     layout.ppDetailBand1->onAfterPrint([this](valto::report::Band&) { ppDetailBand1AfterPrint(nullptr); });
 
     logoSource = [] { return valto::session::LogotipoEmpresa(); };
@@ -108,6 +109,7 @@ TF_RMapeamentoExpedicaoSaida::TF_RMapeamentoExpedicaoSaida(QWidget* owner)
 TF_RMapeamentoExpedicaoSaida::~TF_RMapeamentoExpedicaoSaida()
 {
     // The report's pipelines read these queries: close them before anything else goes.
+    PipelineRelatorio.close();
     Q_Relatorio.close();
     Q_RelatorioItem.close();
     Q_Linha.close();
@@ -161,22 +163,20 @@ RunChoice TF_RMapeamentoExpedicaoSaida::choice() const
     return c;
 }
 
-void TF_RMapeamentoExpedicaoSaida::mapDaysToLines()
+MasterRow TF_RMapeamentoExpedicaoSaida::currentMasterRow() const
 {
-    m_keptDays.clear();
-    m_keptRows = 0;
-    m_lastLineOfDay.clear();
-    m_listsBlock.reset();
-    if (!Q_Relatorio.active())
-        return;
-    // Read through the fields, as the report reads them, whatever each server returns.
-    const int at = Q_Relatorio.recNo();
-    for (Q_Relatorio.first(); !Q_Relatorio.eof(); Q_Relatorio.next()) {
-        const MasterRow row = MasterRow::current(Q_Relatorio);
+    valto::db::Query* piece = PipelineRelatorio.current();
+    return piece ? MasterRow::current(*piece) : MasterRow{};
+}
+
+void TF_RMapeamentoExpedicaoSaida::mapDaysToLines(valto::db::Query& piece)
+{
+    // A piece holds its days for every line, in the master's order; read through the fields,
+    // as the report reads them, whatever each server returns.
+    for (piece.first(); !piece.eof(); piece.next()) {
+        const MasterRow row = MasterRow::current(piece);
         m_lastLineOfDay[row.shippingDay.truncated().days()] = row.lineId;
     }
-    if (at >= 0)
-        Q_Relatorio.setRecNo(at);
 }
 
 void TF_RMapeamentoExpedicaoSaida::openLists(const MasterRow& row)
@@ -223,11 +223,12 @@ void TF_RMapeamentoExpedicaoSaida::masterMoved()
     // sides, the list's later rows (other companies, or other SIF codes without headings)
     // print nothing of their own.
     m_listShown = false;
-    if (Q_Relatorio.active() && !Q_Relatorio.eof()) {
-        const MasterRow row = MasterRow::current(Q_Relatorio);
+    if (!PipelineRelatorio.eof()) {
+        valto::db::Query& piece = *PipelineRelatorio.current();
+        const MasterRow row = MasterRow::current(piece);
         if (m_listsBlock != std::make_pair(row.lineId, row.shippingDay.truncated().days()))
             openLists(row);
-        ListKey key = ppBDEPipeline2.keyOf(Q_Relatorio);
+        ListKey key = ppBDEPipeline2.keyOf(piece);
         if (!m_listKey || !sameListKey(*m_listKey, key)) {
             ppBDEPipeline2.seek(key);
             m_listKey = std::move(key);
@@ -245,16 +246,20 @@ void TF_RMapeamentoExpedicaoSaida::B_VisualizaClick(QObject* Sender)
     if (!dtDataInicio->acceptInput() || !dtDataFim->acceptInput())
         throw valto::EAbort();
 
+    PipelineRelatorio.close();
     Q_Relatorio.close();
     m_run = choice();
     m_bySif = chkExibirSIFOrigem->isChecked();
     ppBDEPipeline2.setKeyFields(listKeyFields(m_bySif));
     bindParameters(Q_Relatorio, masterParameters(m_run));
-    Q_Relatorio.open();
-    mapDaysToLines();
+    m_keptDays.clear();
+    m_keptRows = 0;
+    m_lastLineOfDay.clear();
+    m_listsBlock.reset();
+    PipelineRelatorio.open(m_run);
 
     // As the report starts: the lists of the first row's day (none without rows).
-    openLists(MasterRow::current(Q_Relatorio));
+    openLists(currentMasterRow());
 
     layout.setWarehouseBandsVisible(ChkQuebrarPorAlmoxarifado->isChecked());
     layout.setOriginSifBandsVisible(chkExibirSIFOrigem->isChecked());
@@ -268,7 +273,10 @@ void TF_RMapeamentoExpedicaoSaida::B_VisualizaClick(QObject* Sender)
     }
 
     ppRelatorio.output().deviceType = valto::report::DeviceType::Screen;
-    const valto::ScopeGuard closeMaster([this] { Q_Relatorio.close(); });
+    const valto::ScopeGuard closeMaster([this] {
+        PipelineRelatorio.close();
+        Q_Relatorio.close();
+    });
     previewRoute(ppRelatorio);
 }
 

@@ -4,9 +4,10 @@
 #include "platform/core/DateTime.h"
 #include "platform/db/Query.h"
 #include "platform/ui/DateEdit.h"
-#include "framework/QueryPipeline.h"
+#include "reports/shipping_mapping/MasterPieces.h"
 #include "reports/shipping_mapping/ReportLayout.h"
 #include "reports/shipping_mapping/RunParameters.h"
+#include "reports/shipping_mapping/ShippingMappingQueries.h"
 #include "reports/shipping_mapping/SideLists.h"
 
 #include <QImage>
@@ -41,11 +42,13 @@ public:
     QCheckBox* ChkQuebrarPorAlmoxarifado = nullptr;
     QCheckBox* chkExibirSIFOrigem = nullptr;
 
-    // Queries on Data_Base, their pipelines and the report.
+    // Queries on Data_Base, their pipelines and the report. Q_Relatorio holds the master
+    // statement, bound to the whole of the last run for an export of its rows; the report
+    // reads it in pieces of days through PipelineRelatorio.
     valto::db::Query Q_Linha;
     valto::db::Query Q_Relatorio;
     valto::db::Query Q_RelatorioItem;
-    valto::framework::QueryPipeline PipelineRelatorio{Q_Relatorio};
+    MasterPieces PipelineRelatorio{Q_Relatorio, qRelatorioLinhasSql()};
     SideListPipeline ppBDEPipeline2{Q_RelatorioItem};
     ReportLayout layout;
     valto::report::Report& ppRelatorio = layout.ppRelatorio;
@@ -82,7 +85,8 @@ public:
 
 private:
     void reloadLines();
-    void mapDaysToLines();
+    MasterRow currentMasterRow() const;
+    void mapDaysToLines(valto::db::Query& piece);
     void openLists(const MasterRow& row);
     void masterMoved();
     void defaultPreview(valto::report::Report& report);

@@ -39,8 +39,9 @@ TEST(RunParameters, MasterBindsOneValuePerNameFromTheChoice)
     for (const Case& c : cases) {
         RunChoice choice{at(2024, 3, 5, 0.75), at(2024, 3, 6, 0.5), c.line, c.warehouse};
         const ParamValues p = masterParameters(choice);
-        ASSERT_EQ(p.size(), 5u);
+        ASSERT_EQ(p.size(), 6u);
         EXPECT_TRUE(valueOf(p, "dia").isNull()); // every day of the range
+        EXPECT_TRUE(valueOf(p, "dia_limite").isNull());
         EXPECT_EQ(valueOf(p, "id_linha_producao").toDouble(), c.expectedLine);
         EXPECT_EQ(valueOf(p, "quebrar_almoxarifado").toDouble(), c.expectedBreak);
         // Dates go as days: the query adds the end of the last day itself.
@@ -66,6 +67,7 @@ TEST(RunParameters, ListsOfOneDayEndWhereTheMasterEnds)
         EXPECT_EQ(valueOf(p, "data_inicial").toDouble(), c.day.truncated().days());
         EXPECT_EQ(valueOf(p, "data_final").toDouble(), c.expectedEnd);
         EXPECT_EQ(valueOf(p, "dia").toDouble(), c.day.truncated().days());
+        EXPECT_EQ(valueOf(p, "dia_limite").toDouble(), c.day.truncated().days() + 1);
         EXPECT_EQ(valueOf(p, "id_linha_producao").toDouble(), 20.0);
         EXPECT_EQ(valueOf(p, "quebrar_almoxarifado").toDouble(), 1.0);
         EXPECT_EQ(valueOf(p, "exibir_sif").toDouble(), 1.0);
@@ -74,6 +76,50 @@ TEST(RunParameters, ListsOfOneDayEndWhereTheMasterEnds)
     const RunChoice everyLine{at(2024, 3, 5), at(2024, 3, 7), 0, false};
     EXPECT_EQ(valueOf(listParameters(everyLine, 30, at(2024, 3, 6), false), "id_linha_producao").toDouble(), 30.0);
     EXPECT_EQ(valueOf(listParameters(everyLine, 0, at(2024, 3, 6), false), "id_linha_producao").toDouble(), 0.0);
+}
+
+TEST(RunParameters, MasterPiecesDoubleAndCoverTheRunWithoutGapOrOverlap)
+{
+    struct Case {
+        DateTime start, end;
+        std::vector<int> lengths; // days of each piece
+    } cases[] = {
+        {at(2024, 3, 5, 0.3), at(2024, 3, 5, 0.9), {1}},
+        {at(2024, 3, 5), at(2024, 3, 6), {1, 1}},
+        {at(2024, 3, 18), at(2024, 3, 24), {1, 2, 4}},
+        {at(2024, 3, 18), at(2024, 3, 25), {1, 2, 4, 1}},
+        {at(2024, 3, 1), at(2024, 6, 30), {1, 2, 4, 8, 16, 32, 59}},
+        {at(2024, 3, 6), at(2024, 3, 5), {}}, // the run ends before it starts
+    };
+    for (const Case& c : cases) {
+        const RunChoice choice{c.start, c.end, 20, true};
+        const std::vector<DayRange> pieces = masterPieces(choice);
+        ASSERT_EQ(pieces.size(), c.lengths.size());
+        double first = c.start.truncated().days();
+        for (size_t i = 0; i < pieces.size(); ++i) {
+            EXPECT_EQ(pieces[i].first, first);
+            EXPECT_EQ(pieces[i].limit - pieces[i].first, c.lengths[i]);
+            first = pieces[i].limit;
+        }
+        if (!pieces.empty()) {
+            EXPECT_EQ(pieces.back().limit, c.end.truncated().days() + 1);
+        }
+    }
+
+    // A piece's statement reaches past its last day, and is cut by [dia, dia_limite); the last
+    // piece ends where the master does.
+    const RunChoice run{at(2024, 3, 18), at(2024, 3, 24), 0, false};
+    const std::vector<DayRange> pieces = masterPieces(run);
+    const ParamValues second = masterParameters(run, pieces[1]);
+    EXPECT_EQ(valueOf(second, "data_inicial").toDouble(), at(2024, 3, 19).days());
+    EXPECT_EQ(valueOf(second, "data_final").toDouble(), at(2024, 3, 21).days());
+    EXPECT_EQ(valueOf(second, "dia").toDouble(), at(2024, 3, 19).days());
+    EXPECT_EQ(valueOf(second, "dia_limite").toDouble(), at(2024, 3, 21).days());
+    const ParamValues last = masterParameters(run, pieces.back());
+    EXPECT_EQ(valueOf(last, "data_final").toDouble(), at(2024, 3, 24).days());
+    EXPECT_EQ(valueOf(last, "dia_limite").toDouble(), at(2024, 3, 25).days());
+    EXPECT_EQ(valueOf(last, "id_linha_producao").toDouble(), 0.0);
+    EXPECT_EQ(last.size(), masterParameters(run).size());
 }
 
 TEST(RunParameters, HeaderCaptions)

@@ -12,6 +12,7 @@
 #include "platform/refserver/ReferenceDatabase.h"
 #include "platform/refserver/Server.h"
 #include "reports/shipping_mapping/LiteralQueries.h"
+#include "reports/shipping_mapping/MasterPieces.h"
 #include "reports/shipping_mapping/RunParameters.h"
 #include "reports/shipping_mapping/ShippingMappingQueries.h"
 #include "support/FixturePlant.h"
@@ -55,8 +56,9 @@ void bindRun(db::Query& q, const RunSpec& run)
     q.paramByName(QStringLiteral("data_final")).setAsDateTime(DateTime::fromDate(run.to));
     q.paramByName(QStringLiteral("id_linha_producao")).setAsInteger(run.line);
     q.paramByName(QStringLiteral("quebrar_almoxarifado")).setAsInteger(run.byWarehouse);
-    if (db::Param* day = q.findParam(QStringLiteral("dia")))
-        day->setValue(QVariant(), db::FieldType::DateTime); // every day of the range
+    for (const char* name : {"dia", "dia_limite"})
+        if (db::Param* day = q.findParam(QString::fromLatin1(name)))
+            day->setValue(QVariant(), db::FieldType::DateTime); // every day of the range
 }
 
 QString text(const db::Query& q, int row, int column)
@@ -88,6 +90,52 @@ QStringList masterRows(const QString& alias, const QStringList& sql, const RunSp
             cells << q.field(c).fieldName().toUpper() + QLatin1Char('=') + text(q, r, c);
         out << cells.join(QLatin1Char('|'));
     }
+    return out;
+}
+
+// The master as the report reads it, piece by piece: every column of every row, in order,
+// with the grand total the report prints and the pieces read.
+struct PiecedMaster {
+    QStringList rows;
+    QVariant grandTotal;
+    int pieces = 0;
+};
+
+// Where two row lists part, for a readable failure.
+std::string firstDifference(const QStringList& a, const QStringList& b)
+{
+    for (qsizetype i = 0; i < std::min(a.size(), b.size()); ++i)
+        if (a[i] != b[i])
+            return QStringLiteral("row %1:\n%2\n%3").arg(i).arg(a[i], b[i]).toStdString();
+    return QStringLiteral("%1 rows against %2").arg(a.size()).arg(b.size()).toStdString();
+}
+
+PiecedMaster piecedRows(const QString& alias, const RunSpec& run)
+{
+    db::Query statement(alias);
+    statement.sql() = qRelatorioSql();
+    MasterPieces master(statement, qRelatorioLinhasSql());
+    master.open({DateTime::fromDate(run.from), DateTime::fromDate(run.to), double(run.line), run.byWarehouse != 0});
+    PiecedMaster out;
+    const QString totalCell = QStringLiteral("TOTAL_GERAL=%1");
+    for (master.first(); !master.eof(); master.next()) {
+        db::Query& q = *master.current();
+        QStringList cells;
+        for (int c = 0; c < q.fieldCount(); ++c) {
+            // A piece's own total stands in its column; the run's is checked below.
+            const bool total = q.field(c).fieldName().compare(QLatin1String("TOTAL_GERAL"), Qt::CaseInsensitive) == 0;
+            cells << (total ? totalCell : q.field(c).fieldName().toUpper() + QLatin1Char('=') + text(q, q.recNo(), c));
+        }
+        out.rows << cells.join(QLatin1Char('|'));
+        // What the summary prints: the last row's value.
+        out.grandTotal = master.value(QStringLiteral("TOTAL_GERAL"));
+    }
+    out.pieces = master.piecesRead();
+    EXPECT_EQ(master.rowCount(), out.rows.size());
+    EXPECT_EQ(master.grandTotal(), out.grandTotal);
+    const QString total = out.grandTotal.isNull() ? QStringLiteral("<null>") : out.grandTotal.toString();
+    for (QString& row : out.rows)
+        row.replace(totalCell, totalCell.arg(total));
     return out;
 }
 
@@ -268,6 +316,7 @@ protected:
         q.paramByName(QStringLiteral("id_linha_producao")).setAsInteger(line);
         q.paramByName(QStringLiteral("quebrar_almoxarifado")).setAsInteger(breakByWarehouse);
         q.paramByName(QStringLiteral("dia")).setValue(QVariant(), db::FieldType::DateTime);
+        q.paramByName(QStringLiteral("dia_limite")).setValue(QVariant(), db::FieldType::DateTime);
         q.open();
         const QStringList expectedColumns = {
             QStringLiteral("SIF"), QStringLiteral("NOME_USUARIO"), QStringLiteral("DESCRICAO_LINHA"),
@@ -482,8 +531,11 @@ TEST_F(ShippingMappingQueries, MasterEqualsTheLiteralMaster)
         for (const RunSpec& run : runs) {
             SCOPED_TRACE(QStringLiteral("line %1, by warehouse %2, restricted %3, %4")
                              .arg(run.line).arg(run.byWarehouse).arg(restricted).arg(day(run.from)).toStdString());
-            EXPECT_EQ(masterRows(QStringLiteral("Data_Base"), qRelatorioSql(), run),
-                      masterRows(QStringLiteral("Data_Base"), reference::literalRelatorioSql(), run));
+            const QStringList whole = masterRows(QStringLiteral("Data_Base"), qRelatorioSql(), run);
+            EXPECT_EQ(whole, masterRows(QStringLiteral("Data_Base"), reference::literalRelatorioSql(), run));
+            const PiecedMaster pieced = piecedRows(QStringLiteral("Data_Base"), run);
+            EXPECT_TRUE(pieced.rows == whole) << firstDifference(pieced.rows, whole);
+            EXPECT_EQ(pieced.grandTotal.isNull(), whole.isEmpty());
         }
     }
 }
@@ -620,6 +672,7 @@ TEST(ShippingMappingDemoPlant, MasterTotalsMatchWhatTheGeneratorWrote)
     q.paramByName(QStringLiteral("id_linha_producao")).setAsInteger(0);
     q.paramByName(QStringLiteral("quebrar_almoxarifado")).setAsInteger(1);
     q.paramByName(QStringLiteral("dia")).setValue(QVariant(), db::FieldType::DateTime);
+    q.paramByName(QStringLiteral("dia_limite")).setValue(QVariant(), db::FieldType::DateTime);
     q.open();
     ASSERT_FALSE(q.isEmpty());
     QMap<QString, qint64> byClass;
@@ -633,8 +686,14 @@ TEST(ShippingMappingDemoPlant, MasterTotalsMatchWhatTheGeneratorWrote)
     // The literal master agrees row for row, and no group's list is empty or partial, where
     // the literal detail left some out.
     const RunSpec run{summary.firstShipping, summary.lastShipping, 0, 1};
-    EXPECT_EQ(masterRows(QStringLiteral("Demo"), qRelatorioSql(), run),
-              masterRows(QStringLiteral("Demo"), reference::literalRelatorioSql(), run));
+    const QStringList whole = masterRows(QStringLiteral("Demo"), qRelatorioSql(), run);
+    EXPECT_EQ(whole, masterRows(QStringLiteral("Demo"), reference::literalRelatorioSql(), run));
+    // Read in pieces of days as the report reads it, line by line across the pieces: the same
+    // rows in the same order, and the same grand total.
+    const PiecedMaster pieced = piecedRows(QStringLiteral("Demo"), run);
+    EXPECT_GT(pieced.pieces, 3);
+    EXPECT_TRUE(pieced.rows == whole) << firstDifference(pieced.rows, whole);
+    EXPECT_EQ(pieced.grandTotal.toLongLong(), summary.shippedSides());
     const ListsCheck lists = checkLists(QStringLiteral("Demo"), run, false);
     EXPECT_EQ(lists.byGroup.size(), lists.groups);
     EXPECT_GT(lists.partialInLiteral, 0);

@@ -178,7 +178,7 @@ protected:
             return img;
         };
         w->previewRoute = [this](report::Report& r) {
-            masterOpenDuringPreview = w->Q_Relatorio.active();
+            masterOpenDuringPreview = w->PipelineRelatorio.active();
             ++previews;
             produce(r);
             if (failPreview)
@@ -298,6 +298,7 @@ TEST_F(ShippingMappingWindow, PreviewProducesTheReportAndClosesTheMaster)
     ASSERT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
     EXPECT_EQ(previews, 1);
     EXPECT_TRUE(masterOpenDuringPreview);
+    EXPECT_FALSE(w->PipelineRelatorio.active());
     EXPECT_FALSE(w->Q_Relatorio.active());
     EXPECT_TRUE(w->Q_RelatorioItem.active());
     EXPECT_EQ(prints, 0);
@@ -326,6 +327,41 @@ TEST_F(ShippingMappingWindow, PreviewProducesTheReportAndClosesTheMaster)
     ASSERT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
     EXPECT_EQ(w->detailOpenCount(), 7);
     EXPECT_EQ(allTexts(), kept);
+}
+
+TEST_F(ShippingMappingWindow, TheFirstPageWaitsForTheFirstDaysOfTheMasterOnly)
+{
+    // Three weeks: pieces of 1, 2, 4, 8 and 6 days, the plant's shipments in the first two.
+    w->dtDataFim->setDate(kS1.addDays(20));
+    int piecesForFirstPage = -1;
+    w->previewRoute = [&](report::Report& r) {
+        report::Generator g(r);
+        g.nextPage();
+        piecesForFirstPage = w->PipelineRelatorio.piecesRead();
+        EXPECT_TRUE(g.document()->page(0)->findText(QStringLiteral(" 00000010 - ABATE")));
+    };
+    w->B_Visualiza->click();
+    ASSERT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
+    EXPECT_EQ(piecesForFirstPage, 1);
+
+    // The whole run reads every piece once and prints what the two days alone print.
+    int piecesForRun = -1;
+    w->previewRoute = [&](report::Report& r) {
+        produce(r);
+        piecesForRun = w->PipelineRelatorio.piecesRead();
+    };
+    w->B_Visualiza->click();
+    ASSERT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
+    EXPECT_EQ(piecesForRun, 5);
+    QStringList longer = allTexts();
+    w->dtDataFim->setDate(kS2);
+    w->B_Visualiza->click();
+    EXPECT_EQ(piecesForRun, 2);
+    QStringList twoDays = allTexts();
+    EXPECT_TRUE(twoDays.contains(QString::number(plant->shipped)));
+    longer.removeAll(QStringLiteral("Data Expedição: 05/03/2024 a 25/03/2024"));
+    twoDays.removeAll(QStringLiteral("Data Expedição: 05/03/2024 a 06/03/2024"));
+    EXPECT_EQ(longer, twoDays);
 }
 
 TEST_F(ShippingMappingWindow, EachGroupListsItsSidesOnceUnderTheirOwnSif)
@@ -654,7 +690,7 @@ TEST_F(ShippingMappingWindow, PrintLeavesBothQueriesOpenAndTheNextRunRebinds)
     EXPECT_EQ(previews, 0);
     EXPECT_EQ(printDevice, report::DeviceType::Printer);
     EXPECT_TRUE(w->ppRelatorio.output().allowPrintToFile);
-    EXPECT_TRUE(w->Q_Relatorio.active());
+    EXPECT_TRUE(w->PipelineRelatorio.active());
     EXPECT_TRUE(w->Q_RelatorioItem.active());
 
     w->dtDataInicio->setDate(kS2);
@@ -669,7 +705,8 @@ TEST_F(ShippingMappingWindow, EmptyResultProducesNoRowsAndAnEmptyDetail)
     w->dtDataFim->setDate(QDate(2030, 1, 2));
     w->B_Imprime->click();
     ASSERT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
-    EXPECT_TRUE(w->Q_Relatorio.isEmpty());
+    EXPECT_EQ(w->PipelineRelatorio.rowCount(), 0);
+    EXPECT_TRUE(w->PipelineRelatorio.grandTotal().isNull());
     EXPECT_TRUE(w->Q_RelatorioItem.isEmpty());
     EXPECT_EQ(count(QStringLiteral("Total por Classificação:")), 0);
 }
@@ -680,7 +717,7 @@ TEST_F(ShippingMappingWindow, PreviewErrorStillClosesTheMasterAndButtonsKeepWork
     w->B_Visualiza->click();
     ASSERT_EQ(errors.size(), 1);
     EXPECT_TRUE(errors[0].startsWith(QStringLiteral("ORA-03113")));
-    EXPECT_FALSE(w->Q_Relatorio.active());
+    EXPECT_FALSE(w->PipelineRelatorio.active());
     EXPECT_FALSE(w->runInProgress());
     failPreview = false;
     w->B_Visualiza->click();

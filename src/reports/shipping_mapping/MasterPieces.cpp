@@ -1,0 +1,227 @@
+#include "reports/shipping_mapping/MasterPieces.h"
+
+#include "framework/QueryPipeline.h"
+#include "platform/core/Exception.h"
+#include "platform/db/Field.h"
+#include "platform/db/Query.h"
+
+#include <QHash>
+
+#include <optional>
+#include <utility>
+
+namespace valto::shipping_mapping {
+
+namespace {
+
+const QString kLineText = QStringLiteral("DESCRICAO_LINHA");
+const QString kGrandTotal = QStringLiteral("TOTAL_GERAL");
+
+} // namespace
+
+struct MasterPieces::Piece {
+    std::unique_ptr<valto::db::Query> query;
+    QHash<QString, std::pair<int, int>> rowsOfLine; // the rows [first, end) of each line text
+};
+
+MasterPieces::MasterPieces(valto::db::Query& master, QStringList linesSql)
+    : m_master(&master)
+    , m_lines(std::make_unique<valto::db::Query>())
+{
+    m_lines->sql() = std::move(linesSql);
+}
+
+MasterPieces::~MasterPieces() = default;
+
+void MasterPieces::open(const RunChoice& choice)
+{
+    close();
+    m_run = choice;
+    m_lines->setDatabaseName(m_master->databaseName());
+    m_lines->paramByName(QStringLiteral("id_linha_producao")).setValue(choice.lineId, valto::db::FieldType::Float);
+    m_lines->open();
+    for (m_lines->first(); !m_lines->eof(); m_lines->next())
+        m_lineTexts << m_lines->fieldByName(kLineText).asString();
+    m_lines->close();
+    m_ranges = masterPieces(choice);
+    m_active = true;
+    try {
+        standOn(find(0, 0));
+    } catch (...) {
+        close();
+        throw;
+    }
+}
+
+void MasterPieces::close()
+{
+    m_active = false;
+    m_current = nullptr;
+    m_pieces.clear();
+    m_ranges.clear();
+    m_lineTexts.clear();
+    m_grandTotal = QVariant();
+    m_line = m_piece = 0;
+    m_row = m_end = 0;
+    m_next.reset();
+    m_lines->close();
+}
+
+MasterPieces::Piece& MasterPieces::piece(std::size_t index)
+{
+    while (m_pieces.size() <= index) {
+        auto p = std::make_unique<Piece>();
+        p->query = std::make_unique<valto::db::Query>(m_master->databaseName());
+        p->query->copyDefinition(*m_master);
+        bindParameters(*p->query, masterParameters(m_run, m_ranges[m_pieces.size()]));
+        p->query->open();
+        // The statement orders by line text first, so each line's rows stand together.
+        const valto::db::Field& text = p->query->fieldByName(kLineText);
+        const int rows = p->query->recordCount();
+        for (int row = 0; row < rows;) {
+            const QString line = p->query->valueAt(row, text.index()).toString();
+            if (!m_lineTexts.contains(line))
+                throw valto::Exception(QStringLiteral("The master has rows of a line its run does not list: %1").arg(line));
+            const int first = row;
+            while (row < rows && p->query->valueAt(row, text.index()).toString() == line)
+                ++row;
+            if (!p->rowsOfLine.contains(line))
+                p->rowsOfLine.insert(line, {first, row});
+            else
+                throw valto::Exception(QStringLiteral("The master's rows of line %1 are not together").arg(line));
+        }
+        if (m_onPieceRead)
+            m_onPieceRead(*p->query);
+        m_pieces.push_back(std::move(p));
+        if (m_pieces.size() == m_ranges.size())
+            m_grandTotal = sumOfTotals();
+    }
+    return *m_pieces[index];
+}
+
+int MasterPieces::piecesRead() const
+{
+    return static_cast<int>(m_pieces.size());
+}
+
+void MasterPieces::readAll()
+{
+    if (m_active && !m_ranges.empty())
+        piece(m_ranges.size() - 1);
+}
+
+std::optional<MasterPieces::Block> MasterPieces::find(std::size_t line, std::size_t from)
+{
+    for (; line < static_cast<std::size_t>(m_lineTexts.size()); ++line, from = 0) {
+        for (; from < m_ranges.size(); ++from) {
+            Piece& p = piece(from);
+            const auto rows = p.rowsOfLine.constFind(m_lineTexts[static_cast<qsizetype>(line)]);
+            if (rows != p.rowsOfLine.constEnd())
+                return Block{line, from, rows->first, rows->second, p.query.get()};
+        }
+    }
+    return std::nullopt;
+}
+
+void MasterPieces::standOn(const std::optional<Block>& block)
+{
+    if (!block) {
+        // Past the last row: the pipeline still reads the last row, as a dataset at its end does.
+        m_line = static_cast<std::size_t>(m_lineTexts.size());
+        return;
+    }
+    m_line = block->line;
+    m_piece = block->piece;
+    m_row = block->first;
+    m_end = block->end;
+    m_current = block->query;
+    arrived();
+}
+
+void MasterPieces::arrived()
+{
+    m_current->setRecNo(m_row);
+    // On a line's last row of a piece, the next row is found now: the report reads the last
+    // row's values as the summary's, and the grand total on it is known only once the pieces
+    // after it have been read.
+    if (m_row + 1 == m_end)
+        m_next = find(m_line, m_piece + 1);
+}
+
+void MasterPieces::first()
+{
+    if (m_active)
+        standOn(find(0, 0));
+    if (m_onMove)
+        m_onMove();
+}
+
+void MasterPieces::next()
+{
+    if (!eof()) {
+        if (++m_row < m_end)
+            arrived();
+        else
+            standOn(m_next);
+    }
+    if (m_onMove)
+        m_onMove();
+}
+
+bool MasterPieces::eof() const
+{
+    return !m_active || m_line >= static_cast<std::size_t>(m_lineTexts.size());
+}
+
+int MasterPieces::rowCount()
+{
+    readAll();
+    int rows = 0;
+    for (const auto& p : m_pieces)
+        rows += p->query->recordCount();
+    return rows;
+}
+
+QVariant MasterPieces::grandTotal()
+{
+    readAll();
+    return m_grandTotal;
+}
+
+QVariant MasterPieces::sumOfTotals() const
+{
+    // Null without rows, as the one statement's column; otherwise of the column's own type.
+    QVariant total;
+    double sum = 0;
+    for (const auto& p : m_pieces) {
+        if (p->query->isEmpty())
+            continue;
+        const QVariant v = p->query->valueAt(0, p->query->fieldByName(kGrandTotal).index());
+        if (total.isNull())
+            total = v;
+        sum += v.toDouble();
+    }
+    if (total.isNull())
+        return total;
+    QVariant typed(sum);
+    typed.convert(total.metaType());
+    return typed;
+}
+
+QVariant MasterPieces::value(const QString& field) const
+{
+    if (!m_current)
+        return {};
+    // The report reads every field on every row, so the grand total must not read ahead: it
+    // is null until the last piece is read, which happens by the run's last row.
+    if (field.compare(kGrandTotal, Qt::CaseInsensitive) == 0)
+        return m_grandTotal;
+    return valto::framework::QueryPipeline::valueOf(*m_current, field);
+}
+
+valto::report::FieldType MasterPieces::fieldType(const QString& field) const
+{
+    return m_current ? valto::framework::QueryPipeline::fieldTypeOf(*m_current, field) : valto::report::FieldType::Auto;
+}
+
+} // namespace valto::shipping_mapping

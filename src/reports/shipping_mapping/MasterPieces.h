@@ -1,0 +1,94 @@
+#pragma once
+
+#include "platform/report/Pipeline.h"
+#include "reports/shipping_mapping/RunParameters.h"
+
+#include <QStringList>
+#include <QVariant>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace valto::db { class Query; }
+
+namespace valto::shipping_mapping {
+
+// The report's master, read in pieces of shipping days in step with the pages. The master
+// prints line by line, each line day by day, so a line's rows are its rows of each piece in
+// turn: the first page waits for the run's lines and the first piece only, and a piece is
+// read when the first line that prints it reaches its days. Every piece is the master
+// statement bound to its days and keeps the statement's order; the grand total is the sum
+// of the pieces' totals.
+class MasterPieces : public valto::report::Pipeline {
+public:
+    // `master` lends its text and declared fields to every piece, and its database; it must
+    // outlive this object. `linesSql` gives the run's lines in the master's order.
+    MasterPieces(valto::db::Query& master, QStringList linesSql);
+    ~MasterPieces() override;
+
+    // Starts a run: reads its lines and its first piece, and stands on the first row (no move
+    // is reported). What an earlier run read is dropped first, also when this one fails.
+    void open(const RunChoice& choice);
+    void close(); // never throws
+    bool active() const { return m_active; }
+
+    // The piece that stands on the current row (on the last row once past it); none when the
+    // run has no rows.
+    valto::db::Query* current() const { return m_current; }
+    // Master rows and grand total of the run, every piece read. TOTAL_GERAL reads as the
+    // grand total from the run's last row on (null before, when pieces are still unread).
+    int rowCount();
+    QVariant grandTotal();
+    int piecesRead() const;
+    int pieceCount() const { return static_cast<int>(m_ranges.size()); }
+
+    // Runs after every move of the report over the rows, before any band of the new row.
+    void setOnMove(std::function<void()> handler) { m_onMove = std::move(handler); }
+    // Runs for each piece as it is read, before the report reaches any of its rows.
+    void setOnPieceRead(std::function<void(valto::db::Query&)> handler) { m_onPieceRead = std::move(handler); }
+
+    void first() override;
+    void next() override;
+    bool eof() const override;
+    QVariant value(const QString& field) const override;
+    valto::report::FieldType fieldType(const QString& field) const override;
+
+private:
+    struct Piece;
+    // A line's rows [first, end) in one piece.
+    struct Block {
+        std::size_t line = 0;
+        std::size_t piece = 0;
+        int first = 0;
+        int end = 0;
+        valto::db::Query* query = nullptr;
+    };
+    Piece& piece(std::size_t index);
+    void readAll();
+    // The first block from this line and piece on, reading pieces as needed; none past the end.
+    std::optional<Block> find(std::size_t line, std::size_t piece);
+    void standOn(const std::optional<Block>& block);
+    void arrived();
+    QVariant sumOfTotals() const;
+
+    valto::db::Query* m_master;              // non-owning: the window's master query
+    std::unique_ptr<valto::db::Query> m_lines;
+    RunChoice m_run;
+    bool m_active = false;
+    QStringList m_lineTexts;                 // the run's lines, in the master's order
+    std::vector<DayRange> m_ranges;
+    std::vector<std::unique_ptr<Piece>> m_pieces; // read so far, in day order
+    std::size_t m_line = 0;                  // cursor: line, piece, row within the piece
+    std::size_t m_piece = 0;
+    int m_row = 0;
+    int m_end = 0;                           // one past the line's last row in the piece
+    std::optional<Block> m_next;             // found on the block's last row
+    valto::db::Query* m_current = nullptr;   // non-owning: one of m_pieces
+    QVariant m_grandTotal;                   // set when the last piece is read
+    std::function<void()> m_onMove;
+    std::function<void(valto::db::Query&)> m_onPieceRead;
+};
+
+} // namespace valto::shipping_mapping
