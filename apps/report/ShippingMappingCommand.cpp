@@ -334,7 +334,7 @@ int shippingMapping(const QStringList& args)
     const int rows = window->PipelineRelatorio.rowCount();
     const double total = window->PipelineRelatorio.grandTotal().toDouble();
     out << "shipping-mapping: " << (pdfPath.isEmpty() ? QStringLiteral("no PDF") : pdfPath) << ": " << pages
-        << " pages, " << rows << " master rows in " << window->PipelineRelatorio.pieceCount() << " pieces, total "
+        << " pages, " << rows << " master rows in " << window->PipelineRelatorio.piecesRead() << " pieces, total "
         << total << " sides, " << window->detailOpenCount()
         << " list statements, " << ms << " ms\n";
     out.flush();

@@ -113,7 +113,7 @@ int main(int argc, char** argv)
         lists.sql() = shipping_mapping::qRelatorioItemSql();
         for (const double day : days) {
             lists.close();
-            shipping_mapping::bindParameters(lists, shipping_mapping::listParameters(choice, 0, DateTime(day), false));
+            shipping_mapping::bindParameters(lists, shipping_mapping::listParameters(choice, 0, shipping_mapping::DayRange::of(DateTime(day)), false));
             lists.open();
             listed += lists.recordCount();
             ++statements;

@@ -235,7 +235,7 @@ TEST_F(BothServers, TheReportStatementsGiveTheSameRows)
         ASSERT_FALSE(master.isEmpty());
         EXPECT_EQ(rows(*pg, shipping_mapping::qRelatorioSql(), shipping_mapping::masterParameters(choice)), master);
         for (const QDate day : {fixture::firstShippingDay(), fixture::lastShippingDay()}) {
-            const auto list = shipping_mapping::listParameters(choice, 0, DateTime::fromDate(day), true);
+            const auto list = shipping_mapping::listParameters(choice, 0, shipping_mapping::DayRange::of(DateTime::fromDate(day)), true);
             const QStringList sides = rows(*ref, shipping_mapping::qRelatorioItemSql(), list);
             EXPECT_FALSE(sides.isEmpty());
             EXPECT_EQ(rows(*pg, shipping_mapping::qRelatorioItemSql(), list), sides);

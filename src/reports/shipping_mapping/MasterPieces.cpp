@@ -7,6 +7,7 @@
 
 #include <QHash>
 
+#include <limits>
 #include <optional>
 #include <utility>
 
@@ -20,6 +21,7 @@ const QString kGrandTotal = QStringLiteral("TOTAL_GERAL");
 } // namespace
 
 struct MasterPieces::Piece {
+    DayRange days;
     std::unique_ptr<valto::db::Query> query;
     QHash<QString, std::pair<int, int>> rowsOfLine; // the rows [first, end) of each line text
 };
@@ -43,7 +45,6 @@ void MasterPieces::open(const RunChoice& choice)
     for (m_lines->first(); !m_lines->eof(); m_lines->next())
         m_lineTexts << m_lines->fieldByName(kLineText).asString();
     m_lines->close();
-    m_ranges = masterPieces(choice);
     m_active = true;
     try {
         standOn(find(0, 0));
@@ -58,7 +59,8 @@ void MasterPieces::close()
     m_active = false;
     m_current = nullptr;
     m_pieces.clear();
-    m_ranges.clear();
+    m_allRead = false;
+    m_sidesRead = 0;
     m_lineTexts.clear();
     m_grandTotal = QVariant();
     m_line = m_piece = 0;
@@ -67,13 +69,23 @@ void MasterPieces::close()
     m_lines->close();
 }
 
-MasterPieces::Piece& MasterPieces::piece(std::size_t index)
+MasterPieces::Piece* MasterPieces::piece(std::size_t index)
 {
-    while (m_pieces.size() <= index) {
+    while (m_pieces.size() <= index && !m_allRead) {
+        std::optional<DayRange> previous;
+        if (!m_pieces.empty())
+            previous = m_pieces.back()->days;
+        const std::optional<DayRange> days = nextMasterPiece(m_run, previous, m_sidesRead, minPieceSides);
+        if (!days) {
+            m_allRead = true;
+            m_grandTotal = sumOfTotals();
+            break;
+        }
         auto p = std::make_unique<Piece>();
+        p->days = *days;
         p->query = std::make_unique<valto::db::Query>(m_master->databaseName());
         p->query->copyDefinition(*m_master);
-        bindParameters(*p->query, masterParameters(m_run, m_ranges[m_pieces.size()]));
+        bindParameters(*p->query, masterParameters(m_run, *days));
         p->query->open();
         // The statement orders by line text first, so each line's rows stand together.
         const valto::db::Field& text = p->query->fieldByName(kLineText);
@@ -90,13 +102,13 @@ MasterPieces::Piece& MasterPieces::piece(std::size_t index)
             else
                 throw valto::Exception(QStringLiteral("The master's rows of line %1 are not together").arg(line));
         }
+        if (rows > 0)
+            m_sidesRead += p->query->valueAt(0, p->query->fieldByName(kGrandTotal).index()).toDouble();
         if (m_onPieceRead)
             m_onPieceRead(*p->query);
         m_pieces.push_back(std::move(p));
-        if (m_pieces.size() == m_ranges.size())
-            m_grandTotal = sumOfTotals();
     }
-    return *m_pieces[index];
+    return index < m_pieces.size() ? m_pieces[index].get() : nullptr;
 }
 
 int MasterPieces::piecesRead() const
@@ -106,18 +118,22 @@ int MasterPieces::piecesRead() const
 
 void MasterPieces::readAll()
 {
-    if (m_active && !m_ranges.empty())
-        piece(m_ranges.size() - 1);
+    if (m_active)
+        piece(std::numeric_limits<std::size_t>::max() - 1);
+}
+
+int MasterPieces::lineIndexOf(const QString& lineText) const
+{
+    return static_cast<int>(m_lineTexts.indexOf(lineText));
 }
 
 std::optional<MasterPieces::Block> MasterPieces::find(std::size_t line, std::size_t from)
 {
     for (; line < static_cast<std::size_t>(m_lineTexts.size()); ++line, from = 0) {
-        for (; from < m_ranges.size(); ++from) {
-            Piece& p = piece(from);
-            const auto rows = p.rowsOfLine.constFind(m_lineTexts[static_cast<qsizetype>(line)]);
-            if (rows != p.rowsOfLine.constEnd())
-                return Block{line, from, rows->first, rows->second, p.query.get()};
+        for (; Piece* p = piece(from); ++from) {
+            const auto rows = p->rowsOfLine.constFind(m_lineTexts[static_cast<qsizetype>(line)]);
+            if (rows != p->rowsOfLine.constEnd())
+                return Block{line, from, rows->first, rows->second, p->query.get()};
         }
     }
     return std::nullopt;

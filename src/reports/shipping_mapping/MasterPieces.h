@@ -17,8 +17,8 @@ namespace valto::shipping_mapping {
 
 // The report's master, read in pieces of shipping days in step with the pages. The master
 // prints line by line, each line day by day, so a line's rows are its rows of each piece in
-// turn: the first page waits for the run's lines and the first piece only, and a piece is
-// read when the first line that prints it reaches its days. Every piece is the master
+// turn: the first page waits for the run's lines and the first piece (one day) only, and a
+// piece is read when the first line reaches its days (see nextMasterPiece for their sizes). Every piece is the master
 // statement bound to its days and keeps the statement's order; the grand total is the sum
 // of the pieces' totals.
 class MasterPieces : public valto::report::Pipeline {
@@ -42,7 +42,13 @@ public:
     int rowCount();
     QVariant grandTotal();
     int piecesRead() const;
-    int pieceCount() const { return static_cast<int>(m_ranges.size()); }
+    // The line's place in the run's order (by its DESCRICAO_LINHA), or -1.
+    int lineIndexOf(const QString& lineText) const;
+    // The current row's line, in the run's order.
+    int lineIndex() const { return static_cast<int>(m_line); }
+
+    // Sides a piece after the first should hold at least, at the rate of the days read.
+    double minPieceSides = kStatementSides;
 
     // Runs after every move of the report over the rows, before any band of the new row.
     void setOnMove(std::function<void()> handler) { m_onMove = std::move(handler); }
@@ -65,7 +71,8 @@ private:
         int end = 0;
         valto::db::Query* query = nullptr;
     };
-    Piece& piece(std::size_t index);
+    // The piece, read if it was not yet (with every piece before it); none past the run's end.
+    Piece* piece(std::size_t index);
     void readAll();
     // The first block from this line and piece on, reading pieces as needed; none past the end.
     std::optional<Block> find(std::size_t line, std::size_t piece);
@@ -78,8 +85,9 @@ private:
     RunChoice m_run;
     bool m_active = false;
     QStringList m_lineTexts;                 // the run's lines, in the master's order
-    std::vector<DayRange> m_ranges;
     std::vector<std::unique_ptr<Piece>> m_pieces; // read so far, in day order
+    bool m_allRead = false;
+    double m_sidesRead = 0;
     std::size_t m_line = 0;                  // cursor: line, piece, row within the piece
     std::size_t m_piece = 0;
     int m_row = 0;

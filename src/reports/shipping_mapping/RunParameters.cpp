@@ -3,6 +3,9 @@
 #include "platform/db/Query.h"
 #include "platform/core/DisplayFormat.h"
 
+#include <algorithm>
+#include <cmath>
+
 namespace valto::shipping_mapping {
 
 using valto::db::FieldType;
@@ -65,14 +68,18 @@ ParamValues masterParameters(const RunChoice& choice)
     };
 }
 
-std::vector<DayRange> masterPieces(const RunChoice& choice)
+std::optional<DayRange> nextMasterPiece(const RunChoice& choice, const std::optional<DayRange>& previous,
+                                        double sidesSoFar, double minSides)
 {
-    std::vector<DayRange> pieces;
+    const double start = choice.startDate.truncated().days();
     const double end = choice.endDate.truncated().days() + 1;
-    double length = 1;
-    for (double first = choice.startDate.truncated().days(); first < end; first += length, length *= 2)
-        pieces.push_back({first, first + length < end ? first + length : end});
-    return pieces;
+    const double first = previous ? previous->limit : start;
+    if (first >= end)
+        return std::nullopt;
+    double length = previous ? 2 * (previous->limit - previous->first) : 1;
+    if (previous && sidesSoFar > 0)
+        length = std::max(length, std::ceil(minSides * (first - start) / sidesSoFar));
+    return DayRange{first, std::min(first + length, end)};
 }
 
 ParamValues masterParameters(const RunChoice& choice, DayRange piece)
@@ -80,10 +87,9 @@ ParamValues masterParameters(const RunChoice& choice, DayRange piece)
     return rangeParameters(choice, 0, piece);
 }
 
-ParamValues listParameters(const RunChoice& choice, double lineId, valto::DateTime shippingDay, bool bySif)
+ParamValues listParameters(const RunChoice& choice, double lineId, DayRange days, bool bySif)
 {
-    const double first = shippingDay.truncated().days();
-    ParamValues values = rangeParameters(choice, lineId, {first, first + 1});
+    ParamValues values = rangeParameters(choice, lineId, days);
     values.push_back({QStringLiteral("exibir_sif"), bySif ? 1.0 : 0.0, FieldType::Float});
     return values;
 }

@@ -6,6 +6,7 @@
 #include <QString>
 #include <QVariant>
 
+#include <optional>
 #include <vector>
 
 namespace valto::db { class Query; }
@@ -47,22 +48,36 @@ struct MasterRow {
 struct DayRange {
     double first = 0;
     double limit = 0;
+    bool contains(double day) const { return day >= first && day < limit; }
     bool operator==(const DayRange&) const = default;
+    // The one day of this date-time.
+    static DayRange of(valto::DateTime day)
+    {
+        const double first = day.truncated().days();
+        return {first, first + 1};
+    }
 };
 
 // Parameters of the master query for a run: every day of it.
 ParamValues masterParameters(const RunChoice& choice);
-// The run's days in the pieces the master is read in: 1, 2, 4 ... days, each twice the one
-// before, the last one cut at the run's end. None when the run ends before it starts. Few
-// statements for a long run, and a first piece of one day.
-std::vector<DayRange> masterPieces(const RunChoice& choice);
+// Sides one statement should read at least, where the run has them: below that a server's
+// fixed cost per statement (planning, round trips) outweighs the rows'.
+inline constexpr double kStatementSides = 20000;
+
+// The piece of the run's master to read after `previous` (none: the first), given the sides
+// read up to it: the first piece is the run's first day, each next one twice as long as the
+// one before, or longer where the days so far shipped fewer sides than `minSides` would take
+// at their rate. None once the run's end is reached (and none for a run that ends before it
+// starts).
+std::optional<DayRange> nextMasterPiece(const RunChoice& choice, const std::optional<DayRange>& previous,
+                                        double sidesSoFar, double minSides = kStatementSides);
 // Parameters of the master query for the days of one piece of the run.
 ParamValues masterParameters(const RunChoice& choice, DayRange piece);
-// Parameters of the lists statement for one shipping day of a run, on line `lineId` (0: the
-// run's lines). The range is the day and the next, so that the day's last fraction of a
-// second is read as the master reads it, except on the run's last day, where the master's own
-// end stands.
-ParamValues listParameters(const RunChoice& choice, double lineId, valto::DateTime shippingDay, bool bySif);
+// Parameters of the lists statement for shipping days of a run, on line `lineId` (0: the
+// run's lines). The statement's range reaches the day after the last one, so that the last
+// fraction of a second is read as the master reads it, except at the run's end, where the
+// master's own end stands.
+ParamValues listParameters(const RunChoice& choice, double lineId, DayRange days, bool bySif);
 // Sets each value on the query's parameter of that name (unknown names are an error).
 void bindParameters(valto::db::Query& query, const ParamValues& values);
 

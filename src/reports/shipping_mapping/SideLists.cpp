@@ -33,6 +33,20 @@ QStringList listKeyFields(bool bySif)
     return f;
 }
 
+ListStarts listStarts(valto::db::Query& lists)
+{
+    ListStarts starts;
+    if (!lists.active())
+        return starts;
+    // Through the fields, as the master's values are read, whatever each server returns.
+    valto::db::Field& line = lists.fieldByName(QStringLiteral("ID_LINHA_PRODUCAO"));
+    valto::db::Field& day = lists.fieldByName(QStringLiteral("DATA_MOVIMENTACAO"));
+    for (lists.first(); !lists.eof(); lists.next())
+        starts.emplace(std::make_pair(line.asFloat(), day.asDateTime().truncated().days()), lists.recNo());
+    lists.first();
+    return starts;
+}
+
 bool sameListKey(const ListKey& a, const ListKey& b)
 {
     if (a.size() != b.size())
@@ -48,7 +62,7 @@ void SideListPipeline::setKeyFields(const QStringList& keyFields)
     m_keyFields = keyFields;
 }
 
-void SideListPipeline::attach(valto::db::Query& lists, double lineId)
+void SideListPipeline::attach(valto::db::Query& lists, int firstRow)
 {
     m_lists = &lists;
     m_keyColumns.clear();
@@ -60,11 +74,7 @@ void SideListPipeline::attach(valto::db::Query& lists, double lineId)
                 throw valto::Exception(QStringLiteral("The lists statement has no field %1").arg(f));
             m_keyColumns.push_back(c);
         }
-        // The lines follow one another in the statement's order.
-        const int line = columnOf(*m_lists, QStringLiteral("ID_LINHA_PRODUCAO"));
-        const int rows = m_lists->recordCount();
-        while (m_lineStart < rows && m_lists->valueAt(m_lineStart, line).toDouble() != lineId)
-            ++m_lineStart;
+        m_lineStart = firstRow;
     }
     restart();
 }

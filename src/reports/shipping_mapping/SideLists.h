@@ -5,6 +5,8 @@
 #include <QStringList>
 #include <QVariant>
 
+#include <map>
+#include <utility>
 #include <vector>
 
 namespace valto::db { class Query; }
@@ -17,22 +19,28 @@ using ListKey = std::vector<QVariant>;
 
 // Fields that name a list, in both the master and the lists statement.
 QStringList listKeyFields(bool bySif);
+// Where each line's lists of each shipping day start in a lists statement: (line id, day
+// number) -> first row.
+using ListStarts = std::map<std::pair<double, double>, int>;
+ListStarts listStarts(valto::db::Query& lists);
+
 // Null equals null only; otherwise equal values or equal texts (a number may come back as an
 // integer in one statement and a float in the other).
 bool sameListKey(const ListKey& a, const ListKey& b);
 
-// The sides of one list at a time, out of a lists statement (one shipping day's lists, every
-// line of the run in the master's order). The report attaches it to the lines of one day and
-// moves it from list to list as the master advances, so the rows are read front to back.
+// The sides of one list at a time, out of a lists statement (the lists of some shipping days,
+// of every line of the run or of one, in the master's order). The report attaches it to one
+// line's lists of one day and moves it from list to list as the master advances, so the rows
+// are read front to back.
 class SideListPipeline : public valto::report::Pipeline {
 public:
     explicit SideListPipeline(valto::db::Query& lists) : m_lists(&lists) {}
 
     // Names lists by these fields from the next attach() on.
     void setKeyFields(const QStringList& keyFields);
-    // Reads `lists` from the first list of line `lineId` on (none there: no list to seek).
-    // `lists` must outlive the attachment.
-    void attach(valto::db::Query& lists, double lineId);
+    // Reads `lists` from row `firstRow` on, where a line's lists of a day start (the row
+    // count: no list to seek). `lists` must outlive the attachment.
+    void attach(valto::db::Query& lists, int firstRow);
     // Starts over at the attached line's first list.
     void restart();
     // Moves on to the list named by `key`, which must be the next list of the statement: a

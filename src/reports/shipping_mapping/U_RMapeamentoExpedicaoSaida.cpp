@@ -4,6 +4,7 @@
 #include "platform/core/ScopeGuard.h"
 #include "platform/core/Exception.h"
 #include "platform/db/DeploymentSettings.h"
+#include "platform/db/Field.h"
 #include "platform/report/Element.h"
 #include "platform/report/widgets/PrinterDevice.h"
 #include "platform/ui/ModalSeams.h"
@@ -171,50 +172,64 @@ MasterRow TF_RMapeamentoExpedicaoSaida::currentMasterRow() const
 
 void TF_RMapeamentoExpedicaoSaida::mapDaysToLines(valto::db::Query& piece)
 {
-    // A piece holds its days for every line, in the master's order; read through the fields,
-    // as the report reads them, whatever each server returns.
-    for (piece.first(); !piece.eof(); piece.next()) {
-        const MasterRow row = MasterRow::current(piece);
-        m_lastLineOfDay[row.shippingDay.truncated().days()] = row.lineId;
-    }
+    // Read through the fields, as the report reads them, whatever each server returns.
+    valto::db::Field& line = piece.fieldByName(QStringLiteral("DESCRICAO_LINHA"));
+    valto::db::Field& sides = piece.fieldByName(QStringLiteral("TOTAL_CLASSIFICACAO"));
+    for (piece.first(); !piece.eof(); piece.next())
+        m_listBatches.addRow(MasterRow::current(piece).shippingDay.truncated().days(),
+                             PipelineRelatorio.lineIndexOf(line.asString()), sides.asFloat());
 }
 
 void TF_RMapeamentoExpedicaoSaida::openLists(const MasterRow& row)
 {
-    // A day's sides are found through its shipments, whichever line they come from: reading
-    // one line costs a server that cannot narrow the walk by line about as much as reading all.
-    // The master prints line by line, so a day the next lines also print is read once for
-    // every line and kept for them, within the budget; otherwise the line's own lists are read.
+    const int line = PipelineRelatorio.lineIndex();
     const double day = row.shippingDay.truncated().days();
-    if (m_listsBlock) {
-        const double leftDay = m_listsBlock->second;
-        auto left = m_keptDays.find(leftDay);
-        if (left != m_keptDays.end() && leftDay != day && m_lastLineOfDay[leftDay] == m_listsBlock->first) {
-            m_keptRows -= left->second->recordCount();
-            m_keptDays.erase(left);
+    // Kept lists whose days no line still to come prints (a line prints its days in order).
+    std::erase_if(m_keptLists, [&](const KeptLists& kept) {
+        const bool done = line > kept.batch.lastLine || (line == kept.batch.lastLine && day >= kept.batch.days.limit);
+        if (done)
+            m_keptRows -= kept.query->recordCount();
+        return done;
+    });
+
+    valto::db::Query* lists = nullptr;
+    const ListStarts* starts = nullptr;
+    for (KeptLists& kept : m_keptLists) {
+        if (kept.batch.days.contains(day)) {
+            lists = kept.query.get();
+            starts = &kept.starts;
         }
     }
-    valto::db::Query* lists = &Q_RelatorioItem;
-    if (auto kept = m_keptDays.find(day); kept != m_keptDays.end()) {
-        lists = kept->second.get();
-    } else {
-        const auto last = m_lastLineOfDay.find(day);
-        const bool keep = last != m_lastLineOfDay.end() && last->second != row.lineId && m_keptRows < keptListRowBudget;
-        if (keep) {
-            auto query = std::make_unique<valto::db::Query>(Q_RelatorioItem.databaseName());
-            query->sql() = Q_RelatorioItem.sql();
-            lists = query.get();
-            m_keptDays.emplace(day, std::move(query));
+    if (!lists && m_ownLists && m_ownLists->first == line && m_ownLists->second.contains(day)) {
+        lists = &Q_RelatorioItem;
+        starts = &m_ownStarts;
+    }
+    if (!lists) {
+        const ListBatches::Batch batch = m_listBatches.plan(line, day, m_keptRows < keptListRowBudget);
+        lists = &Q_RelatorioItem;
+        if (batch.everyLine) {
+            KeptLists& kept = m_keptLists.emplace_back(KeptLists{batch, std::make_unique<valto::db::Query>(Q_RelatorioItem.databaseName()), {}});
+            kept.query->copyDefinition(Q_RelatorioItem);
+            lists = kept.query.get();
         }
+        m_ownLists.reset();
         lists->close();
-        bindParameters(*lists, listParameters(m_run, keep ? 0 : row.lineId, row.shippingDay, m_bySif));
+        bindParameters(*lists, listParameters(m_run, batch.everyLine ? 0 : row.lineId, batch.days, m_bySif));
         lists->open();
         ++m_detailOpens;
-        if (keep)
+        if (batch.everyLine) {
             m_keptRows += lists->recordCount();
+            m_keptLists.back().starts = listStarts(*lists);
+            starts = &m_keptLists.back().starts;
+        } else {
+            m_ownLists = std::make_pair(line, batch.days);
+            m_ownStarts = listStarts(*lists);
+            starts = &m_ownStarts;
+        }
     }
     m_listsBlock = std::make_pair(row.lineId, day);
-    ppBDEPipeline2.attach(*lists, row.lineId);
+    const auto start = starts->find({row.lineId, day});
+    ppBDEPipeline2.attach(*lists, start != starts->end() ? start->second : lists->recordCount());
 }
 
 void TF_RMapeamentoExpedicaoSaida::masterMoved()
@@ -252,9 +267,11 @@ void TF_RMapeamentoExpedicaoSaida::B_VisualizaClick(QObject* Sender)
     m_bySif = chkExibirSIFOrigem->isChecked();
     ppBDEPipeline2.setKeyFields(listKeyFields(m_bySif));
     bindParameters(Q_Relatorio, masterParameters(m_run));
-    m_keptDays.clear();
+    m_keptLists.clear();
     m_keptRows = 0;
-    m_lastLineOfDay.clear();
+    m_listBatches.clear();
+    m_listBatches.maxSides = listBatchSides;
+    m_ownLists.reset();
     m_listsBlock.reset();
     PipelineRelatorio.open(m_run);
 

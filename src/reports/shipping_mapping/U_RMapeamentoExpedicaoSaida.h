@@ -4,6 +4,7 @@
 #include "platform/core/DateTime.h"
 #include "platform/db/Query.h"
 #include "platform/ui/DateEdit.h"
+#include "reports/shipping_mapping/ListBatches.h"
 #include "reports/shipping_mapping/MasterPieces.h"
 #include "reports/shipping_mapping/ReportLayout.h"
 #include "reports/shipping_mapping/RunParameters.h"
@@ -16,6 +17,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <vector>
 
 class QCheckBox;
 class QComboBox;
@@ -74,14 +76,16 @@ public:
     // created without owner and released afterwards.
     std::function<void(valto::report::Report&)> previewRoute;
 
-    // Times the lists statement has been opened since the window was created: once for a
-    // shipping day that later lines also print (while the kept days are within their budget),
-    // otherwise once for each line and day.
+    // Times the lists statement has been opened since the window was created: once for days
+    // that later lines also print (while the kept lists are within their budget), otherwise
+    // once for each line and days; days of few sides go in one statement (see ListBatches).
     int detailOpenCount() const { return m_detailOpens; }
 
     // Rows of lists kept for the later lines of a run at most (about 270 bytes a row); beyond
-    // it a line reads its day again.
+    // it a line reads its days again.
     int keptListRowBudget = 200000;
+    // Sides one lists statement reads at most when it reads several days.
+    double listBatchSides = kStatementSides;
 
 private:
     void reloadLines();
@@ -95,12 +99,18 @@ private:
     RunChoice m_run;            // what the run's master was bound with
     bool m_bySif = false;       // lists split by origin SIF, as the headings of this run show
     std::optional<std::pair<double, double>> m_listsBlock; // line and day the lists pipeline reads
-    // Days read for every line and kept for the later lines, with the last line that prints
-    // each day (in the master's order); Q_RelatorioItem holds one line's lists of a day that
-    // is not kept.
-    std::map<double, std::unique_ptr<valto::db::Query>> m_keptDays;
-    std::map<double, double> m_lastLineOfDay;
+    // Lists read for every line and kept for the later lines; Q_RelatorioItem holds one line's
+    // lists of days that are not kept.
+    struct KeptLists {
+        ListBatches::Batch batch;
+        std::unique_ptr<valto::db::Query> query;
+        ListStarts starts;
+    };
+    ListBatches m_listBatches;
+    std::vector<KeptLists> m_keptLists;
     int m_keptRows = 0;
+    std::optional<std::pair<int, DayRange>> m_ownLists; // line and days Q_RelatorioItem holds
+    ListStarts m_ownStarts;
     bool m_listShown = false;   // the current master row's detail band prints a list
     std::optional<ListKey> m_listKey; // the list printed last in this production
 };

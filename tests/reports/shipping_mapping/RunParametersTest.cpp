@@ -63,7 +63,7 @@ TEST(RunParameters, ListsOfOneDayEndWhereTheMasterEnds)
         {at(2024, 3, 7), at(2024, 3, 7).days()},      // the run's last day: the master's own end
     };
     for (const Case& c : cases) {
-        const ParamValues p = listParameters(choice, 0, c.day, true);
+        const ParamValues p = listParameters(choice, 0, DayRange::of(c.day), true);
         EXPECT_EQ(valueOf(p, "data_inicial").toDouble(), c.day.truncated().days());
         EXPECT_EQ(valueOf(p, "data_final").toDouble(), c.expectedEnd);
         EXPECT_EQ(valueOf(p, "dia").toDouble(), c.day.truncated().days());
@@ -74,28 +74,38 @@ TEST(RunParameters, ListsOfOneDayEndWhereTheMasterEnds)
     }
     // One line of a run on every line.
     const RunChoice everyLine{at(2024, 3, 5), at(2024, 3, 7), 0, false};
-    EXPECT_EQ(valueOf(listParameters(everyLine, 30, at(2024, 3, 6), false), "id_linha_producao").toDouble(), 30.0);
-    EXPECT_EQ(valueOf(listParameters(everyLine, 0, at(2024, 3, 6), false), "id_linha_producao").toDouble(), 0.0);
+    EXPECT_EQ(valueOf(listParameters(everyLine, 30, DayRange::of(at(2024, 3, 6)), false), "id_linha_producao").toDouble(), 30.0);
+    EXPECT_EQ(valueOf(listParameters(everyLine, 0, DayRange::of(at(2024, 3, 6)), false), "id_linha_producao").toDouble(), 0.0);
 }
 
-TEST(RunParameters, MasterPiecesDoubleAndCoverTheRunWithoutGapOrOverlap)
+TEST(RunParameters, MasterPiecesGrowAndCoverTheRunWithoutGapOrOverlap)
 {
     struct Case {
         DateTime start, end;
+        double sidesPerDay; // what the days read so far shipped
         std::vector<int> lengths; // days of each piece
     } cases[] = {
-        {at(2024, 3, 5, 0.3), at(2024, 3, 5, 0.9), {1}},
-        {at(2024, 3, 5), at(2024, 3, 6), {1, 1}},
-        {at(2024, 3, 18), at(2024, 3, 24), {1, 2, 4}},
-        {at(2024, 3, 18), at(2024, 3, 25), {1, 2, 4, 1}},
-        {at(2024, 3, 1), at(2024, 6, 30), {1, 2, 4, 8, 16, 32, 59}},
-        {at(2024, 3, 6), at(2024, 3, 5), {}}, // the run ends before it starts
+        {at(2024, 3, 5, 0.3), at(2024, 3, 5, 0.9), 0, {1}},
+        {at(2024, 3, 5), at(2024, 3, 6), 0, {1, 1}},
+        {at(2024, 3, 18), at(2024, 3, 24), 0, {1, 2, 4}},
+        {at(2024, 3, 18), at(2024, 3, 25), 0, {1, 2, 4, 1}},
+        {at(2024, 3, 1), at(2024, 6, 30), 0, {1, 2, 4, 8, 16, 32, 59}},
+        // A big plant: the statement's fixed cost is small beside a day's sides.
+        {at(2024, 3, 1), at(2024, 6, 30), 20000, {1, 2, 4, 8, 16, 32, 59}},
+        // Smaller plants: a piece long enough for 20000 sides at the rate seen.
+        {at(2024, 3, 1), at(2024, 6, 30), 2000, {1, 10, 20, 40, 51}},
+        {at(2024, 3, 1), at(2024, 6, 30), 100, {1, 121}},
+        {at(2024, 3, 6), at(2024, 3, 5), 100, {}}, // the run ends before it starts
     };
     for (const Case& c : cases) {
         const RunChoice choice{c.start, c.end, 20, true};
-        const std::vector<DayRange> pieces = masterPieces(choice);
-        ASSERT_EQ(pieces.size(), c.lengths.size());
-        double first = c.start.truncated().days();
+        std::vector<DayRange> pieces;
+        std::optional<DayRange> previous;
+        const double start = c.start.truncated().days();
+        while ((previous = nextMasterPiece(choice, previous, previous ? c.sidesPerDay * (previous->limit - start) : 0)))
+            pieces.push_back(*previous);
+        ASSERT_EQ(pieces.size(), c.lengths.size()) << c.sidesPerDay;
+        double first = start;
         for (size_t i = 0; i < pieces.size(); ++i) {
             EXPECT_EQ(pieces[i].first, first);
             EXPECT_EQ(pieces[i].limit - pieces[i].first, c.lengths[i]);
@@ -109,13 +119,12 @@ TEST(RunParameters, MasterPiecesDoubleAndCoverTheRunWithoutGapOrOverlap)
     // A piece's statement reaches past its last day, and is cut by [dia, dia_limite); the last
     // piece ends where the master does.
     const RunChoice run{at(2024, 3, 18), at(2024, 3, 24), 0, false};
-    const std::vector<DayRange> pieces = masterPieces(run);
-    const ParamValues second = masterParameters(run, pieces[1]);
+    const ParamValues second = masterParameters(run, {at(2024, 3, 19).days(), at(2024, 3, 21).days()});
     EXPECT_EQ(valueOf(second, "data_inicial").toDouble(), at(2024, 3, 19).days());
     EXPECT_EQ(valueOf(second, "data_final").toDouble(), at(2024, 3, 21).days());
     EXPECT_EQ(valueOf(second, "dia").toDouble(), at(2024, 3, 19).days());
     EXPECT_EQ(valueOf(second, "dia_limite").toDouble(), at(2024, 3, 21).days());
-    const ParamValues last = masterParameters(run, pieces.back());
+    const ParamValues last = masterParameters(run, {at(2024, 3, 21).days(), at(2024, 3, 25).days()});
     EXPECT_EQ(valueOf(last, "data_final").toDouble(), at(2024, 3, 24).days());
     EXPECT_EQ(valueOf(last, "dia_limite").toDouble(), at(2024, 3, 25).days());
     EXPECT_EQ(valueOf(last, "id_linha_producao").toDouble(), 0.0);

@@ -115,6 +115,7 @@ PiecedMaster piecedRows(const QString& alias, const RunSpec& run)
     db::Query statement(alias);
     statement.sql() = qRelatorioSql();
     MasterPieces master(statement, qRelatorioLinhasSql());
+    master.minPieceSides = 0; // pieces of 1, 2, 4 ... days, however few sides: many pieces
     master.open({DateTime::fromDate(run.from), DateTime::fromDate(run.to), double(run.line), run.byWarehouse != 0});
     PiecedMaster out;
     const QString totalCell = QStringLiteral("TOTAL_GERAL=%1");
@@ -229,7 +230,7 @@ ListsCheck checkLists(const QString& alias, const RunSpec& run, bool bySif)
         block = here;
         db::Query day(alias);
         day.sql() = qRelatorioItemSql();
-        bindParameters(day, listParameters(choice, 0, DateTime(text(m, r, "DATA_MOVIMENTACAO").toDouble()), bySif));
+        bindParameters(day, listParameters(choice, 0, DayRange::of(DateTime(text(m, r, "DATA_MOVIMENTACAO").toDouble())), bySif));
         day.open();
         for (int i = 0; i < day.recordCount(); ++i)
             if (text(day, i, "ID_LINHA_PRODUCAO") == line)

@@ -313,8 +313,8 @@ TEST_F(ShippingMappingWindow, PreviewProducesTheReportAndClosesTheMaster)
     EXPECT_TRUE(last.contains(QString::number(plant->shipped))) << last.join('|').toStdString();
     EXPECT_EQ(count(QStringLiteral("Total Geral:")), 1);
 
-    // One lists statement per shipping day, however many lines and groups it lists: the
-    // first day, read for line 10, is kept for line 20.
+    // One lists statement per day here (each day is in a master piece of its own), however
+    // many lines and groups it lists: the first day, read for line 10, is kept for line 20.
     EXPECT_EQ(count(QStringLiteral("Total por Classificação:")), 19);
     EXPECT_EQ(w->detailOpenCount(), 2);
     const QStringList kept = allTexts();
@@ -329,9 +329,41 @@ TEST_F(ShippingMappingWindow, PreviewProducesTheReportAndClosesTheMaster)
     EXPECT_EQ(allTexts(), kept);
 }
 
+TEST_F(ShippingMappingWindow, DaysOfFewSidesShareOneListsStatement)
+{
+    const auto run = [this](const QDate& from) {
+        w->dtDataInicio->setDate(from);
+        const int before = w->detailOpenCount();
+        w->B_Visualiza->click();
+        EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
+        QStringList texts = allTexts();
+        texts.removeIf([](const QString& t) { return t.startsWith(QStringLiteral("Data Expedição:")); });
+        return std::make_pair(w->detailOpenCount() - before, texts);
+    };
+    const auto [perDay, pages] = run(kS1);
+    EXPECT_EQ(perDay, 2);
+    // From the day before: a first master piece without shipments, then both days in one;
+    // one statement lists both days for both lines.
+    const auto [together, samePages] = run(kS1.addDays(-1));
+    EXPECT_EQ(together, 1);
+    EXPECT_EQ(samePages, pages);
+    // One line's own lists of both days, when nothing may be kept.
+    w->keptListRowBudget = 0;
+    const auto [ownLists, stillSame] = run(kS1.addDays(-1));
+    EXPECT_EQ(ownLists, 2);
+    EXPECT_EQ(stillSame, pages);
+    // One statement a day when a day's sides fill one.
+    w->listBatchSides = 0;
+    w->keptListRowBudget = 200000;
+    const auto [dayByDay, alsoSame] = run(kS1.addDays(-1));
+    EXPECT_EQ(dayByDay, 2);
+    EXPECT_EQ(alsoSame, pages);
+}
+
 TEST_F(ShippingMappingWindow, TheFirstPageWaitsForTheFirstDaysOfTheMasterOnly)
 {
-    // Three weeks: pieces of 1, 2, 4, 8 and 6 days, the plant's shipments in the first two.
+    // Three weeks, the plant's shipments in the first two days: a first piece of one day, then
+    // the rest, as the plant's few sides would fill no piece of their own.
     w->dtDataFim->setDate(kS1.addDays(20));
     int piecesForFirstPage = -1;
     w->previewRoute = [&](report::Report& r) {
@@ -352,7 +384,7 @@ TEST_F(ShippingMappingWindow, TheFirstPageWaitsForTheFirstDaysOfTheMasterOnly)
     };
     w->B_Visualiza->click();
     ASSERT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
-    EXPECT_EQ(piecesForRun, 5);
+    EXPECT_EQ(piecesForRun, 2);
     QStringList longer = allTexts();
     w->dtDataFim->setDate(kS2);
     w->B_Visualiza->click();
