@@ -31,7 +31,9 @@ order by ID_LINHA_PRODUCAO)SQL";
 // one pass per rule. The age class matters only for "EX" without maturation. A range of days
 // [dia, dia_limite) keeps the sides shipped in it only (one day's lists, one piece of the
 // master); written on the shipping time, so that a server's planner sees the range's share
-// of the rows rather than guessing one.
+// of the rows rather than guessing one. Line 0 (every line) is written as no line filter at
+// all: as an equality of the line with itself a planner guesses one line of five, and
+// PostgreSQL then walked the whole day once per line.
 const char* const kLados = R"SQL(WITH lados AS (
 SELECT DISTINCT
        data_movimentacao,
@@ -102,7 +104,7 @@ SELECT DISTINCT
            AND LP.codigo_empresa = EMP.codigo_empresa
            AND L.CODIGO_ALMOXARIFADO = A.CODIGO_ALMOXARIFADO
            AND LP.CODIGO_EMPRESA = A.CODIGO_EMPRESA
-           AND decode(:id_linha_producao, 0, LP.id_linha_producao, :id_linha_producao) = LP.id_linha_producao
+           AND (:id_linha_producao = 0 OR LP.id_linha_producao = :id_linha_producao)
            AND LP.codigo_empresa IN (select codigo_empresa from valto.empresas_permitidas)
            AND (HI.resultado_classificacao <> 'EX'
                 OR (HI.resultado_classificacao = 'EX' AND H.maturacao = 1)
@@ -162,7 +164,7 @@ SELECT DISTINCT
            AND EMP.codigo_empresa = LP.codigo_empresa
            AND L.CODIGO_ALMOXARIFADO = A.CODIGO_ALMOXARIFADO
            AND LP.CODIGO_EMPRESA = A.CODIGO_EMPRESA
-           AND decode(:id_linha_producao, 0, LP.id_linha_producao, :id_linha_producao) = LP.id_linha_producao
+           AND (:id_linha_producao = 0 OR LP.id_linha_producao = :id_linha_producao)
            AND LP.codigo_empresa IN (select codigo_empresa from valto.empresas_permitidas)
            AND (CIR.resultado_classificacao <> 'EX'
                 OR (CIR.resultado_classificacao = 'EX' AND NVL(CIR.maturacao_sanitaria, 0) > 0)
@@ -176,7 +178,7 @@ SELECT DISTINCT
 const char* const kRelatorioLinhas = R"SQL(select /*PRG #8183*/ distinct
        to_char(LP.id_linha_producao,'00000000') || ' - ' || LP.descricao DESCRICAO_LINHA
   from valto_pcp.linha_producao LP
- where decode(:id_linha_producao, 0, LP.id_linha_producao, :id_linha_producao) = LP.id_linha_producao
+ where (:id_linha_producao = 0 OR LP.id_linha_producao = :id_linha_producao)
    and LP.codigo_empresa in (select codigo_empresa from valto.empresas_permitidas)
  order by DESCRICAO_LINHA)SQL";
 
