@@ -192,44 +192,45 @@ void TF_RMapeamentoExpedicaoSaida::openLists(const MasterRow& row)
         return done;
     });
 
-    valto::db::Query* lists = nullptr;
-    const ListStarts* starts = nullptr;
+    ListsSource source{nullptr, nullptr};
     for (KeptLists& kept : m_keptLists) {
-        if (kept.batch.days.contains(day)) {
-            lists = kept.query.get();
-            starts = &kept.starts;
-        }
+        if (kept.batch.days.contains(day))
+            source = {kept.query.get(), &kept.starts};
     }
-    if (!lists && m_ownLists && m_ownLists->first == line && m_ownLists->second.contains(day)) {
-        lists = &Q_RelatorioItem;
-        starts = &m_ownStarts;
-    }
-    if (!lists) {
-        const ListBatches::Batch batch = m_listBatches.plan(line, day, m_keptRows < keptListRowBudget);
-        lists = &Q_RelatorioItem;
-        if (batch.everyLine) {
-            KeptLists& kept = m_keptLists.emplace_back(KeptLists{batch, std::make_unique<valto::db::Query>(Q_RelatorioItem.databaseName()), {}});
-            kept.query->copyDefinition(Q_RelatorioItem);
-            lists = kept.query.get();
-        }
-        m_ownLists.reset();
-        lists->close();
-        bindParameters(*lists, listParameters(m_run, batch.everyLine ? 0 : row.lineId, batch.days, m_bySif));
-        lists->open();
-        ++m_detailOpens;
-        if (batch.everyLine) {
-            m_keptRows += lists->recordCount();
-            m_keptLists.back().starts = listStarts(*lists);
-            starts = &m_keptLists.back().starts;
-        } else {
-            m_ownLists = std::make_pair(line, batch.days);
-            m_ownStarts = listStarts(*lists);
-            starts = &m_ownStarts;
-        }
-    }
+    if (!source.lists && m_ownLists && m_ownLists->first == line && m_ownLists->second.contains(day))
+        source = {&Q_RelatorioItem, &m_ownStarts};
+    if (!source.lists)
+        source = readLists(row.lineId, line, day);
     m_listsBlock = std::make_pair(row.lineId, day);
-    const auto start = starts->find({row.lineId, day});
-    ppBDEPipeline2.attach(*lists, start != starts->end() ? start->second : lists->recordCount());
+    const auto start = source.starts->find({row.lineId, day});
+    ppBDEPipeline2.attach(*source.lists, start != source.starts->end() ? start->second : source.lists->recordCount());
+}
+
+TF_RMapeamentoExpedicaoSaida::ListsSource TF_RMapeamentoExpedicaoSaida::readLists(double lineId, int line, double day)
+{
+    const ListBatches::Batch batch = m_listBatches.plan(line, day, m_keptRows < keptListRowBudget);
+    valto::db::Query* lists = &Q_RelatorioItem;
+    if (batch.everyLine) {
+        auto query = std::make_unique<valto::db::Query>(Q_RelatorioItem.databaseName());
+        query->copyDefinition(Q_RelatorioItem);
+        lists = query.get();
+        m_keptLists.push_back({batch, std::move(query), {}});
+    } else {
+        m_ownLists.reset();
+    }
+    lists->close();
+    bindParameters(*lists, listParameters(m_run, batch.everyLine ? 0 : lineId, batch.days, m_bySif));
+    lists->open();
+    ++m_detailOpens;
+    if (batch.everyLine) {
+        m_keptRows += lists->recordCount();
+        KeptLists& kept = m_keptLists.back();
+        kept.starts = listStarts(*lists);
+        return {lists, &kept.starts};
+    }
+    m_ownLists = std::make_pair(line, batch.days);
+    m_ownStarts = listStarts(*lists);
+    return {lists, &m_ownStarts};
 }
 
 void TF_RMapeamentoExpedicaoSaida::masterMoved()

@@ -91,7 +91,12 @@ private:
     void reloadLines();
     MasterRow currentMasterRow() const;
     void mapDaysToLines(valto::db::Query& piece);
+    struct ListsSource {
+        valto::db::Query* lists;   // non-owning: Q_RelatorioItem or a kept query
+        const ListStarts* starts;  // non-owning: where its lines' days start
+    };
     void openLists(const MasterRow& row);
+    ListsSource readLists(double lineId, int line, double day);
     void masterMoved();
     void defaultPreview(valto::report::Report& report);
 
