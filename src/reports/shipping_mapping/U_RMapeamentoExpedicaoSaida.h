@@ -81,9 +81,10 @@ public:
     // once for each line and days; days of few sides go in one statement (see ListBatches).
     int detailOpenCount() const { return m_detailOpens; }
 
-    // Rows of lists kept for the later lines of a run at most (about 270 bytes a row); beyond
-    // it a line reads its days again.
-    int keptListRowBudget = 200000;
+    // Rows of lists kept for the later lines of a run at most (about 300 bytes a row, so
+    // about 120 MB); beyond it a line reads its days again, which costs a server about what
+    // reading every line costs. Four months of the largest demo plant stay within it.
+    int keptListRowBudget = 400000;
     // Sides one lists statement reads at most when it reads several days.
     double listBatchSides = kStatementSides;
 
