@@ -18,9 +18,9 @@ namespace valto::shipping_mapping {
 // The report's master, read in pieces of shipping days in step with the pages. The master
 // prints line by line, each line day by day, so a line's rows are its rows of each piece in
 // turn: the first page waits for the run's lines and the first piece (one day) only, and a
-// piece is read when the first line reaches its days (see nextMasterPiece for their sizes). Every piece is the master
-// statement bound to its days and keeps the statement's order; the grand total is the sum
-// of the pieces' totals.
+// piece is read when the first line reaches its days (nextMasterPiece sizes them). Every
+// piece is the master statement bound to its days and keeps the statement's order; the
+// grand total is the sum of the pieces' totals.
 class MasterPieces : public valto::report::Pipeline {
 public:
     // `master` lends its text and declared fields to every piece, and its database; it must
