@@ -10,7 +10,8 @@
 # PostgreSQL refuses to run as root: as root the server runs as the system account `valto-pg`
 # (made on first use, no login, no home; override with PG_USER=), which then owns DIR. Not
 # `nobody`: that account is shared with whatever else runs unprivileged. PORT= picks the
-# socket's port number (default 54329). The server log is DIR/server.log.
+# socket's port number (default 54329), SHARED_BUFFERS= the server's buffer cache (default
+# PostgreSQL's own, 128MB), both when the cluster is made. The server log is DIR/server.log.
 set -euo pipefail
 
 usage() {
@@ -96,6 +97,7 @@ password_encryption = 'scram-sha-256'
 fsync = off
 synchronous_commit = off
 full_page_writes = off
+shared_buffers = ${SHARED_BUFFERS:-128MB}
 EOF
 }
 

@@ -22,7 +22,10 @@ cleanup() {
   rm -rf "$work"
 }
 trap cleanup EXIT INT TERM
-bash "$here/scripts/pg-cluster.sh" start "$work/pg" >/dev/null
+# A database server's buffer cache as a plant's server would have it (a quarter of a 4 GB
+# machine), not PostgreSQL's 128 MB default, which holds half of the scale-96 plant: the
+# embedded server reads its file through the system's cache, whatever its size.
+SHARED_BUFFERS=1GB bash "$here/scripts/pg-cluster.sh" start "$work/pg" >/dev/null
 eval "$(bash "$here/scripts/pg-cluster.sh" env "$work/pg")"
 export PGPASSWORD
 PGPASSWORD=$(cat "$VALTO_PG_ADMIN_PASSFILE")
