@@ -52,6 +52,7 @@ struct Options {
     bool exportDialog = false;
     QString screenshotDir;
     bool timeFirstPage = false;
+    bool again = false;   // --again: the run once more in the same session, timed
     QString find;         // --find TEXT: the pages where it stands, with their headings
     bool outline = false; // --outline: bookmarks in --pdf
 };
@@ -106,6 +107,8 @@ Options parse(QStringList args)
             o.screenshotDir = takeValue(args, a);
         else if (a == QLatin1String("--time-first-page"))
             o.timeFirstPage = true;
+        else if (a == QLatin1String("--again"))
+            o.again = true;
         else if (a == QLatin1String("--find"))
             o.find = takeValue(args, a);
         else if (a == QLatin1String("--outline"))
@@ -338,6 +341,17 @@ int shippingMapping(const QStringList& args)
         << total << " sides, " << window->detailOpenCount()
         << " list statements, " << ms << " ms\n";
     out.flush();
+
+    if (o.again) {
+        // The suite's users keep their connection from report to report: the server has
+        // its session's caches by then, which a first run in a new session fills.
+        timer.restart();
+        window->B_Imprime->click();
+        if (failure)
+            throw Exception(*failure);
+        out << "shipping-mapping: again in the same session after " << timer.elapsed() << " ms\n";
+        out.flush();
+    }
 
     if (!o.xlsxPath.isEmpty())
         writeWorkbook(*window, o.xlsxPath, out);

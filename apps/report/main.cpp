@@ -44,11 +44,12 @@ const Command kCommands[] = {
     {"shipping-mapping",
      "--db-settings FILE --from DD/MM/YYYY --to DD/MM/YYYY [--line ID] [--by-warehouse] [--show-sif] "
      "[--language N] [--company N] [--pdf OUT.pdf] [--xlsx OUT.xlsx] [--export-dialog] [--screenshot DIR] "
-     "[--time-first-page] [--find TEXT] [--outline]",
+     "[--time-first-page] [--again] [--find TEXT] [--outline]",
      "write the outbound shipping mapping report to a PDF file and/or its master rows to a workbook "
      "(optionally PNGs of the window and preview); --export-dialog opens the export dialog on a display;\n"
      "      --find prints each page where TEXT stands with the headings over it (exit 1: nothing matched);\n"
-     "      --outline writes the report's group tree into the PDF as bookmarks",
+     "      --outline writes the report's group tree into the PDF as bookmarks; --again runs it once more\n"
+     "      in the same session and prints that run's time",
      valto::app::shippingMapping},
     {"lookup",
      "basic|word|word5|multi --db-settings FILE [--sql TEXT] [--result-field N] [--default-field N] "

@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
 # The shipping report on both servers, on the same demo plants: the whole road to PDF through
-# the batch runner (the median of RUNS runs: wall and client CPU seconds), the first preview
-# page, and the master and detail statements alone (wall, client CPU and, on PostgreSQL, the
-# server process's CPU). Then the concurrency row: CONCURRENT runners at once on PostgreSQL
-# (half with each demo account) on the scale-16 March, against the same runs one at a time;
-# every run must succeed with its account's own pages. A throwaway PostgreSQL cluster is
-# started for the run and removed after it; demo plants are generated per scale.
+# the batch runner (the median of RUNS runs: wall and client CPU seconds, each in a new
+# session), the same run once more in its session (as the suite's users, whose connection
+# stays open, run it), the first preview page, and the master and detail statements alone
+# (wall, client CPU and, on PostgreSQL, the server process's CPU). Then the concurrency row:
+# CONCURRENT runners at once on PostgreSQL (half with each demo account) on the scale-16
+# March, against the same runs one at a time; every run must succeed with its account's own
+# pages. A throwaway PostgreSQL cluster is started for the run and removed after it; demo
+# plants are generated per scale.
 #   bench/servers/run.sh [BUILD]      SCALES="1 16 64 96" RUNS=3 CONCURRENT=8 by default
 #                                     (CONCURRENT=0 leaves the concurrency row out)
 set -euo pipefail
@@ -54,8 +56,8 @@ run_pdf() {
 }
 
 periods=("day 20/03/2024 20/03/2024" "week 18/03/2024 24/03/2024" "period 01/03/2024 30/06/2024")
-printf '%-5s %-6s %-10s %7s %6s %9s %9s %9s %-40s\n' scale period server sides pages pdf_s pdf_cpu first_pg_s \
-  "statements: s (client cpu) [server cpu]"
+printf '%-5s %-6s %-10s %7s %6s %9s %9s %9s %9s %-40s\n' scale period server sides pages pdf_s pdf_cpu again_s \
+  first_pg_s "statements: s (client cpu) [server cpu]"
 for scale in ${SCALES:-1 16 64 96}; do
   make_plant "$scale"
   plant="$work/s$scale"
@@ -70,13 +72,16 @@ for scale in ${SCALES:-1 16 64 96}; do
         echo "$wall" >>"$work/wall"
         echo "$cpu" >>"$work/cpu"
       done
-      first=$("$bin" shipping-mapping --db-settings "$ini" --from "$from" --to "$to" --pdf "$work/out2.pdf" \
-                --time-first-page 2>/dev/null | grep -m1 'first preview page' \
-              | sed -E 's/.*after ([0-9]+) ms/\1/' | awk '{ printf "%.2f", $1 / 1000 }')
+      timed=$("$bin" shipping-mapping --db-settings "$ini" --from "$from" --to "$to" --pdf "$work/out2.pdf" \
+                --again --time-first-page 2>/dev/null)
+      first=$(grep -m1 'first preview page' <<<"$timed" | sed -E 's/.*after ([0-9]+) ms/\1/' \
+              | awk '{ printf "%.2f", $1 / 1000 }')
+      again=$(grep -m1 'again in the same session' <<<"$timed" | sed -E 's/.*after ([0-9]+) ms/\1/' \
+              | awk '{ printf "%.2f", $1 / 1000 }')
       sql=$("$bench" "$ini" "$from" "$to" new 2>/dev/null \
             | sed -E 's/.*all ([0-9.]+) s \(cpu ([0-9.]+)\)(; server cpu ([0-9.]+))?.*/\1 (\2) [\4]/')
-      printf '%-5s %-6s %-10s %7s %6s %9s %9s %9s %-40s\n' "$scale" "$name" "$server" "$sides" "$pages" \
-        "$(median <"$work/wall")" "$(median <"$work/cpu")" "$first" "$sql"
+      printf '%-5s %-6s %-10s %7s %6s %9s %9s %9s %9s %-40s\n' "$scale" "$name" "$server" "$sides" "$pages" \
+        "$(median <"$work/wall")" "$(median <"$work/cpu")" "$again" "$first" "$sql"
     done
   done
 done

@@ -63,9 +63,12 @@ TEST_F(ShippingMappingExport, WritesTheMasterRowsWithTheirTypes)
 {
     const QString xlsx = dir->filePath(QStringLiteral("mapa.xlsx"));
     const QString pdf = dir->filePath(QStringLiteral("mapa.pdf"));
-    const Outcome r = runner(run({QStringLiteral("--xlsx"), xlsx, QStringLiteral("--pdf"), pdf}));
+    // Run twice in one session: the workbook takes the second run's master, whole.
+    const Outcome r =
+        runner(run({QStringLiteral("--xlsx"), xlsx, QStringLiteral("--pdf"), pdf, QStringLiteral("--again")}));
     ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
     EXPECT_TRUE(QFile::exists(pdf));
+    EXPECT_TRUE(r.out.contains(QStringLiteral("again in the same session after"))) << r.out.toStdString();
 
     const auto sheet = valto::test::readSheet(xlsx);
     EXPECT_EQ(sheet.sheets, QStringList{QStringLiteral("Relatório")});

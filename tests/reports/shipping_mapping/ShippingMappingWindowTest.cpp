@@ -358,6 +358,16 @@ TEST_F(ShippingMappingWindow, DaysOfFewSidesShareOneListsStatement)
     const auto [dayByDay, alsoSame] = run(kS1.addDays(-1));
     EXPECT_EQ(dayByDay, 2);
     EXPECT_EQ(alsoSame, pages);
+
+    // Lists split by warehouse and origin SIF: the same pages from either road.
+    w->ChkQuebrarPorAlmoxarifado->setChecked(true);
+    w->chkExibirSIFOrigem->setChecked(true);
+    const QStringList split = run(kS1.addDays(-1)).second;
+    EXPECT_NE(split, pages);
+    w->listBatchSides = kStatementSides;
+    const auto [splitTogether, sameSplit] = run(kS1.addDays(-1));
+    EXPECT_EQ(splitTogether, 1);
+    EXPECT_EQ(sameSplit, split);
 }
 
 TEST_F(ShippingMappingWindow, TheFirstPageWaitsForTheFirstDaysOfTheMasterOnly)
