@@ -62,8 +62,7 @@ ParamValues masterParameters(const RunChoice& choice)
         {QStringLiteral("data_final"), day(choice.endDate), FieldType::DateTime},
         {QStringLiteral("id_linha_producao"), choice.lineId, FieldType::Float},
         {QStringLiteral("quebrar_almoxarifado"), choice.breakByWarehouse ? 1.0 : 0.0, FieldType::Float},
-        // every day of the range
-        {QStringLiteral("dia"), QVariant(), FieldType::DateTime},
+        {QStringLiteral("dia"), QVariant(), FieldType::DateTime},        // every day of the range
         {QStringLiteral("dia_limite"), QVariant(), FieldType::DateTime},
     };
 }

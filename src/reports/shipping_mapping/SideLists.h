@@ -64,7 +64,7 @@ private:
     valto::db::Query* m_lists; // non-owning: the window's query or one of its kept days
     QStringList m_keyFields;
     std::vector<int> m_keyColumns;
-    int m_lineStart = 0; // first row of the attached line
+    int m_lineStart = 0; // first row of the attached line's day
     int m_begin = 0;     // first row of the current list
     int m_end = 0;       // one past its last row
     int m_pos = 0;
