@@ -11,7 +11,7 @@ void ListBatches::addRow(double day, int line, double sides)
     d.sides += sides;
 }
 
-ListBatches::Batch ListBatches::plan(int line, double day, bool mayKeep)
+ListBatches::Batch ListBatches::plan(int line, double day, bool mayKeep, double maxSides)
 {
     Batch batch{DayRange{day, day + 1}, false, line};
     auto it = m_days.find(day);

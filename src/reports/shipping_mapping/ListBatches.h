@@ -28,9 +28,7 @@ public:
     // and the days after it that the master has shown, are kept by no batch and fit within
     // `maxSides` with it. Kept for every line when a later line prints one of them and
     // `mayKeep` allows; its days are then marked kept.
-    Batch plan(int line, double day, bool mayKeep);
-
-    double maxSides = kStatementSides;
+    Batch plan(int line, double day, bool mayKeep, double maxSides);
 
 private:
     struct Day {

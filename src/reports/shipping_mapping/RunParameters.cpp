@@ -76,7 +76,9 @@ std::optional<DayRange> nextMasterPiece(const RunChoice& choice, const std::opti
     if (first >= end)
         return std::nullopt;
     double length = previous ? 2 * (previous->limit - previous->first) : 1;
-    if (previous && sidesSoFar > 0)
+    if (sidesSoFar <= 0 && first - start < kQuietDays)
+        length = 1; // a run opening on idle days: its first shipments come a day at a time
+    else if (previous && sidesSoFar > 0)
         length = std::max(length, std::ceil(minSides * (first - start) / sidesSoFar));
     return DayRange{first, std::min(first + length, end)};
 }

@@ -208,7 +208,9 @@ void TF_RMapeamentoExpedicaoSaida::openLists(const MasterRow& row)
 
 TF_RMapeamentoExpedicaoSaida::ListsSource TF_RMapeamentoExpedicaoSaida::readLists(double lineId, int line, double day)
 {
-    const ListBatches::Batch batch = m_listBatches.plan(line, day, m_keptRows < keptListRowBudget);
+    // The run's first statement reads one day: the first page waits for no more.
+    const ListBatches::Batch batch =
+        m_listBatches.plan(line, day, m_keptRows < keptListRowBudget, m_detailOpens > m_opensBeforeRun ? listBatchSides : 0);
     valto::db::Query* lists = &Q_RelatorioItem;
     if (batch.everyLine) {
         auto query = std::make_unique<valto::db::Query>(Q_RelatorioItem.databaseName());
@@ -271,7 +273,7 @@ void TF_RMapeamentoExpedicaoSaida::B_VisualizaClick(QObject* Sender)
     m_keptLists.clear();
     m_keptRows = 0;
     m_listBatches.clear();
-    m_listBatches.maxSides = listBatchSides;
+    m_opensBeforeRun = m_detailOpens;
     m_ownLists.reset();
     m_listsBlock.reset();
     PipelineRelatorio.open(m_run);

@@ -102,6 +102,7 @@ private:
     void defaultPreview(valto::report::Report& report);
 
     int m_detailOpens = 0;
+    int m_opensBeforeRun = 0;   // m_detailOpens when the run started
     RunChoice m_run;            // what the run's master was bound with
     bool m_bySif = false;       // lists split by origin SIF, as the headings of this run show
     std::optional<std::pair<double, double>> m_listsBlock; // line and day the lists pipeline reads

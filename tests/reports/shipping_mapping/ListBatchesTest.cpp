@@ -7,10 +7,9 @@ using namespace valto::shipping_mapping;
 namespace {
 
 // Days 10..14 as the master shows them: (day, line, sides) rows, lines in the run's order.
-ListBatches plant(double maxSides)
+ListBatches plant()
 {
     ListBatches b;
-    b.maxSides = maxSides;
     b.addRow(10, 0, 300);
     b.addRow(10, 1, 200);
     b.addRow(11, 0, 400);
@@ -45,8 +44,8 @@ TEST(ListBatches, DaysJoinWhileTheirSidesFitAndAreKeptWhenALaterLinePrintsThem)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        ListBatches b = plant(c.maxSides);
-        const ListBatches::Batch batch = b.plan(c.line, c.day, c.mayKeep);
+        ListBatches b = plant();
+        const ListBatches::Batch batch = b.plan(c.line, c.day, c.mayKeep, c.maxSides);
         EXPECT_EQ(batch.days, c.days);
         EXPECT_EQ(batch.everyLine, c.everyLine);
         EXPECT_EQ(batch.lastLine, c.lastLine);
@@ -55,17 +54,15 @@ TEST(ListBatches, DaysJoinWhileTheirSidesFitAndAreKeptWhenALaterLinePrintsThem)
 
 TEST(ListBatches, ABatchEndsWhereKeptDaysBegin)
 {
-    ListBatches b = plant(5000);
+    ListBatches b = plant();
     // Day 12 read alone and kept for line 2.
-    b.maxSides = 0;
-    EXPECT_TRUE(b.plan(0, 12, true).everyLine);
-    b.maxSides = 5000;
-    const ListBatches::Batch first = b.plan(0, 10, true);
+    EXPECT_TRUE(b.plan(0, 12, true, 0).everyLine);
+    const ListBatches::Batch first = b.plan(0, 10, true, 5000);
     EXPECT_EQ(first.days, (DayRange{10, 12}));
     // A line's own days are not kept: the next line that needs them reads them again.
-    const ListBatches::Batch own = b.plan(0, 14, true);
+    const ListBatches::Batch own = b.plan(0, 14, true, 5000);
     EXPECT_FALSE(own.everyLine);
-    EXPECT_EQ(b.plan(0, 14, true).days, (DayRange{14, 15}));
+    EXPECT_EQ(b.plan(0, 14, true, 5000).days, (DayRange{14, 15}));
     b.clear();
-    EXPECT_EQ(b.plan(0, 10, true).days, (DayRange{10, 11}));
+    EXPECT_EQ(b.plan(0, 10, true, 5000).days, (DayRange{10, 11})); // what the master has not shown
 }

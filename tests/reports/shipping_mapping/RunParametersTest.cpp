@@ -87,9 +87,10 @@ TEST(RunParameters, MasterPiecesGrowAndCoverTheRunWithoutGapOrOverlap)
     } cases[] = {
         {at(2024, 3, 5, 0.3), at(2024, 3, 5, 0.9), 0, {1}},
         {at(2024, 3, 5), at(2024, 3, 6), 0, {1, 1}},
-        {at(2024, 3, 18), at(2024, 3, 24), 0, {1, 2, 4}},
-        {at(2024, 3, 18), at(2024, 3, 25), 0, {1, 2, 4, 1}},
-        {at(2024, 3, 1), at(2024, 6, 30), 0, {1, 2, 4, 8, 16, 32, 59}},
+        // Days that ship nothing: one at a time for a week, then twice as long each time.
+        {at(2024, 3, 18), at(2024, 3, 24), 0, {1, 1, 1, 1, 1, 1, 1}},
+        {at(2024, 3, 18), at(2024, 3, 26), 0, {1, 1, 1, 1, 1, 1, 1, 2}},
+        {at(2024, 3, 1), at(2024, 6, 30), 0, {1, 1, 1, 1, 1, 1, 1, 2, 4, 8, 16, 32, 53}},
         // A big plant: the statement's fixed cost is small beside a day's sides.
         {at(2024, 3, 1), at(2024, 6, 30), 20000, {1, 2, 4, 8, 16, 32, 59}},
         // Smaller plants: a piece long enough for 20000 sides at the rate seen.

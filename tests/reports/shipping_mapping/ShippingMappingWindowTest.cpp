@@ -34,6 +34,7 @@ const QDate kD0(2024, 3, 4);  // slaughter days
 const QDate kD1(2024, 3, 5);
 const QDate kS1(2024, 3, 5);  // shipping days
 const QDate kS2(2024, 3, 6);
+const QDate kS3(2024, 3, 7);  // a third day, after the range most tests run
 
 double at(const QDate& d, int hour = 0)
 {
@@ -43,7 +44,7 @@ double at(const QDate& d, int hour = 0)
 // A plant whose every shipped side is counted as it is written.
 struct Plant {
     refserver::TestServer server{refserver::TestServer::Content::Empty};
-    int shipped = 0;                           // side-lots shipped in [S1, S2]
+    int shipped = 0;                           // side-lots shipped in [S1, S2] (two more on S3)
     std::map<QString, int> perClassification; // line 10, S1, D0, TRASEIRO, no warehouse break
     qint64 lots = 0, quarterings = 0;
 
@@ -54,7 +55,8 @@ struct Plant {
         w.orderItem(lots, 7000 + int(lots), at(shippedOn, 8));
         w.lot(lots, box, product, line == 20 ? 4321 : 1234, warehouse, lots, std::nullopt);
         w.quartering(++quarterings, record, side, lots, line);
-        ++shipped;
+        if (shippedOn <= kS2)
+            ++shipped;
         if (line == 10 && shippedOn == kS1 && product == 1000 && record < 100)
             ++perClassification[klass];
     }
@@ -126,6 +128,13 @@ struct Plant {
         w.slaughter(103, 2, at(kD0), 903, 1);
         w.openingItem(3, 103, 1, QStringLiteral("EX"));
         side(w, 103, 1, 20, 1000, 1, kS1, QStringLiteral("EX"), ++box);
+        // A third shipping day on both lines.
+        w.slaughter(107, 1, at(kD0), 907, 1);
+        w.openingItem(2, 107, 1, QStringLiteral("EX"));
+        side(w, 107, 1, 10, 1000, 1, kS3, QStringLiteral("EX"), ++box);
+        w.slaughter(108, 2, at(kD0), 908, 1);
+        w.openingItem(3, 108, 1, QStringLiteral("EX"));
+        side(w, 108, 1, 20, 1000, 1, kS3, QStringLiteral("EX"), ++box);
         // The same group on line 20 from another origin SIF, and from another company's animal
         // received by traced transfer: three master rows, one classification group.
         w.slaughter(104, 2, at(kD0), 904, 1);
@@ -331,49 +340,47 @@ TEST_F(ShippingMappingWindow, PreviewProducesTheReportAndClosesTheMaster)
 
 TEST_F(ShippingMappingWindow, DaysOfFewSidesShareOneListsStatement)
 {
-    const auto run = [this](const QDate& from) {
-        w->dtDataInicio->setDate(from);
+    // Three shipping days: the master reads the first alone, then the other two together.
+    w->dtDataFim->setDate(kS3);
+    const auto run = [this] {
         const int before = w->detailOpenCount();
         w->B_Visualiza->click();
         EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
-        QStringList texts = allTexts();
-        texts.removeIf([](const QString& t) { return t.startsWith(QStringLiteral("Data Expedição:")); });
-        return std::make_pair(w->detailOpenCount() - before, texts);
+        return std::make_pair(w->detailOpenCount() - before, allTexts());
     };
-    const auto [perDay, pages] = run(kS1);
-    EXPECT_EQ(perDay, 2);
-    // From the day before: a first master piece without shipments, then both days in one;
-    // one statement lists both days for both lines.
-    const auto [together, samePages] = run(kS1.addDays(-1));
-    EXPECT_EQ(together, 1);
-    EXPECT_EQ(samePages, pages);
-    // One line's own lists of both days, when nothing may be kept.
-    w->keptListRowBudget = 0;
-    const auto [ownLists, stillSame] = run(kS1.addDays(-1));
-    EXPECT_EQ(ownLists, 2);
-    EXPECT_EQ(stillSame, pages);
+    // The run's first statement reads its first day only, for the first page; the next two
+    // days share one, read for both lines.
+    const auto [together, pages] = run();
+    EXPECT_EQ(together, 2);
+    EXPECT_TRUE(pages.contains(QStringLiteral("07/03/2024")));
     // One statement a day when a day's sides fill one.
     w->listBatchSides = 0;
-    w->keptListRowBudget = 200000;
-    const auto [dayByDay, alsoSame] = run(kS1.addDays(-1));
-    EXPECT_EQ(dayByDay, 2);
-    EXPECT_EQ(alsoSame, pages);
+    const auto [dayByDay, samePages] = run();
+    EXPECT_EQ(dayByDay, 3);
+    EXPECT_EQ(samePages, pages);
+    // Each line's own lists, when nothing may be kept: line 10 its first day, then the other
+    // two; line 20 its three days at once.
+    w->listBatchSides = kStatementSides;
+    w->keptListRowBudget = 0;
+    const auto [ownLists, stillSame] = run();
+    EXPECT_EQ(ownLists, 3);
+    EXPECT_EQ(stillSame, pages);
 
     // Lists split by warehouse and origin SIF: the same pages from either road.
+    w->keptListRowBudget = 400000;
     w->ChkQuebrarPorAlmoxarifado->setChecked(true);
     w->chkExibirSIFOrigem->setChecked(true);
-    const QStringList split = run(kS1.addDays(-1)).second;
+    const auto [splitTogether, split] = run();
+    EXPECT_EQ(splitTogether, 2);
     EXPECT_NE(split, pages);
-    w->listBatchSides = kStatementSides;
-    const auto [splitTogether, sameSplit] = run(kS1.addDays(-1));
-    EXPECT_EQ(splitTogether, 1);
-    EXPECT_EQ(sameSplit, split);
+    w->listBatchSides = 0;
+    EXPECT_EQ(run().second, split);
 }
 
 TEST_F(ShippingMappingWindow, TheFirstPageWaitsForTheFirstDaysOfTheMasterOnly)
 {
-    // Three weeks, the plant's shipments in the first two days: a first piece of one day, then
-    // the rest, as the plant's few sides would fill no piece of their own.
+    // Three weeks, the plant's shipments in the first three days: a first piece of one day,
+    // then the rest, as the plant's few sides would fill no piece of their own.
     w->dtDataFim->setDate(kS1.addDays(20));
     int piecesForFirstPage = -1;
     w->previewRoute = [&](report::Report& r) {
@@ -386,7 +393,7 @@ TEST_F(ShippingMappingWindow, TheFirstPageWaitsForTheFirstDaysOfTheMasterOnly)
     ASSERT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
     EXPECT_EQ(piecesForFirstPage, 1);
 
-    // The whole run reads every piece once and prints what the two days alone print.
+    // The whole run reads every piece once and prints what the three days alone print.
     int piecesForRun = -1;
     w->previewRoute = [&](report::Report& r) {
         produce(r);
@@ -396,14 +403,14 @@ TEST_F(ShippingMappingWindow, TheFirstPageWaitsForTheFirstDaysOfTheMasterOnly)
     ASSERT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
     EXPECT_EQ(piecesForRun, 2);
     QStringList longer = allTexts();
-    w->dtDataFim->setDate(kS2);
+    w->dtDataFim->setDate(kS3);
     w->B_Visualiza->click();
     EXPECT_EQ(piecesForRun, 2);
-    QStringList twoDays = allTexts();
-    EXPECT_TRUE(twoDays.contains(QString::number(plant->shipped)));
+    QStringList threeDays = allTexts();
+    EXPECT_TRUE(threeDays.contains(QString::number(plant->shipped + 2)));
     longer.removeAll(QStringLiteral("Data Expedição: 05/03/2024 a 25/03/2024"));
-    twoDays.removeAll(QStringLiteral("Data Expedição: 05/03/2024 a 06/03/2024"));
-    EXPECT_EQ(longer, twoDays);
+    threeDays.removeAll(QStringLiteral("Data Expedição: 05/03/2024 a 07/03/2024"));
+    EXPECT_EQ(longer, threeDays);
 }
 
 TEST_F(ShippingMappingWindow, EachGroupListsItsSidesOnceUnderTheirOwnSif)
