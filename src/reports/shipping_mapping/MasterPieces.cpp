@@ -93,14 +93,14 @@ MasterPieces::Piece* MasterPieces::piece(std::size_t index)
         for (int row = 0; row < rows;) {
             const QString line = p->query->valueAt(row, text.index()).toString();
             if (!m_lineTexts.contains(line))
-                throw valto::Exception(QStringLiteral("The master has rows of a line its run does not list: %1").arg(line));
+                throw valto::Exception(
+                    QStringLiteral("The master has rows of a line its run does not list: %1").arg(line));
+            if (p->rowsOfLine.contains(line))
+                throw valto::Exception(QStringLiteral("The master's rows of line %1 are not together").arg(line));
             const int first = row;
             while (row < rows && p->query->valueAt(row, text.index()).toString() == line)
                 ++row;
-            if (!p->rowsOfLine.contains(line))
-                p->rowsOfLine.insert(line, {first, row});
-            else
-                throw valto::Exception(QStringLiteral("The master's rows of line %1 are not together").arg(line));
+            p->rowsOfLine.insert(line, {first, row});
         }
         if (rows > 0)
             m_sidesRead += p->query->valueAt(0, p->query->fieldByName(kGrandTotal).index()).toDouble();
@@ -118,6 +118,7 @@ int MasterPieces::piecesRead() const
 
 void MasterPieces::readAll()
 {
+    // A piece past any run's last one: every piece is read on the way.
     if (m_active)
         piece(std::numeric_limits<std::size_t>::max() - 1);
 }

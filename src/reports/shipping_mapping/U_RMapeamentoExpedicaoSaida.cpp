@@ -209,8 +209,8 @@ void TF_RMapeamentoExpedicaoSaida::openLists(const MasterRow& row)
 TF_RMapeamentoExpedicaoSaida::ListsSource TF_RMapeamentoExpedicaoSaida::readLists(double lineId, int line, double day)
 {
     // The run's first statement reads one day: the first page waits for no more.
-    const ListBatches::Batch batch =
-        m_listBatches.plan(line, day, m_keptRows < keptListRowBudget, m_detailOpens > m_opensBeforeRun ? listBatchSides : 0);
+    const double maxSides = m_detailOpens > m_opensBeforeRun ? listBatchSides : 0;
+    const ListBatches::Batch batch = m_listBatches.plan(line, day, m_keptRows < keptListRowBudget, maxSides);
     valto::db::Query* lists = &Q_RelatorioItem;
     if (batch.everyLine) {
         auto query = std::make_unique<valto::db::Query>(Q_RelatorioItem.databaseName());

@@ -14,7 +14,6 @@
 #include <QImage>
 
 #include <functional>
-#include <map>
 #include <memory>
 #include <optional>
 #include <vector>
