@@ -186,10 +186,7 @@ void TF_RMapeamentoExpedicaoSaida::openLists(const MasterRow& row)
     const double day = row.shippingDay.truncated().days();
     // Kept lists whose days no line still to come prints (a line prints its days in order).
     std::erase_if(m_keptLists, [&](const KeptLists& kept) {
-        const bool done = line > kept.batch.lastLine || (line == kept.batch.lastLine && day >= kept.batch.days.limit);
-        if (done)
-            m_keptRows -= kept.query->recordCount();
-        return done;
+        return line > kept.batch.lastLine || (line == kept.batch.lastLine && day >= kept.batch.days.limit);
     });
 
     ListsSource source{nullptr, nullptr};
@@ -206,11 +203,19 @@ void TF_RMapeamentoExpedicaoSaida::openLists(const MasterRow& row)
     ppBDEPipeline2.attach(*source.lists, start != source.starts->end() ? start->second : source.lists->recordCount());
 }
 
+int TF_RMapeamentoExpedicaoSaida::keptRows() const
+{
+    int rows = 0;
+    for (const KeptLists& kept : m_keptLists)
+        rows += kept.query->recordCount();
+    return rows;
+}
+
 TF_RMapeamentoExpedicaoSaida::ListsSource TF_RMapeamentoExpedicaoSaida::readLists(double lineId, int line, double day)
 {
     // The run's first statement reads one day: the first page waits for no more.
     const double maxSides = m_detailOpens > m_opensBeforeRun ? listBatchSides : 0;
-    const ListBatches::Batch batch = m_listBatches.plan(line, day, m_keptRows < keptListRowBudget, maxSides);
+    const ListBatches::Batch batch = m_listBatches.plan(line, day, keptRows() < keptListRowBudget, maxSides);
     valto::db::Query* lists = &Q_RelatorioItem;
     if (batch.everyLine) {
         auto query = std::make_unique<valto::db::Query>(Q_RelatorioItem.databaseName());
@@ -225,7 +230,6 @@ TF_RMapeamentoExpedicaoSaida::ListsSource TF_RMapeamentoExpedicaoSaida::readList
     lists->open();
     ++m_detailOpens;
     if (batch.everyLine) {
-        m_keptRows += lists->recordCount();
         KeptLists& kept = m_keptLists.back();
         kept.starts = listStarts(*lists);
         return {lists, &kept.starts};
@@ -271,7 +275,6 @@ void TF_RMapeamentoExpedicaoSaida::B_VisualizaClick(QObject* Sender)
     ppBDEPipeline2.setKeyFields(listKeyFields(m_bySif));
     bindParameters(Q_Relatorio, masterParameters(m_run));
     m_keptLists.clear();
-    m_keptRows = 0;
     m_listBatches.clear();
     m_opensBeforeRun = m_detailOpens;
     m_ownLists.reset();

@@ -97,6 +97,7 @@ private:
     };
     void openLists(const MasterRow& row);
     ListsSource readLists(double lineId, int line, double day);
+    int keptRows() const;
     void masterMoved();
     void defaultPreview(valto::report::Report& report);
 
@@ -114,7 +115,6 @@ private:
     };
     ListBatches m_listBatches;
     std::vector<KeptLists> m_keptLists;
-    int m_keptRows = 0;
     std::optional<std::pair<int, DayRange>> m_ownLists; // line and days Q_RelatorioItem holds
     ListStarts m_ownStarts;
     bool m_listShown = false;   // the current master row's detail band prints a list
