@@ -23,6 +23,7 @@ const QString kGrandTotal = QStringLiteral("TOTAL_GERAL");
 struct MasterPieces::Piece {
     DayRange days;
     std::unique_ptr<valto::db::Query> query;
+    QVariant total; // the piece's TOTAL_GERAL: its sides; null without rows
     QHash<QString, std::pair<int, int>> rowsOfLine; // the rows [first, end) of each line text
 };
 
@@ -103,7 +104,8 @@ MasterPieces::Piece* MasterPieces::piece(std::size_t index)
             p->rowsOfLine.insert(line, {first, row});
         }
         if (rows > 0)
-            m_sidesRead += p->query->valueAt(0, p->query->fieldByName(kGrandTotal).index()).toDouble();
+            p->total = p->query->valueAt(0, p->query->fieldByName(kGrandTotal).index());
+        m_sidesRead += p->total.toDouble();
         if (m_onPieceRead)
             m_onPieceRead(*p->query);
         m_pieces.push_back(std::move(p));
@@ -211,12 +213,11 @@ QVariant MasterPieces::sumOfTotals() const
     QVariant total;
     double sum = 0;
     for (const auto& p : m_pieces) {
-        if (p->query->isEmpty())
+        if (p->total.isNull())
             continue;
-        const QVariant v = p->query->valueAt(0, p->query->fieldByName(kGrandTotal).index());
         if (total.isNull())
-            total = v;
-        sum += v.toDouble();
+            total = p->total;
+        sum += p->total.toDouble();
     }
     if (total.isNull())
         return total;
