@@ -250,15 +250,21 @@ void setParameters(shipping_mapping::TF_RMapeamentoExpedicaoSaida& window, const
     window.chkExibirSIFOrigem->setChecked(o.showSif);
 }
 
+// The last run's master from its one statement, as an export takes it: the report read it in
+// pieces.
+db::Query& wholeMaster(shipping_mapping::TF_RMapeamentoExpedicaoSaida& window)
+{
+    if (!window.Q_Relatorio.active())
+        window.Q_Relatorio.open();
+    return window.Q_Relatorio;
+}
+
 void writeWorkbook(shipping_mapping::TF_RMapeamentoExpedicaoSaida& window, const QString& path, QTextStream& out)
 {
     const QString xlsxPath = QFileInfo(path).absoluteFilePath();
     QElapsedTimer timer;
     timer.start();
-    // The report read the master in pieces; the workbook takes it whole, from its one statement.
-    if (!window.Q_Relatorio.active())
-        window.Q_Relatorio.open();
-    const int written = framework::writeQueryWorkbook(window.Q_Relatorio, xlsxPath);
+    const int written = framework::writeQueryWorkbook(wholeMaster(window), xlsxPath);
     out << "shipping-mapping: " << xlsxPath << ": " << written << " rows in sheet \""
         << framework::kExportSheetName << "\", " << timer.elapsed() << " ms\n";
     out.flush();
@@ -385,9 +391,7 @@ int shippingMapping(const QStringList& args)
             ui::seams().message(ui::MessageKind::Error, QString(), e.message(), ui::MessageButtons::Ok);
         });
         window->hide();
-        if (!window->Q_Relatorio.active())
-            window->Q_Relatorio.open();
-        window->exportar_relatorio(window->Q_Relatorio, window->ppRelatorio, 0);
+        window->exportar_relatorio(wholeMaster(*window), window->ppRelatorio, 0);
     }
     return !o.find.isEmpty() && hits == 0 ? 1 : 0;
 }
