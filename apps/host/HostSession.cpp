@@ -14,7 +14,8 @@ std::unique_ptr<valto::db::Database> openHostConnection(const valto::db::Deploym
     database->open();
 
     valto::db::Query query(alias);
-    query.setSql(QStringLiteral("SET ROLE VALTO_USER IDENTIFIED BY ") + settings.rolePassword);
+    query.setSql(QStringLiteral("SET ROLE VALTO_USER IDENTIFIED BY :role_password"));
+    query.paramByName(QStringLiteral("role_password")).setAsString(settings.rolePassword);
     query.execSql();
     query.setSql(QStringLiteral("BEGIN VALTO.SET_NLS_PARAMETERS; END;"));
     query.execSql();

@@ -37,7 +37,7 @@ median() { sort -g | awk '{ v[NR] = $1 } END { if (NR) print v[int((NR + 1) / 2)
 make_plant() {
   local scale=$1 plant="$work/s$1"
   [ -f "$plant/valto-pg.ini" ] && return
-  psql -q -h "$VALTO_PG_HOST" -p "$VALTO_PG_PORT" -U "$VALTO_PG_ADMIN" -d postgres -c "CREATE DATABASE plant_$scale" >/dev/null
+  psql -q -h "$VALTO_PG_HOST" -p "$VALTO_PG_PORT" -U "$VALTO_PG_ADMIN" -d postgres -c "CREATE DATABASE plant_$scale TEMPLATE template0 ENCODING 'UTF8' LC_COLLATE 'C.UTF-8' LC_CTYPE 'C.UTF-8'" >/dev/null
   "$bin" demo-db "$plant" --seed 1 --scale "$scale" \
     --postgres "host=$VALTO_PG_HOST port=$VALTO_PG_PORT user=$VALTO_PG_ADMIN dbname=plant_$scale" >/dev/null 2>&1
 }

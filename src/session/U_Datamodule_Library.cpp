@@ -147,7 +147,10 @@ void TDataModule_Library::Database1AfterConnect(valto::db::Database& Sender)
     if (m_rolePassword.isEmpty() && !m_settingsError.isEmpty())
         connectionFailedWithoutSettings();
 
-    query.setSql(QStringLiteral("SET ROLE VALTO_USER IDENTIFIED BY ") + m_rolePassword);
+    // A bound value, never statement text: any character may stand in it, and no error or
+    // log of the statement can quote it.
+    query.setSql(QStringLiteral("SET ROLE VALTO_USER IDENTIFIED BY :role_password"));
+    query.paramByName(QStringLiteral("role_password")).setAsString(m_rolePassword);
     try {
         query.execSql();
     } catch (const valto::EDatabaseError& e) {

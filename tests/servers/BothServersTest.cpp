@@ -7,6 +7,7 @@
 #include "platform/core/Exception.h"
 #include "platform/db/Database.h"
 #include "platform/db/Query.h"
+#include "platform/pgserver/Server.h"
 #include "platform/refserver/Server.h"
 #include "reports/shipping_mapping/RunParameters.h"
 #include "reports/shipping_mapping/ShippingMappingQueries.h"
@@ -188,6 +189,48 @@ TEST_F(BothServers, TheHandshakeGuardsTheDataTheSameWay)
 }
 
 // What the module's statements rely on, one construct per row.
+// The role password is the caller's bound value: whatever it holds works when right, fails
+// with the wrong-password message when wrong, and no message holds any piece of it.
+TEST_F(BothServers, AnyRolePasswordIsAValue)
+{
+    const QString passwords[] = {
+        QStringLiteral("ABC:SECRETTAIL"),         QStringLiteral("AB;CD"),
+        QStringLiteral("AB--CD"),                 QStringLiteral("AB/*CD*/"),
+        QStringLiteral("it's \"quoted\""),        QStringLiteral("with space ) and ("),
+        QStringLiteral("9starts-with-a-digit"),   QStringLiteral("ação çedilha ÑÜ €"),
+        QStringLiteral("$1 ?1 :2 %1 \\ \t tab"), QString(128, u'k') + QStringLiteral("Z"),
+    };
+    const QString role = QString::fromLatin1(refserver::kRoleName);
+    for (const QString& password : passwords) {
+        SCOPED_TRACE(password.toStdString());
+        refserver::setRolePassword(reference->admin(), role, password);
+        pgserver::setRolePassword(postgres->admin(), role, password);
+        QString wrong = password;
+        wrong[wrong.size() - 1] = wrong.back() == u'x' ? u'y' : u'x';
+        for (const Server& s : servers()) {
+            SCOPED_TRACE(s.name);
+            auto db = connect(s, false);
+            Query step(db->databaseName());
+            step.setSql(QStringLiteral("SET ROLE VALTO_USER IDENTIFIED BY :role_password"));
+            step.paramByName(QStringLiteral("role_password")).setAsString(wrong);
+            try {
+                step.execSql();
+                ADD_FAILURE() << "a wrong role password was accepted";
+            } catch (const EDatabaseError& e) {
+                EXPECT_EQ(e.message(), QStringLiteral("ORA-01979: missing or invalid password for role 'VALTO_USER'"));
+                for (qsizetype i = 0; i + 4 <= password.size(); ++i)
+                    ASSERT_FALSE(QString::fromUtf8(e.what()).contains(password.mid(i, 4))) << e.what();
+            }
+            EXPECT_THROW(select(*db, QStringLiteral("select count(*) from VALTO_FIS.EMPRESA")), EDatabaseError);
+            step.paramByName(QStringLiteral("role_password")).setAsString(password);
+            EXPECT_NO_THROW(step.execSql());
+            EXPECT_NO_THROW(select(*db, QStringLiteral("select count(*) from VALTO_FIS.EMPRESA")));
+        }
+    }
+    refserver::setRolePassword(reference->admin(), role, reference->rolePassword());
+    pgserver::setRolePassword(postgres->admin(), role, postgres->rolePassword());
+}
+
 TEST_F(BothServers, OracleConstructsGiveTheSameRows)
 {
     const char* const statements[] = {

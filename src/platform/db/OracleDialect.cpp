@@ -66,6 +66,8 @@ struct Unit {
 
 // Everything the two targets write differently; the walk reads the record and never asks
 // which target it is on. %1 and %2 stand for operands.
+struct RoutineTable;
+
 struct TargetRules {
     char bindPrefix;
     const char* sysdate;
@@ -93,8 +95,10 @@ struct TargetRules {
     const char* negate;
     // Oracle's || skips NULLs, and an empty result is NULL; %1 is the argument list.
     const char* concat;
-    // The server's role check, role and password bound as the first two parameters.
+    // The server's role check, %1 the role and %2 the password, each a bound parameter.
     const char* setRole;
+    // Tables an account writes through the server's routines only, or null.
+    const RoutineTable* routineTables;
     // Between two tables of a FROM list, or null to keep the comma. PostgreSQL's search over a
     // long comma list (genetic beyond a dozen tables) costs more to plan than a day's lists take
     // to run, and picks an order that changes with each plant's statistics; written as CROSS
@@ -121,6 +125,28 @@ struct TargetRules {
     // to_number's text, %1: PostgreSQL's numeric would also read NaN and Infinity, which
     // Oracle refuses as no number; they keep a mark its reading refuses.
     const char* numberText;
+};
+
+// A table written through routines: INSERT INTO table (columns) VALUES (...) calls `insert`
+// with the values in the order of `columns`; DELETE [FROM] table [WHERE likeColumn LIKE x]
+// calls `remove` with x (NULL without WHERE) where it has a %1, and takes no WHERE where not.
+struct RoutineTable {
+    const char* table;        // SCHEMA.TABLE, upper case
+    const char* insert;       // %1 the values, or null: no INSERT
+    const char* columns;      // the insert routine's columns, upper case, comma-separated
+    const char* remove;
+    const char* likeColumn;
+};
+
+// The session rows: a right to write them would let an account lock every other session's
+// handshake out. The inconsistency rows are the session's own, and zera_inconsistencia
+// deletes them all.
+const RoutineTable kPostgresRoutineTables[] = {
+    {"VALTO.VALTO_SESSION", "valto.valto_session__insert(%1)", "NAME,C_VALUE,N_VALUE",
+     "valto.valto_session__delete(%1)", "NAME"},
+    {"VALTO_FIS.INCONSISTENCIA_CONTABILIZACAO", nullptr, nullptr,
+     "valto_fis.pkg_inconsistencia_contabil__zera_inconsistencia()", nullptr},
+    {nullptr, nullptr, nullptr, nullptr, nullptr},
 };
 
 // The reference server holds a date as its number of days.
@@ -150,7 +176,8 @@ const TargetRules kSqliteRules{
     .divide = "ora_div(%1, %2)",
     .negate = "ora_neg(%1)",
     .concat = "ora_concat(%1)",
-    .setRole = "SELECT sys__set_role(?1, ?2)",
+    .setRole = "SELECT sys__set_role(%1, %2)",
+    .routineTables = nullptr,
     .fromListJoin = nullptr,
     .sessionSetup = nullptr,
     .likeWithoutEscape = "",
@@ -178,7 +205,8 @@ const TargetRules kPostgresRules{
     .divide = "((%1)::numeric / (%2))",
     .negate = "(- %1)",
     .concat = "nullif(concat(%1), '')",
-    .setRole = "SELECT sys.set_role($1::text, $2::text)",
+    .setRole = "SELECT sys.set_role((%1)::text, (%2)::text)",
+    .routineTables = kPostgresRoutineTables,
     .fromListJoin = "CROSS JOIN",
     // orafce before the catalogue (objects are made in public, never among orafce's), ISO
     // dates to read, joins in written order (fromListJoin), and a plan per execution: the
@@ -280,6 +308,9 @@ private:
     void addNullOrdering(std::vector<Unit>& u);
     QString bindName(QStringView name);
     Statement setRole(const std::vector<Node>& nodes);
+    std::optional<Statement> routineWrite(const std::vector<Node>& nodes);
+    QString routineInsert(const RoutineTable& t, const std::vector<Node>& nodes, size_t at);
+    QString routineDelete(const RoutineTable& t, const std::vector<Node>& nodes, size_t at);
     std::vector<Statement> blockStatements(const std::vector<Node>& nodes);
     std::optional<Statement> blockStatement(const std::vector<Node>& nodes);
     Statement routineCall(const std::vector<Node>& nodes);
@@ -940,7 +971,9 @@ QString nameText(const Node& n)
 }
 
 // SET ROLE r [IDENTIFIED BY p]: the role check of the server. The role and password travel as
-// bound values, so the password is in no SQL text; errors never quote the statement.
+// bound values, so the password is in no SQL text; errors never quote the statement. A
+// password given as a parameter (IDENTIFIED BY :p) is the caller's bound value, whatever
+// characters it holds; one written in the text is an identifier or a string.
 Statement Rewriter::setRole(const std::vector<Node>& nodes)
 {
     auto isName = [](const Node& n) {
@@ -949,18 +982,99 @@ Statement Rewriter::setRole(const std::vector<Node>& nodes)
     std::vector<Node> t(nodes.begin(), nodes.end());
     if (!t.empty() && isOp(t.back(), u";"))
         t.pop_back();
+    const QString first = QLatin1Char(m_rules.bindPrefix) + u'1';
+    const QString second = QLatin1Char(m_rules.bindPrefix) + u'2';
     Statement st;
+    QString role = first, password = second;
     if (t.size() == 3 && isName(t[2])) {
         st.constants = {nameText(t[2]), QVariant()};
+    } else if (t.size() == 6 && isName(t[2]) && isWord(t[3], u"IDENTIFIED") && isWord(t[4], u"BY")
+               && !t[5].group && t[5].kind == TokenKind::Bind) {
+        role = QLatin1Char('\'') + nameText(t[2]).replace(u'\'', QStringLiteral("''")) + QLatin1Char('\'');
+        password = bindName(t[5].text.mid(1));
     } else if (t.size() == 6 && isName(t[2]) && isWord(t[3], u"IDENTIFIED") && isWord(t[4], u"BY")
                && (isName(t[5]) || t[5].kind == TokenKind::String)) {
         st.constants = {nameText(t[2]), nameText(t[5])};
     } else {
         fail(QStringLiteral("Unsupported form of SET ROLE"));
     }
-    st.sql = QString::fromLatin1(m_rules.setRole);
+    st.sql = QString::fromLatin1(m_rules.setRole).arg(role, password);
     st.secret = true;
     return st;
+}
+
+// INSERT or DELETE on a table of the target's routineTables, as its routine's call.
+std::optional<Statement> Rewriter::routineWrite(const std::vector<Node>& nodes)
+{
+    if (!m_rules.routineTables || nodes.empty())
+        return std::nullopt;
+    const bool insert = isWord(nodes[0], u"INSERT");
+    if (!insert && !isWord(nodes[0], u"DELETE"))
+        return std::nullopt;
+    size_t at = 1;
+    if (at < nodes.size() && (isWord(nodes[at], insert ? u"INTO" : u"FROM")))
+        ++at;
+    if (at + 2 >= nodes.size() || nodes[at].group || nodes[at].kind != TokenKind::Ident || !isOp(nodes[at + 1], u".")
+        || nodes[at + 2].group || nodes[at + 2].kind != TokenKind::Ident)
+        return std::nullopt;
+    const QString name = (nodes[at].text.toString() + u'.' + nodes[at + 2].text.toString()).toUpper();
+    for (const RoutineTable* t = m_rules.routineTables; t->table; ++t) {
+        if (name != QLatin1String(t->table))
+            continue;
+        const QString call = insert ? routineInsert(*t, nodes, at + 3) : routineDelete(*t, nodes, at + 3);
+        return Statement{QStringLiteral("SELECT ") + call, {}};
+    }
+    return std::nullopt;
+}
+
+// (columns) VALUES (values), every column of the routine named once.
+QString Rewriter::routineInsert(const RoutineTable& t, const std::vector<Node>& nodes, size_t at)
+{
+    const QString table = QString::fromLatin1(t.table).toLower();
+    if (!t.insert || at + 3 != nodes.size() || !nodes[at].group || !isWord(nodes[at + 1], u"VALUES")
+        || !nodes[at + 2].group)
+        fail(QStringLiteral("Unsupported form of INSERT into %1").arg(table));
+    QStringList columns;
+    for (const Node& c : nodes[at].children) {
+        if (isOp(c, u","))
+            continue;
+        if (c.group || c.kind != TokenKind::Ident)
+            fail(QStringLiteral("Unsupported form of INSERT into %1").arg(table));
+        columns << c.text.toString().toUpper();
+    }
+    const QStringList values = renderArguments(nodes[at + 2]);
+    const QStringList wanted = QString::fromLatin1(t.columns).split(u',');
+    if (values.size() != columns.size())
+        fail(QStringLiteral("INSERT into %1 names %2 columns and %3 values").arg(table).arg(columns.size()).arg(values.size()));
+    QStringList ordered;
+    for (const QString& w : wanted) {
+        const qsizetype i = columns.indexOf(w);
+        ordered << (i < 0 ? QStringLiteral("NULL") : values[i]);
+    }
+    for (const QString& c : columns)
+        if (!wanted.contains(c))
+            fail(QStringLiteral("Unsupported column %1 in INSERT into %2").arg(c.toLower(), table));
+    return QString::fromLatin1(t.insert).arg(ordered.join(QStringLiteral(", ")));
+}
+
+// [WHERE likeColumn LIKE pattern]
+QString Rewriter::routineDelete(const RoutineTable& t, const std::vector<Node>& nodes, size_t at)
+{
+    const QString table = QString::fromLatin1(t.table).toLower();
+    const QString routine = QString::fromLatin1(t.remove);
+    const bool takesPattern = routine.contains(QLatin1String("%1"));
+    if (at == nodes.size())
+        return takesPattern ? routine.arg(QStringLiteral("NULL")) : routine;
+    if (!takesPattern || at + 3 > nodes.size() || !isWord(nodes[at], u"WHERE")
+        || !isWord(nodes[at + 1], QString::fromLatin1(t.likeColumn)) || !isWord(nodes[at + 2], u"LIKE"))
+        fail(QStringLiteral("Unsupported form of DELETE from %1").arg(table));
+    const std::vector<Node> pattern(nodes.begin() + long(at) + 3, nodes.end());
+    if (pattern.empty())
+        fail(QStringLiteral("Unsupported form of DELETE from %1").arg(table));
+    for (const Node& n : pattern)
+        if (!n.group && n.kind == TokenKind::Ident && (isWord(n, u"AND") || isWord(n, u"OR") || isWord(n, u"ESCAPE")))
+            fail(QStringLiteral("Unsupported form of DELETE from %1").arg(table));
+    return routine.arg(rewriteStatement(pattern));
 }
 
 std::vector<Statement> Rewriter::blockStatements(const std::vector<Node>& nodes)
@@ -1003,6 +1117,8 @@ std::optional<Statement> Rewriter::blockStatement(const std::vector<Node>& nodes
     const Node& first = nodes.front();
     if (nodes.size() == 1 && isWord(first, u"NULL"))
         return std::nullopt;
+    if (auto call = routineWrite(nodes))
+        return call;
     if (isWord(first, u"INSERT") || isWord(first, u"UPDATE") || isWord(first, u"DELETE"))
         return Statement{rewriteStatement(nodes), {}};
     return routineCall(nodes);
@@ -1066,6 +1182,10 @@ Program Rewriter::run()
     for (const Node& n : nodes)
         if (isOp(n, u";"))
             fail(QStringLiteral("More than one statement in SQL text"));
+    if (auto call = routineWrite(nodes)) {
+        m_prog.statements.push_back(*call);
+        return m_prog;
+    }
     m_prog.statements.push_back(Statement{rewriteStatement(nodes), {}});
     return m_prog;
 }

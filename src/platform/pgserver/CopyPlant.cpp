@@ -71,8 +71,8 @@ void finishCopy(PGconn* admin, const char* failure)
 
 void copyTable(sqlite3* source, PGconn* admin, const QString& oracleName)
 {
-    const QString pgName = oracleName.toLower();
-    const QString sqliteName = QString(pgName).replace(QLatin1Char('.'), QLatin1String("__"));
+    const QString pgName = dataTable(oracleName);
+    const QString sqliteName = oracleName.toLower().replace(QLatin1Char('.'), QLatin1String("__"));
     sqlite3_stmt* st = nullptr;
     {
         // The statement's handle, for column types and declared types.
@@ -153,7 +153,7 @@ void copyPlant(sqlite3* source, PGconn* admin)
 {
     QStringList tables;
     for (const QString& table : schema::dataTableNames())
-        tables << table.toLower();
+        tables << dataTable(table);
     exec(admin, QStringLiteral("BEGIN"));
     try {
         // Foreign keys checked row by row took three quarters of the copy: they are dropped

@@ -1,5 +1,6 @@
 #include "platform/pgserver/Server.h"
 
+#include "platform/db/OracleDialect.h"
 #include "platform/schema/Schema.h"
 
 namespace valto::pgserver {
@@ -11,11 +12,15 @@ CREATE EXTENSION IF NOT EXISTS orafce;
 -- Its own schema, which accounts cannot use.
 CREATE SCHEMA sys_crypto;
 CREATE EXTENSION IF NOT EXISTS pgcrypto SCHEMA sys_crypto;
+-- The data tables themselves, which accounts cannot use either: they read them through the
+-- gated views named as the tables.
+CREATE SCHEMA sys_data;
 )SQL";
 
 // Every SECURITY DEFINER function pins search_path and names its objects in full.
-const char* const kServer = R"SQL(
--- Role secrets: bcrypt hashes, readable by the owner only.
+const char* const kGate = R"SQL(
+-- Role secrets: bcrypt hashes of the password's SHA-256 (bcrypt reads 72 bytes only), readable
+-- by the owner only.
 CREATE TABLE sys.papel (
   papel  varchar(30) PRIMARY KEY,
   hash   text NOT NULL
@@ -59,6 +64,22 @@ CREATE FUNCTION sys.role_enabled() RETURNS boolean
   AS $$ SELECT EXISTS (SELECT 1 FROM sys.role_session
                         WHERE pid = pg_catalog.pg_backend_pid() AND started = sys.session_start()) $$;
 
+-- The data views' gate: a session that passed sys.set_role, or the server's own code (the
+-- administrator, and the contract's definer functions, which run as a superuser). Not a
+-- definer itself: current_user must be the caller's.
+CREATE FUNCTION sys.may_read() RETURNS boolean
+  LANGUAGE sql STABLE SET search_path = pg_catalog, pg_temp
+  AS $$ SELECT coalesce((SELECT r.rolsuper FROM pg_catalog.pg_roles r WHERE r.rolname = current_user), false)
+               OR sys.role_enabled() $$;
+)SQL";
+
+const char* const kServer = R"SQL(
+
+-- What bcrypt hashes: the whole password, whatever its length.
+CREATE FUNCTION sys.password_digest(p_password text) RETURNS text
+  LANGUAGE sql IMMUTABLE SET search_path = pg_catalog, pg_temp
+  AS $$ SELECT pg_catalog.encode(sys_crypto.digest(pg_catalog.convert_to(p_password, 'UTF8'), 'sha256'), 'hex') $$;
+
 CREATE FUNCTION sys.set_role(p_role text, p_password text) RETURNS void
   LANGUAGE plpgsql VOLATILE SECURITY DEFINER SET search_path = pg_catalog, pg_temp
   AS $$
@@ -71,17 +92,25 @@ BEGIN
     RAISE EXCEPTION USING ERRCODE = '42501',
       MESSAGE = format('ORA-01924: role ''%s'' not granted or does not exist', wanted);
   END IF;
-  IF p_password IS NULL OR sys_crypto.crypt(p_password, stored) <> stored THEN
+  IF p_password IS NULL
+     OR sys_crypto.crypt(sys.password_digest(p_password), stored) <> stored THEN
     RAISE EXCEPTION USING ERRCODE = '28P01',
       MESSAGE = format('ORA-01979: missing or invalid password for role ''%s''', wanted);
   END IF;
-  -- Marks and rows of sessions that have ended go with them.
-  DELETE FROM sys.role_session s WHERE NOT EXISTS (
-    SELECT 1 FROM pg_catalog.pg_stat_activity a WHERE a.pid = s.pid AND a.backend_start = s.started);
-  DELETE FROM sys.session_row s WHERE NOT EXISTS (
-    SELECT 1 FROM pg_catalog.pg_stat_activity a WHERE a.pid = s.pid AND a.backend_start = s.started);
-  DELETE FROM sys.session_inconsistency s WHERE NOT EXISTS (
-    SELECT 1 FROM pg_catalog.pg_stat_activity a WHERE a.pid = s.pid AND a.backend_start = s.started);
+  -- Marks and rows of sessions that have ended go with them. Rows another role step is
+  -- clearing right now are left to it: a transaction left open must not hold this one up.
+  DELETE FROM sys.role_session WHERE ctid = ANY (ARRAY(
+    SELECT s.ctid FROM sys.role_session s WHERE NOT EXISTS (
+      SELECT 1 FROM pg_catalog.pg_stat_activity a WHERE a.pid = s.pid AND a.backend_start = s.started)
+    FOR UPDATE SKIP LOCKED));
+  DELETE FROM sys.session_row WHERE ctid = ANY (ARRAY(
+    SELECT s.ctid FROM sys.session_row s WHERE NOT EXISTS (
+      SELECT 1 FROM pg_catalog.pg_stat_activity a WHERE a.pid = s.pid AND a.backend_start = s.started)
+    FOR UPDATE SKIP LOCKED));
+  DELETE FROM sys.session_inconsistency WHERE ctid = ANY (ARRAY(
+    SELECT s.ctid FROM sys.session_inconsistency s WHERE NOT EXISTS (
+      SELECT 1 FROM pg_catalog.pg_stat_activity a WHERE a.pid = s.pid AND a.backend_start = s.started)
+    FOR UPDATE SKIP LOCKED));
   INSERT INTO sys.role_session (pid, started) VALUES (pg_backend_pid(), sys.session_start())
     ON CONFLICT DO NOTHING;
 END $$;
@@ -161,10 +190,21 @@ BEGIN
       || btrim((regexp_split_to_array(raw, '[\r\n]+'))[1], E' \t\n\r\f\x0b');
 END $$;
 
+-- The module's rights are the role's: a routine over plant data refuses a session without it.
+CREATE FUNCTION sys.require_role() RETURNS void
+  LANGUAGE plpgsql STABLE SECURITY DEFINER SET search_path = pg_catalog, pg_temp
+  AS $$
+BEGIN
+  IF NOT sys.role_enabled() THEN
+    RAISE EXCEPTION USING ERRCODE = '42501', MESSAGE = 'ORA-01031: insufficient privileges';
+  END IF;
+END $$;
+
 CREATE FUNCTION valto_fis.pkg_inconsistencia_contabil__grava_inconsistencia() RETURNS void
   LANGUAGE plpgsql VOLATILE SECURITY DEFINER SET search_path = pg_catalog, pg_temp
   AS $$
 BEGIN
+  PERFORM sys.require_role();
   INSERT INTO sys.session_inconsistency (codigo_empresa, data, chave, especie, documento, descricao_erro)
   SELECT codigo_empresa, data, chave, especie, documento, descricao_erro
     FROM valto_fis.inconsistencia_pendente ORDER BY ctid;
@@ -174,11 +214,24 @@ CREATE FUNCTION valto_fis.pkg_inconsistencia_contabil__zera_inconsistencia() RET
   LANGUAGE plpgsql VOLATILE SECURITY DEFINER SET search_path = pg_catalog, pg_temp
   AS $$
 BEGIN
+  PERFORM sys.require_role();
   DELETE FROM sys.session_inconsistency WHERE pid = pg_backend_pid() AND started = sys.session_start();
 END $$;
 
--- Session views: updatable, each session sees and writes its own rows only (the base
--- tables' defaults key new rows to the writing session). security_barrier keeps a caller's
+-- The session rows are written through these only: a right to write the rows' view would
+-- also let an account lock it (LOCK TABLE ... IN ACCESS EXCLUSIVE MODE needs no more than
+-- DELETE) and hold every other session's handshake. A NULL pattern deletes them all.
+CREATE FUNCTION valto.valto_session__insert(p_name text, p_c_value text, p_n_value double precision)
+  RETURNS void
+  LANGUAGE sql VOLATILE SECURITY DEFINER SET search_path = pg_catalog, pg_temp
+  AS $$ INSERT INTO sys.session_row (name, c_value, n_value) VALUES (p_name, p_c_value, p_n_value) $$;
+CREATE FUNCTION valto.valto_session__delete(p_name_pattern text) RETURNS void
+  LANGUAGE sql VOLATILE SECURITY DEFINER SET search_path = pg_catalog, pg_temp
+  AS $$ DELETE FROM sys.session_row
+         WHERE pid = pg_catalog.pg_backend_pid() AND started = sys.session_start()
+           AND (p_name_pattern IS NULL OR name LIKE p_name_pattern ESCAPE '') $$;
+
+-- Session views: each session sees its own rows only. security_barrier keeps a caller's
 -- own functions from seeing rows before the session filter.
 CREATE VIEW valto.valto_session WITH (security_barrier) AS
   SELECT name, c_value, n_value FROM sys.session_row
@@ -187,12 +240,13 @@ CREATE VIEW valto_fis.inconsistencia_contabilizacao WITH (security_barrier) AS
   SELECT codigo_empresa, data, chave, especie, documento, descricao_erro FROM sys.session_inconsistency
    WHERE pid = pg_backend_pid() AND started = (SELECT sys.session_start());
 
--- Runs as its owner, so the role is checked here rather than by the table's policy, the same way.
+-- Gated as the data views are; security_barrier keeps other accounts' rows from a caller's
+-- conditions.
 CREATE VIEW valto.empresas_permitidas WITH (security_barrier) AS
-  SELECT codigo_empresa FROM valto.usuario_empresa
-   WHERE usuario = sys.user_name() AND (SELECT nullif(sys.role_enabled(), false)) IS NOT NULL;
+  SELECT codigo_empresa FROM sys_data.valto__usuario_empresa
+   WHERE usuario = sys.user_name() AND (SELECT sys.may_read());
 
-INSERT INTO valto.server_clock (offset_days) VALUES (0);
+INSERT INTO sys_data.valto__server_clock (offset_days) VALUES (0);
 )SQL";
 
 // PostgreSQL's own texts for the errors the reference server's rows word by Oracle code.
@@ -217,7 +271,31 @@ const schema::ErrorWording kPostgresWordings[] = {
     {"invalid input syntax for type", "Número inválido."},
 };
 
+QString dataTableDdl()
+{
+    return schema::toJoinedNames(schema::postgresTableDdl(), QString::fromLatin1(kDataSchema) + u'.');
+}
+
+// Each data table is read through a view of its own name whose condition reads no row:
+// the planner keeps a condition without columns out of the scans, as a one-time filter
+// above the whole plan, so without the role no scan of a data table starts. A row policy
+// is a filter on each row an index found: its row counts, timings and statistics told a
+// present key from a missing one. The view is a plain one so that the planner merges it
+// into the statement and the report's joins keep their index lookups.
+void createDataViews(PGconn* admin)
+{
+    for (const QString& table : schema::tableNames())
+        exec(admin, QStringLiteral("CREATE VIEW %1 AS SELECT * FROM %2 WHERE (SELECT sys.may_read())")
+                        .arg(table.toLower(), dataTable(table)));
+}
+
 } // namespace
+
+QString dataTable(const QString& oracleName)
+{
+    return QString::fromLatin1(kDataSchema) + u'.'
+           + oracleName.toLower().replace(u'.', QString::fromLatin1(db::dialect::kSqliteSchemaJoiner));
+}
 
 void createSchema(PGconn* admin)
 {
@@ -225,12 +303,15 @@ void createSchema(PGconn* admin)
     try {
         exec(admin, QString::fromUtf8(kPrelude));
         exec(admin, schema::postgresSchemaDdl());
-        exec(admin, schema::postgresTableDdl());
+        exec(admin, dataTableDdl());
+        exec(admin, QString::fromUtf8(kGate));
+        createDataViews(admin);
         exec(admin, QString::fromUtf8(kServer));
 
         int id = 0;
         auto addWording = [&](const schema::ErrorWording& w) {
-            execParams(admin, QStringLiteral("INSERT INTO valto.mensagem_erro (id, padrao, mensagem) VALUES ($1, $2, $3)"),
+            execParams(admin, QStringLiteral("INSERT INTO %1 (id, padrao, mensagem) VALUES ($1, $2, $3)")
+                                  .arg(dataTable(QStringLiteral("VALTO.MENSAGEM_ERRO"))),
                        {QString::number(++id), QString::fromUtf8(w.pattern), QString::fromUtf8(w.message)});
         };
         for (const schema::ErrorWording& w : schema::errorWordings())
@@ -238,19 +319,13 @@ void createSchema(PGconn* admin)
         for (const schema::ErrorWording& w : kPostgresWordings)
             addWording(w);
 
-        // Before sys.set_role the data tables yield no rows, whatever they hold. A policy is a
-        // per-row filter checked after any index condition, so an error raised by it would
-        // only come once a row matched: the answer would tell whether the row exists. The
-        // driver refuses such statements itself (ORA-01031) before they reach the server.
-        // NULL rather than false: a boolean of unknown value would be estimated to halve every
-        // table, which misleads the join choices; IS NOT NULL is estimated as nearly always true.
-        for (const QString& table : schema::tableNames()) {
-            const QString name = table.toLower();
+        // Nobody but the views' owner reads the tables, so this policy holds nothing back; it
+        // marks them guarded, which tells the driver to refuse a statement over them (or a
+        // view over one) with ORA-01031 before it runs, as Oracle refuses it.
+        for (const QString& table : schema::tableNames())
             exec(admin, QStringLiteral("ALTER TABLE %1 ENABLE ROW LEVEL SECURITY;"
-                                       "CREATE POLICY valto_user_role ON %1"
-                                       " USING ((SELECT nullif(sys.role_enabled(), false)) IS NOT NULL);")
-                            .arg(name));
-        }
+                                       "CREATE POLICY valto_user_role ON %1 USING (sys.role_enabled());")
+                            .arg(dataTable(table)));
         // Nothing of the database is anyone's until setAccount grants it.
         exec(admin, QStringLiteral("REVOKE ALL ON SCHEMA public FROM PUBLIC;"
                                    "REVOKE EXECUTE ON ALL FUNCTIONS IN SCHEMA sys_crypto FROM PUBLIC;"));
@@ -263,7 +338,7 @@ void createSchema(PGconn* admin)
 
 void createIndexes(PGconn* admin)
 {
-    exec(admin, schema::postgresIndexDdl());
+    exec(admin, schema::toJoinedNames(schema::postgresIndexDdl(), QString::fromLatin1(kDataSchema) + u'.'));
     // VACUUM too: a freshly loaded table has no visibility map yet, so every index-only scan
     // of the report's joins would still read the table's rows (a plant just copied ran its
     // report about a fifth slower than the same plant once vacuumed).

@@ -20,6 +20,41 @@ QString daysParam(double days)
     return QString::number(days, 'g', 17);
 }
 
+// The statements of the running transaction, and their values, stay out of the server's log
+// and statistics whatever the server's options say. Superuser settings: `admin` is one.
+void keepOutOfLogs(PGconn* admin)
+{
+    exec(admin, QStringLiteral("SET LOCAL log_statement = 'none';"
+                               "SET LOCAL log_duration = off;"
+                               "SET LOCAL log_min_duration_statement = -1;"
+                               "SET LOCAL log_min_duration_sample = -1;"
+                               "SET LOCAL log_transaction_sample_rate = 0;"
+                               "SET LOCAL log_min_error_statement = panic;"
+                               "SET LOCAL log_parameter_max_length = 0;"
+                               "SET LOCAL log_parameter_max_length_on_error = 0;"
+                               "SET LOCAL pg_stat_statements.track = 'none';"
+                               "SET LOCAL pg_stat_statements.track_utility = off;"));
+}
+
+// Runs `work` in a transaction of its own that keepOutOfLogs, or in the caller's.
+template <typename Work>
+void quietly(PGconn* admin, Work work)
+{
+    const bool own = PQtransactionStatus(admin) == PQTRANS_IDLE;
+    if (own)
+        exec(admin, QStringLiteral("BEGIN"));
+    try {
+        keepOutOfLogs(admin);
+        work();
+        if (own)
+            exec(admin, QStringLiteral("COMMIT"));
+    } catch (...) {
+        if (own)
+            Result(PQexec(admin, "ROLLBACK"));
+        throw;
+    }
+}
+
 // Nothing of the database is the public's, and no definer function outside the contract
 // either. Part of every set-up, whoever made the database.
 void closeDatabase(PGconn* admin)
@@ -29,6 +64,11 @@ void closeDatabase(PGconn* admin)
     // an account's object with the definer's rights.
     exec(admin, QStringLiteral("REVOKE ALL ON DATABASE %1 FROM PUBLIC")
                     .arg(quoteIdentifier(admin, QString::fromUtf8(PQgetvalue(db.get(), 0, 0)))));
+    // Accounts log in to plant databases only: in the maintenance database they could make
+    // temporary objects, and in template1 leave large objects that every database made from
+    // it would carry, owned by them.
+    exec(admin, QStringLiteral("REVOKE ALL ON DATABASE postgres FROM PUBLIC;"
+                               "REVOKE ALL ON DATABASE template1 FROM PUBLIC"));
     // Extensions bring definer functions of their own (orafce's dbms_alert.signal runs as the
     // administrator and resolves its tables through the caller's search path).
     const Result definers = execParams(
@@ -61,21 +101,24 @@ void setAccount(PGconn* admin, const QString& userName, const QString& password)
     PQfreemem(verifier);
 
     const QString quoted = quoteIdentifier(admin, role);
+    // The verifier would let a reader of the log guess the password offline.
     const QString alter = QStringLiteral("ALTER ROLE %1 WITH LOGIN PASSWORD %2").arg(quoted, secret);
     if (exists) {
-        exec(admin, alter);
+        quietly(admin, [&] { exec(admin, alter); });
     } else {
         try {
-            exec(admin, QStringLiteral("CREATE ROLE %1 WITH LOGIN NOSUPERUSER NOCREATEDB NOCREATEROLE "
-                                       "NOREPLICATION PASSWORD %2")
-                            .arg(quoted, secret));
+            quietly(admin, [&] {
+                exec(admin, QStringLiteral("CREATE ROLE %1 WITH LOGIN NOSUPERUSER NOCREATEDB NOCREATEROLE "
+                                           "NOREPLICATION PASSWORD %2")
+                                .arg(quoted, secret));
+            });
         } catch (const EDatabaseError&) {
             // Roles are the cluster's: another database's setup may have made it meanwhile.
             const Result now = execParams(
                 admin, QStringLiteral("SELECT rolsuper FROM pg_catalog.pg_roles WHERE rolname = $1"), {role});
             if (PQntuples(now.get()) == 0 || QByteArray(PQgetvalue(now.get(), 0, 0)) == "t")
                 throw;
-            exec(admin, alter);
+            quietly(admin, [&] { exec(admin, alter); });
         }
     }
 
@@ -84,6 +127,8 @@ void setAccount(PGconn* admin, const QString& userName, const QString& password)
     // sessions.
     exec(admin, QStringLiteral("ALTER ROLE %1 SET log_parameter_max_length = 0").arg(quoted));
     exec(admin, QStringLiteral("ALTER ROLE %1 SET log_parameter_max_length_on_error = 0").arg(quoted));
+    // A transaction left open holds its snapshot and locks: not for ever.
+    exec(admin, QStringLiteral("ALTER ROLE %1 SET idle_in_transaction_session_timeout = '15min'").arg(quoted));
 
     const Result db = execParams(admin, QStringLiteral("SELECT current_database()"));
     QStringList dataTables;
@@ -96,9 +141,8 @@ void setAccount(PGconn* admin, const QString& userName, const QString& password)
     exec(admin, QStringLiteral("GRANT CONNECT ON DATABASE %1 TO %2;"
                                "GRANT USAGE ON SCHEMA %3 TO %2;"
                                "GRANT SELECT ON %4 TO %2;"
-                               "GRANT SELECT, INSERT, UPDATE, DELETE ON valto.valto_session,"
-                               " valto_fis.inconsistencia_contabilizacao TO %2;"
-                               "GRANT SELECT ON valto.empresas_permitidas TO %2;")
+                               "GRANT SELECT ON valto.valto_session, valto_fis.inconsistencia_contabilizacao,"
+                               " valto.empresas_permitidas TO %2;")
                     .arg(quoteIdentifier(admin, QString::fromUtf8(PQgetvalue(db.get(), 0, 0))), quoted,
                          schemaList.join(QStringLiteral(", ")), dataTables.join(QStringLiteral(", "))));
 }
@@ -116,59 +160,45 @@ void dropAccount(PGconn* admin, const QString& userName)
 
 void setRolePassword(PGconn* admin, const QString& role, const QString& password)
 {
-    // The password is hashed by the server, so it travels as a value: whatever the server's
-    // logging options say, this transaction logs no statement and no value.
-    const bool own = PQtransactionStatus(admin) == PQTRANS_IDLE;
-    if (own)
-        exec(admin, QStringLiteral("BEGIN"));
-    try {
-        exec(admin, QStringLiteral("SET LOCAL log_statement = 'none';"
-                                   "SET LOCAL log_duration = off;"
-                                   "SET LOCAL log_min_duration_statement = -1;"
-                                   "SET LOCAL log_min_duration_sample = -1;"
-                                   "SET LOCAL log_transaction_sample_rate = 0;"
-                                   "SET LOCAL log_min_error_statement = panic;"
-                                   "SET LOCAL log_parameter_max_length = 0;"
-                                   "SET LOCAL log_parameter_max_length_on_error = 0;"));
+    // The password is hashed by the server, so it travels as a value, in a transaction that
+    // logs no statement and no value.
+    quietly(admin, [&] {
         execParams(admin, QStringLiteral(
-            "INSERT INTO sys.papel (papel, hash) VALUES (upper(btrim($1)), sys_crypto.crypt($2, sys_crypto.gen_salt('bf', 8)))"
+            "INSERT INTO sys.papel (papel, hash) VALUES (upper(btrim($1)),"
+            " sys_crypto.crypt(sys.password_digest($2), sys_crypto.gen_salt('bf', 8)))"
             " ON CONFLICT (papel) DO UPDATE SET hash = excluded.hash"),
                    {role, password});
-        if (own)
-            exec(admin, QStringLiteral("COMMIT"));
-    } catch (...) {
-        if (own)
-            Result(PQexec(admin, "ROLLBACK"));
-        throw;
-    }
+    });
 }
 
 void grantCompanies(PGconn* admin, const QString& userName, const QList<int>& companyCodes)
 {
     for (int code : companyCodes)
-        execParams(admin, QStringLiteral("INSERT INTO valto.usuario_empresa (usuario, codigo_empresa)"
-                                         " VALUES (upper(btrim($1)), $2) ON CONFLICT DO NOTHING"),
+        execParams(admin, QStringLiteral("INSERT INTO %1 (usuario, codigo_empresa)"
+                                         " VALUES (upper(btrim($1)), $2) ON CONFLICT DO NOTHING")
+                              .arg(dataTable(QStringLiteral("VALTO.USUARIO_EMPRESA"))),
                    {userName, QString::number(code)});
 }
 
 void setClockOffset(PGconn* admin, double offsetDays)
 {
-    execParams(admin, QStringLiteral("UPDATE valto.server_clock SET offset_days = $1"), {daysParam(offsetDays)});
+    execParams(admin, QStringLiteral("UPDATE %1 SET offset_days = $1").arg(dataTable(QStringLiteral("VALTO.SERVER_CLOCK"))),
+               {daysParam(offsetDays)});
 }
 
 void stageInconsistency(PGconn* admin, const Inconsistency& row)
 {
     execParams(admin, QStringLiteral(
-        "INSERT INTO valto_fis.inconsistencia_pendente"
-        " (codigo_empresa, data, chave, especie, documento, descricao_erro)"
-        " VALUES ($1, (timestamp '1899-12-30' + $2::double precision * interval '1 day')::timestamp(0), $3, $4, $5, $6)"),
+        "INSERT INTO %1 (codigo_empresa, data, chave, especie, documento, descricao_erro)"
+        " VALUES ($1, (timestamp '1899-12-30' + $2::double precision * interval '1 day')::timestamp(0), $3, $4, $5, $6)")
+                          .arg(dataTable(QStringLiteral("VALTO_FIS.INCONSISTENCIA_PENDENTE"))),
                {QString::number(row.company), daysParam(row.date.days()), QString::number(row.key), row.kind,
                 row.document, row.description});
 }
 
 void clearStagedInconsistencies(PGconn* admin)
 {
-    exec(admin, QStringLiteral("DELETE FROM valto_fis.inconsistencia_pendente"));
+    exec(admin, QStringLiteral("DELETE FROM %1").arg(dataTable(QStringLiteral("VALTO_FIS.INCONSISTENCIA_PENDENTE"))));
 }
 
 Connection createDatabase(const ClusterAccess& cluster, const QString& name)
@@ -196,6 +226,7 @@ void dropDatabase(const ClusterAccess& cluster, const QString& name)
 QStringList definerFunctions()
 {
     return {
+        QStringLiteral("sys.require_role()"),
         QStringLiteral("sys.role_enabled()"),
         QStringLiteral("sys.session_start()"),
         QStringLiteral("sys.set_role(text,text)"),
@@ -203,6 +234,8 @@ QStringList definerFunctions()
         QStringLiteral("valto.pkg_erro__mensagem_erro(text)"),
         QStringLiteral("valto_fis.pkg_inconsistencia_contabil__grava_inconsistencia()"),
         QStringLiteral("valto_fis.pkg_inconsistencia_contabil__zera_inconsistencia()"),
+        QStringLiteral("valto.valto_session__delete(text)"),
+        QStringLiteral("valto.valto_session__insert(text,text,double precision)"),
     };
 }
 

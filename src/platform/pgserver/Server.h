@@ -14,21 +14,40 @@
 //   valto.pkg_valto__get_empresa()         numeric, null when none
 //   valto.pkg_erro__mensagem_erro(text)    user wording of a raw error text
 //   valto_fis.pkg_inconsistencia_contabil__grava_inconsistencia() / __zera_inconsistencia()
+//                                          need the role (ORA-01031 without it)
+//   valto.valto_session__insert(name, c_value, n_value) / __delete(name LIKE pattern; NULL: all)
+//                                          this session's rows: the dialect writes the session
+//                                          table's INSERT and DELETE as these calls
 //
-// Data tables (real schemas valto, valto_pcp, ...) are SELECT-only for accounts and yield no
-// rows, whatever they hold, until sys.set_role succeeded in that same session: row-level
-// security checks a mark that only sys.set_role writes, keyed by the backend's pid and start
-// time. The driver refuses a statement on such a table (or a view over one) with "ORA-01031:
-// insufficient privileges" before it runs while its session has no role, as the reference
-// server does. The server cannot raise that itself without telling rows apart: a row policy
-// is a filter checked after the index conditions, so its error would come only when a row
-// matched. valto.valto_session and valto_fis.inconsistencia_contabilizacao need no role and
-// show each session its own rows only. The role's password is kept as a bcrypt hash no
-// account can read, and no account's session logs the values of its statements.
+// Data tables live in the schema sys_data, which accounts cannot use; each is read through a
+// plain view of its Oracle name (valto_pec.registro_abate, ...), SELECT-only for accounts,
+// whose condition `(SELECT sys.may_read())` reads no row: the planner runs it once, as a
+// one-time filter above the whole plan, so until sys.set_role succeeded in that same session
+// no scan of a data table starts — EXPLAIN ANALYZE, row counts, the statistics views and the
+// clock answer alike for a present key, a missing one and a range. The mark sys.set_role
+// writes is keyed by the backend's pid and start time. The driver also refuses a statement on
+// such a view with "ORA-01031: insufficient privileges" before it runs while its session has
+// no role, as the reference server does. valto.valto_session and
+// valto_fis.inconsistencia_contabilizacao need no role and show each session its own rows
+// only; accounts read them and write them through the contract's routines alone, so no
+// account holds a lock another session's handshake waits on. The role's password is kept as a
+// bcrypt hash of its SHA-256, which no account can read; no account's session logs the values
+// of its statements.
+//
+// What an account without the role still learns, on PostgreSQL 15, and why:
+// - The planner's estimates: EXPLAIN's row counts follow the statistics the administrator's
+//   VACUUM (ANALYZE) gathered (the plan is made with the views' owner's right to them), so a
+//   frequent value estimates more rows than a rare one; pg_class.reltuples and relpages give
+//   each table's size. pg_stats itself shows them nothing.
+// - The end values of an index: to estimate a range that reaches past the statistics'
+//   histogram, the planner reads the index's actual first or last entry at plan time (and
+//   counts an index scan in pg_stat_*_tables), whatever the gate says.
+// Both are pinned by the account-attack tests; neither reads a row's other columns.
 //
 // Accounts may execute no function that runs with another role's rights but the contract's
 // own (definerFunctions()), each of which pins its search path with pg_temp last; they may
-// not connect before setAccount, nor create temporary objects.
+// not connect before setAccount, nor to the cluster's other databases, nor create temporary
+// objects.
 //
 // Where the reference server differs: the role mark, the company and the NLS mark are written
 // in the caller's transaction: a rollback of the transaction that set them takes them back.
@@ -47,6 +66,11 @@
 struct sqlite3;
 
 namespace valto::pgserver {
+
+// The private schema of the data tables, and a table's name there (valto_pec.registro_abate
+// -> sys_data.valto_pec__registro_abate): what the administrator's COPY and DDL name.
+inline constexpr char kDataSchema[] = "sys_data";
+QString dataTable(const QString& oracleName);
 
 // The SECURITY DEFINER functions of the contract, as regprocedure spells them; installPlant
 // takes every other one away from the public.

@@ -228,9 +228,17 @@ void fnMensagemErro(sqlite3_context* ctx, int, sqlite3_value** argv)
     });
 }
 
+// The module's rights are the role's: a routine over plant data refuses a session without it.
+void requireRole(const SessionState& s)
+{
+    if (!s.roleEnabled)
+        throw EDatabaseError(QStringLiteral("ORA-01031: insufficient privileges"), 1031);
+}
+
 void fnGravaInconsistencia(sqlite3_context* ctx, int, sqlite3_value**)
 {
     guarded(ctx, [&] {
+        requireRole(stateOf(ctx));
         InternalScope scope(stateOf(ctx));
         db::sqlite::exec(sqlite3_context_db_handle(ctx),
                   QStringLiteral("INSERT INTO temp.valto_fis__inconsistencia_contabilizacao "
@@ -244,6 +252,7 @@ void fnGravaInconsistencia(sqlite3_context* ctx, int, sqlite3_value**)
 void fnZeraInconsistencia(sqlite3_context* ctx, int, sqlite3_value**)
 {
     guarded(ctx, [&] {
+        requireRole(stateOf(ctx));
         InternalScope scope(stateOf(ctx));
         db::sqlite::exec(sqlite3_context_db_handle(ctx),
                   QStringLiteral("DELETE FROM temp.valto_fis__inconsistencia_contabilizacao"));
@@ -279,11 +288,12 @@ int authorize(void* data, int action, const char* a1, const char*, const char* d
     default:
         return SQLITE_OK;
     }
-    if (!a1 || (dbName && qstrcmp(dbName, "temp") == 0))
+    if (!a1 || (dbName && qstricmp(dbName, "temp") == 0))
         return SQLITE_OK;
-    if (qstrncmp(a1, "sys__", 5) == 0)
+    // SQLite's names ignore case, and the authorizer hears a name as the statement spelled it.
+    if (qstrnicmp(a1, "sys__", 5) == 0)
         return SQLITE_DENY;
-    if (qstrncmp(a1, "valto", 5) == 0 && !s.roleEnabled)
+    if (qstrnicmp(a1, "valto", 5) == 0 && !s.roleEnabled)
         return SQLITE_DENY;
     return SQLITE_OK;
 }

@@ -231,13 +231,18 @@ QStringList allSchemas()
 
 QString toSqliteNames(QString sql)
 {
+    return toJoinedNames(std::move(sql), QString());
+}
+
+QString toJoinedNames(QString sql, const QString& prefix)
+{
     static const QRegularExpression qualified = [] {
         QStringList alternatives;
         for (const QString& name : allSchemas())
             alternatives << QRegularExpression::escape(name.toLower());
         return QRegularExpression(QStringLiteral("\\b(%1)\\.(?=\\w)").arg(alternatives.join(u'|')));
     }();
-    return sql.replace(qualified, QStringLiteral("\\1") + QString::fromLatin1(db::dialect::kSqliteSchemaJoiner));
+    return sql.replace(qualified, prefix + QStringLiteral("\\1") + QString::fromLatin1(db::dialect::kSqliteSchemaJoiner));
 }
 
 QString sqliteTableDdl()

@@ -26,6 +26,8 @@ QString postgresIndexDdl();
 
 // schema.object -> schema__object for every schema of schemaNames() and the server's own.
 QString toSqliteNames(QString sql);
+// schema.object -> <prefix>schema__object, the same names under another qualifier.
+QString toJoinedNames(QString sql, const QString& prefix);
 
 // User wording of raw error texts: the first row whose pattern the text contains (ignoring
 // case) gives the message. Both servers load these rows; other servers append their own.

@@ -192,13 +192,14 @@ TEST(Dialect, PostgresBlocksAndRoleCheck)
     ASSERT_TRUE(p.block);
     ASSERT_EQ(p.statements.size(), 2u);
     EXPECT_EQ(p.statements[0].sql, QStringLiteral("SELECT valto_fis.pkg_inconsistencia_contabil__zera_inconsistencia()"));
-    EXPECT_EQ(p.statements[1].sql, QStringLiteral("DELETE FROM valto_fis.inconsistencia_contabilizacao"));
+    // The session's own rows are the server's routines' to write.
+    EXPECT_EQ(p.statements[1].sql, QStringLiteral("SELECT valto_fis.pkg_inconsistencia_contabil__zera_inconsistencia()"));
     EXPECT_EQ(dialect::toPostgres(QStringLiteral("BEGIN VALTO.SET_NLS_PARAMETERS; END;"), kSchemas).statements[0].sql,
               QStringLiteral("SELECT valto.set_nls_parameters()"));
 
     const auto r = dialect::toPostgres(QStringLiteral("SET ROLE VALTO_USER IDENTIFIED BY S3CRET"));
     ASSERT_EQ(r.statements.size(), 1u);
-    EXPECT_EQ(r.statements[0].sql, QStringLiteral("SELECT sys.set_role($1::text, $2::text)"));
+    EXPECT_EQ(r.statements[0].sql, QStringLiteral("SELECT sys.set_role(($1)::text, ($2)::text)"));
     EXPECT_EQ(r.statements[0].constants, (QVariantList{QStringLiteral("VALTO_USER"), QStringLiteral("S3CRET")}));
     EXPECT_THROW(dialect::toPostgres(QStringLiteral("select decode(a, 1) from t")), valto::EDatabaseError);
     EXPECT_THROW(dialect::toPostgres(QStringLiteral("select nvl(a) from t")), valto::EDatabaseError);
@@ -231,12 +232,68 @@ TEST(Dialect, SetRoleCarriesRoleAndPasswordAsValuesNotText)
     EXPECT_EQ(p.statements[0].sql, QStringLiteral("SELECT sys__set_role(?1, ?2)"));
     EXPECT_EQ(p.statements[0].constants, (QVariantList{QStringLiteral("VALTO_USER"), QStringLiteral("S3CRETPASSW0RD")}));
 
+    // The module binds its password: the text names only the parameter.
+    for (const auto target : {dialect::Target::Sqlite, dialect::Target::Postgres}) {
+        const auto b = dialect::toTarget(target, QStringLiteral("SET ROLE VALTO_USER IDENTIFIED BY :role_password;"));
+        ASSERT_EQ(b.statements.size(), 1u);
+        EXPECT_TRUE(b.statements[0].secret);
+        EXPECT_TRUE(b.statements[0].constants.isEmpty());
+        EXPECT_EQ(b.paramNames, QStringList{QStringLiteral("role_password")});
+        EXPECT_EQ(b.statements[0].sql, target == dialect::Target::Sqlite
+                                           ? QStringLiteral("SELECT sys__set_role('VALTO_USER', ?1)")
+                                           : QStringLiteral("SELECT sys.set_role(('VALTO_USER')::text, ($1)::text)"));
+    }
+
     try {
         dialect::toSqlite(QStringLiteral("SET ROLE VALTO_USER IDENTIFIED BY S3CRETPASSW0RD EXTRA"));
         FAIL() << "malformed SET ROLE accepted";
     } catch (const valto::EDatabaseError& e) {
         EXPECT_FALSE(e.message().contains(QStringLiteral("S3CRET")));
         EXPECT_FALSE(e.message().contains(QStringLiteral("EXTRA")));
+    }
+}
+
+// On PostgreSQL an account writes the session rows through the server's routines only; the
+// embedded server keeps them as each connection's own temporary table.
+TEST(Dialect, SessionRowsAreWrittenThroughRoutinesOnPostgres)
+{
+    struct Case {
+        const char* oracle;
+        const char* postgres;
+    };
+    const Case cases[] = {
+        {"delete valto.valto_session where name like '*BDE*%'", "SELECT valto.valto_session__delete('*BDE*%')"},
+        {"DELETE FROM VALTO.VALTO_SESSION WHERE NAME LIKE :p", "SELECT valto.valto_session__delete($1)"},
+        {"delete valto.valto_session", "SELECT valto.valto_session__delete(NULL)"},
+        {"insert into valto.valto_session (name, c_value, n_value) values (:name, :value, :n)",
+         "SELECT valto.valto_session__insert($1, $2, $3)"},
+        {"insert into valto.valto_session (n_value, name) values (3, 'A' || :x)",
+         "SELECT valto.valto_session__insert(nullif(concat('A', $1), ''), NULL, 3)"},
+        {"DELETE VALTO_FIS.INCONSISTENCIA_CONTABILIZACAO",
+         "SELECT valto_fis.pkg_inconsistencia_contabil__zera_inconsistencia()"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.oracle);
+        const auto p = dialect::toPostgres(QString::fromLatin1(c.oracle), kSchemas);
+        ASSERT_EQ(p.statements.size(), 1u);
+        EXPECT_EQ(p.statements[0].sql, QString::fromLatin1(c.postgres));
+        EXPECT_EQ(dialect::toSqlite(QString::fromLatin1(c.oracle), kSchemas).statements.size(), 1u);
+    }
+    // What a routine cannot say is refused, never run as something else.
+    for (const char* refused : {"delete valto.valto_session where c_value = 'x'",
+                                "delete valto.valto_session where name like 'a' or 1 = 1",
+                                "delete valto_fis.inconsistencia_contabilizacao where chave = 1",
+                                "insert into valto.valto_session (name, pid) values ('a', 1)",
+                                "insert into valto.valto_session select * from t",
+                                "update valto.valto_session set c_value = 'x'"}) {
+        SCOPED_TRACE(refused);
+        if (QByteArray(refused).startsWith("update")) {
+            // No routine updates: the statement stays, and the server refuses it for want of a right.
+            EXPECT_EQ(dialect::toPostgres(QString::fromLatin1(refused), kSchemas).statements[0].sql,
+                      QStringLiteral("update valto.valto_session set c_value = 'x'"));
+            continue;
+        }
+        EXPECT_THROW(dialect::toPostgres(QString::fromLatin1(refused), kSchemas), valto::EDatabaseError);
     }
 }
 

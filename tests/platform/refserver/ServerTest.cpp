@@ -130,6 +130,51 @@ TEST_F(ServerTest, DataTablesNeedTheRoleAndSecretsStayHidden)
 
 
 
+// SQLite's names ignore case and quoting, and the authorizer hears a name as written: every
+// spelling of a data table, read for a column or for none, needs the role; the secrets never open.
+TEST_F(ServerTest, EverySpellingOfAProtectedTableIsRefusedWithoutTheRole)
+{
+    const char* const spellings[] = {
+        "valto_pec__registro_abate", "VALTO_PEC__REGISTRO_ABATE", "Valto_Pec__Registro_Abate",
+        "\"VALTO_PEC__REGISTRO_ABATE\"", "[valto_pec__REGISTRO_ABATE]", "`VALTO_pec__registro_abate`",
+        "main.VALTO_PEC__REGISTRO_ABATE", "MAIN.\"valto_pec__registro_abate\"",
+    };
+    const char* const secrets[] = {"SYS__CONTA", "\"SYS__PAPEL\"", "Sys__Conta", "main.SYS__papel"};
+    db::sqlite::OwnedConnection db = connect(server.userName(), server.password());
+    db::sqlite::OwnedConnection role = main();
+    for (const char* table : spellings) {
+        for (const char* form : {"SELECT count(*) n FROM %1", "SELECT max(sequencia_abate) FROM %1",
+                                 "SELECT 1 FROM %1 LIMIT 1", "SELECT count(*) FROM (SELECT 1 FROM %1)"}) {
+            const QString sql = QString::fromLatin1(form).arg(QString::fromLatin1(table));
+            SCOPED_TRACE(qPrintable(sql));
+            EXPECT_FALSE(scalar(db.get(), sql).ok);
+            EXPECT_TRUE(scalar(role.get(), sql).ok);
+        }
+    }
+    for (const char* table : secrets) {
+        const QString sql = QStringLiteral("SELECT count(*) FROM %1").arg(QString::fromLatin1(table));
+        SCOPED_TRACE(qPrintable(sql));
+        EXPECT_FALSE(scalar(db.get(), sql).ok);
+        EXPECT_FALSE(scalar(role.get(), sql).ok);
+    }
+}
+
+// Recording a failed posting's inconsistencies copies plant data: the role's right, as every
+// other read of it.
+TEST_F(ServerTest, InconsistencyRoutinesNeedTheRole)
+{
+    db::sqlite::OwnedConnection db = connect(server.userName(), server.password());
+    for (const char* routine : {"valto_fis__pkg_inconsistencia_contabil__grava_inconsistencia()",
+                                "valto_fis__pkg_inconsistencia_contabil__zera_inconsistencia()"}) {
+        SCOPED_TRACE(routine);
+        const Outcome refused = scalar(db.get(), QStringLiteral("SELECT %1").arg(QString::fromLatin1(routine)));
+        EXPECT_FALSE(refused.ok);
+        EXPECT_EQ(refused.text, QStringLiteral("ORA-01031: insufficient privileges"));
+        db::sqlite::OwnedConnection role = main();
+        EXPECT_TRUE(scalar(role.get(), QStringLiteral("SELECT %1").arg(QString::fromLatin1(routine))).ok);
+    }
+}
+
 TEST_F(ServerTest, ErrorWordingPatternsMayLeaveOutAnyText)
 {
     // Another server's row shape: '%' stands for any text between the parts, in order.
