@@ -481,7 +481,7 @@ TEST_P(ServerContract, SessionRowsBelongToTheirSession)
 {
     std::unique_ptr<Session> a = server().login();
     std::unique_ptr<Session> b = server().login();
-    const QString insert = QStringLiteral("INSERT INTO valto.valto_session (name, c_value, n_value) VALUES ($1, $2, $3)");
+    const QString insert = QStringLiteral("SELECT valto.valto_session__insert($1, $2, $3)");
     a->exec(insert, {QStringLiteral("*BDE*LANGUAGE"), QStringLiteral("1"), QStringLiteral("1")});
     a->exec(insert, {QStringLiteral("USUARIO"), QStringLiteral("ANA"), QString()});
     b->exec(insert, {QStringLiteral("USUARIO"), QStringLiteral("BIA"), QStringLiteral("2.5")});
@@ -492,11 +492,14 @@ TEST_P(ServerContract, SessionRowsBelongToTheirSession)
     EXPECT_EQ(b->rows(all), QStringLiteral("USUARIO|BIA|2.5"));
     EXPECT_EQ(a->run(QStringLiteral("SELECT count(name) FROM valto.valto_session")).text, QStringLiteral("2"));
 
-    // Writes reach only the writer's own rows.
-    b->exec(QStringLiteral("UPDATE valto.valto_session SET c_value = 'X'"));
-    b->exec(QStringLiteral("DELETE FROM valto.valto_session WHERE name = 'USUARIO'"));
+    // Writes reach only the writer's own rows; LIKE takes the pattern as Oracle does.
+    b->exec(QStringLiteral("SELECT valto.valto_session__delete('USU%')"));
     EXPECT_EQ(a->rows(all), QStringLiteral("*BDE*LANGUAGE|1|1;USUARIO|ANA|<null>"));
     EXPECT_EQ(b->rows(all), QString());
+    a->exec(QStringLiteral("SELECT valto.valto_session__delete('*bde*%')"));
+    EXPECT_EQ(a->run(QStringLiteral("SELECT count(name) FROM valto.valto_session")).text, QStringLiteral("2"));
+    a->exec(QStringLiteral("SELECT valto.valto_session__delete(NULL)"));
+    EXPECT_EQ(a->rows(all), QString());
 }
 
 INSTANTIATE_TEST_SUITE_P(BothServers, ServerContract, ::testing::Values(Kind::Reference, Kind::Postgres), kindName);

@@ -982,8 +982,8 @@ Statement Rewriter::setRole(const std::vector<Node>& nodes)
     std::vector<Node> t(nodes.begin(), nodes.end());
     if (!t.empty() && isOp(t.back(), u";"))
         t.pop_back();
-    const QString first = QLatin1Char(m_rules.bindPrefix) + u'1';
-    const QString second = QLatin1Char(m_rules.bindPrefix) + u'2';
+    const QString first = QString(QLatin1Char(m_rules.bindPrefix)) + u'1';
+    const QString second = QString(QLatin1Char(m_rules.bindPrefix)) + u'2';
     Statement st;
     QString role = first, password = second;
     if (t.size() == 3 && isName(t[2])) {

@@ -207,7 +207,7 @@ BEGIN
   PERFORM sys.require_role();
   INSERT INTO sys.session_inconsistency (codigo_empresa, data, chave, especie, documento, descricao_erro)
   SELECT codigo_empresa, data, chave, especie, documento, descricao_erro
-    FROM valto_fis.inconsistencia_pendente ORDER BY ctid;
+    FROM sys_data.valto_fis__inconsistencia_pendente ORDER BY ctid;
 END $$;
 
 CREATE FUNCTION valto_fis.pkg_inconsistencia_contabil__zera_inconsistencia() RETURNS void

@@ -260,6 +260,33 @@ void fnZeraInconsistencia(sqlite3_context* ctx, int, sqlite3_value**)
     });
 }
 
+// The session rows' routines, as PostgreSQL has them; here the rows are the connection's own
+// temporary table, which the module may also write directly.
+void fnSessionInsert(sqlite3_context* ctx, int, sqlite3_value** argv)
+{
+    guarded(ctx, [&] {
+        InternalScope scope(stateOf(ctx));
+        db::sqlite::Statement st(sqlite3_context_db_handle(ctx),
+                                 QStringLiteral("INSERT INTO temp.valto__valto_session (name, c_value, n_value) VALUES (?, ?, ?)"));
+        for (int i = 0; i < 3; ++i)
+            sqlite3_bind_value(st.get(), i + 1, argv[i]);
+        st.run();
+        sqlite3_result_null(ctx);
+    });
+}
+
+void fnSessionDelete(sqlite3_context* ctx, int, sqlite3_value** argv)
+{
+    guarded(ctx, [&] {
+        InternalScope scope(stateOf(ctx));
+        db::sqlite::Statement st(sqlite3_context_db_handle(ctx),
+                                 QStringLiteral("DELETE FROM temp.valto__valto_session WHERE ?1 IS NULL OR name LIKE ?1"));
+        sqlite3_bind_value(st.get(), 1, argv[0]);
+        st.run();
+        sqlite3_result_null(ctx);
+    });
+}
+
 void fnSessionState(sqlite3_context* ctx, int, sqlite3_value**)
 {
     const SessionState& s = stateOf(ctx);
@@ -378,6 +405,8 @@ void initializeConnection(sqlite3* db, const QString& userName, const QString& p
     addFunction(db, state, "valto_fis__pkg_inconsistencia_contabil__zera_inconsistencia", 0, direct,
                 fnZeraInconsistencia);
     addFunction(db, state, "sys__session_state", 0, innocuous, fnSessionState);
+    addFunction(db, state, "valto__valto_session__insert", 3, direct, fnSessionInsert);
+    addFunction(db, state, "valto__valto_session__delete", 1, direct, fnSessionDelete);
     // The functions above keep the state alive for as long as the connection is open.
     sqlite3_set_authorizer(db, authorize, state.get());
 }

@@ -36,7 +36,9 @@ void install();
 //   valto__pkg_valto__get_empresa()          session company, null when none
 //   valto__pkg_erro__mensagem_erro(text)     user wording of a raw error text
 //   valto_fis__pkg_inconsistencia_contabil__grava_inconsistencia()
-//   valto_fis__pkg_inconsistencia_contabil__zera_inconsistencia()
+//   valto_fis__pkg_inconsistencia_contabil__zera_inconsistencia()   both need the role (ORA-01031)
+//   valto__valto_session__insert(name, c_value, n_value)
+//   valto__valto_session__delete(pattern)    rows whose name is LIKE pattern; NULL: all
 //   sys__session_state()                     "role=0|1;nls=0|1;empresa=<n or empty>" (diagnostics)
 // Throws EDatabaseError when the account is refused or the file is no reference database.
 void initializeConnection(sqlite3* db, const QString& userName, const QString& password);

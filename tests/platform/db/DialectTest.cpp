@@ -75,7 +75,7 @@ INSTANTIATE_TEST_SUITE_P(
         // DELETE without FROM
         RewriteCase{"delete valto.valto_session where name like '*BDE*%'",
                     "delete FROM valto__valto_session where name like '*BDE*%'",
-                    "delete FROM valto.valto_session where name like '*BDE*%' ESCAPE ''"},
+                    "SELECT valto.valto_session__delete('*BDE*%')"},
         RewriteCase{"DELETE FROM t WHERE a = 1",
                     "DELETE FROM t WHERE a = 1",
                     "DELETE FROM t WHERE a = 1"},

@@ -22,6 +22,9 @@
 using namespace valto;
 using namespace valto::pgserver;
 
+// Readable QString values in failure messages (defined beside the server's own tests).
+void PrintTo(const QString& s, std::ostream* os);
+
 namespace {
 
 // The first column of every row, or the error's message.
@@ -139,13 +142,13 @@ TEST_F(AccountAttack, NoCodeRunsWithTheAdministratorsRights)
     // Every function this account may run with another role's rights is the contract's own,
     // and pins its search path with pg_temp last.
     const Answer definers = ask(admin.get(), QStringLiteral(
-        "SELECT p.oid::regprocedure::text || ' ' || coalesce(array_to_string(p.proconfig, ','), '')"
+        "SELECT p.oid::regprocedure::text || '|' || coalesce(array_to_string(p.proconfig, ','), '')"
         " FROM pg_proc p WHERE p.prosecdef AND p.proowner <> '%1'::regrole"
         " AND has_function_privilege('%1', p.oid, 'EXECUTE') ORDER BY 1").arg(account.toLower()));
     ASSERT_TRUE(definers.ok) << qPrintable(definers.error);
     QStringList names;
     for (const QString& row : definers.rows) {
-        names << row.section(u' ', 0, 0);
+        names << row.section(u'|', 0, 0);
         EXPECT_TRUE(row.endsWith(QLatin1String(", pg_temp"))) << qPrintable(row);
     }
     QStringList contract = definerFunctions();
@@ -267,13 +270,16 @@ TEST_F(AccountAttack, WithoutTheRoleNoScanOfAPlantTableStarts)
     struct Probe {
         const char* sql;    // %1: a value the plant holds, or one it does not
         QString there, absent;
+        // Costing a join, the planner reads the keys' index ends, whatever the values (Server.h).
+        bool planReadsIndexEnds = false;
     };
     const Probe probes[] = {
         {"SELECT 1 FROM valto_pec.registro_abate WHERE id_registro_abate = %1", present[0], QStringLiteral("-70000")},
         {"SELECT count(*) FROM valto_pec.registro_abate WHERE data_abate BETWEEN DATE '%1' AND DATE '%1' + 9",
          present[2], QStringLiteral("1990-01-01")},
         {"SELECT r.sequencia_abate FROM valto_pcp.quarteio q JOIN valto_pec.registro_abate r"
-         " ON r.id_registro_abate = q.id_registro_abate WHERE q.id_quarteio = %1", present[1], QStringLiteral("-1")},
+         " ON r.id_registro_abate = q.id_registro_abate WHERE q.id_quarteio = %1", present[1], QStringLiteral("-1"),
+         true},
         {"SELECT x.k, p.descricao FROM (SELECT %1 AS k) x LEFT JOIN valto_ven.produto p ON p.sequencial_produto = x.k",
          present[3], QStringLiteral("-1")},
         // A condition or an ordering that fails on the row it meets: it must meet none.
@@ -289,15 +295,22 @@ TEST_F(AccountAttack, WithoutTheRoleNoScanOfAPlantTableStarts)
     for (const Probe& probe : probes) {
         const QString there = QString::fromLatin1(probe.sql).arg(probe.there);
         SCOPED_TRACE(qPrintable(there));
+        const qint64 before = tableWork(a.get());
         const QString plan = analyzed(a.get(), there);
+        const qint64 between = tableWork(a.get());
         EXPECT_EQ(plan, analyzed(a.get(), QString::fromLatin1(probe.sql).arg(probe.absent)));
+        EXPECT_EQ(between - before, tableWork(a.get()) - between);
+        if (!probe.planReadsIndexEnds) {
+            EXPECT_EQ(between, before);
+        }
         EXPECT_FALSE(plan.startsWith(QLatin1String("error"))) << qPrintable(plan);
         EXPECT_FALSE(plan.contains(QLatin1String("Rows Removed"))) << qPrintable(plan);
         EXPECT_TRUE(plan.contains(scan)) << qPrintable(plan);
-        for (const QString& line : plan.split(u'\n'))
-            if (line.contains(scan))
+        for (const QString& line : plan.split(u'\n')) {
+            if (line.contains(scan)) {
                 EXPECT_TRUE(line.contains(QLatin1String("(never executed)"))) << qPrintable(plan);
-        EXPECT_EQ(tableWork(a.get()), 0);
+            }
+        }
     }
     exec(a.get(), QStringLiteral("COMMIT"));
 

@@ -102,6 +102,9 @@ TEST_F(EngineContract, InconsistencyBlocksRecordAndClearTheSessionsRows)
     const DateTime day = DateTime::fromQDateTime(QDateTime(QDate(2024, 3, 5), QTime(8, 30)));
     pgserver::stageInconsistency(admin.get(), {1, day, 10, QStringLiteral("NF"), QStringLiteral("1"), QStringLiteral("Conta inexistente")});
     pgserver::stageInconsistency(admin.get(), {1, day, 11, QStringLiteral("CTE"), QStringLiteral("2"), QString(300, QLatin1Char('x'))});
+    // Recording copies plant data: the role's right.
+    EXPECT_THROW(exec(errors::recordInconsistenciesBlock()), EDatabaseError);
+    exec(QStringLiteral("SET ROLE VALTO_USER IDENTIFIED BY :role_password"), rolePassword);
     exec(errors::recordInconsistenciesBlock());
 
     db::Query q(db.databaseName());

@@ -252,6 +252,11 @@ TEST_F(PgServerTest, AccountsCannotReachSecretsSessionMarksOrWrites)
         "DELETE FROM valto_pcp.linha_producao",
         "UPDATE valto.server_clock SET offset_days = 10",
         "INSERT INTO valto.usuario_empresa (usuario, codigo_empresa) VALUES (sys.user_name(), 3)",
+        "SELECT count(*) FROM sys_data.valto_pcp__linha_producao",
+        // The session rows are the routines' to write.
+        "INSERT INTO valto.valto_session (name, c_value, n_value) VALUES ('a', 'b', 1)",
+        "UPDATE valto.valto_session SET c_value = 'x'",
+        "DELETE FROM valto_fis.inconsistencia_contabilizacao",
         "SELECT sys_crypto.gen_salt('bf')",
         // The server never logs this account's bound values (the role password among them).
         "SET log_parameter_max_length = -1",
@@ -283,7 +288,7 @@ TEST_F(PgServerTest, RowsOfAnEndedSessionAreClearedWhenTheRoleIsNextEnabled)
 {
     Connection a = login();
     Connection b = login();
-    execParams(a.get(), QStringLiteral("INSERT INTO valto.valto_session (name, c_value, n_value) VALUES ($1, $2, $3)"),
+    execParams(a.get(), QStringLiteral("SELECT valto.valto_session__insert($1, $2, $3)"),
                {QStringLiteral("*BDE*LANGUAGE"), QStringLiteral("1"), QStringLiteral("1")});
 
     // The rows of an ended session are cleared when a session next enables the role.
