@@ -387,7 +387,7 @@ TEST_P(ServerContract, ErrorWordingOfRawTexts)
     EXPECT_EQ(a->run(word, {QString()}).text, QStringLiteral("Ocorreu um erro sem descrição."));
 }
 
-TEST_P(ServerContract, RecordedInconsistenciesArePerSessionAndNeedNoRole)
+TEST_P(ServerContract, RecordedInconsistenciesArePerSessionAndNeedTheRole)
 {
     server().clearStagedInconsistencies();
     const DateTime day = DateTime::fromQDateTime(QDateTime(QDate(2024, 3, 5), QTime(8, 30, 15)));
@@ -400,6 +400,14 @@ TEST_P(ServerContract, RecordedInconsistenciesArePerSessionAndNeedNoRole)
     const QString grava = QStringLiteral("SELECT valto_fis.pkg_inconsistencia_contabil__grava_inconsistencia()");
     const QString zera = QStringLiteral("SELECT valto_fis.pkg_inconsistencia_contabil__zera_inconsistencia()");
     EXPECT_EQ(a->inconsistencies(), QString());
+    // Recording copies plant data: the role's right.
+    for (const QString& routine : {grava, zera}) {
+        const Outcome refused = a->run(routine);
+        EXPECT_FALSE(refused.ok);
+        EXPECT_TRUE(refused.text.contains(QLatin1String("ORA-01031"))) << qPrintable(refused.text);
+    }
+    for (Session* s : {a.get(), b.get()})
+        s->exec(QStringLiteral("SELECT sys.set_role('VALTO_USER', $1)"), {server().rolePassword()});
     a->exec(grava);
     EXPECT_EQ(a->columns(QStringLiteral("SELECT * FROM valto_fis.inconsistencia_contabilizacao")),
               (QStringList{QStringLiteral("codigo_empresa"), QStringLiteral("data"), QStringLiteral("chave"),

@@ -384,7 +384,9 @@ void initializeConnection(sqlite3* db, const QString& userName, const QString& p
     }
     // No memory mapping: a database file truncated or replaced under a running query would
     // kill the process with SIGBUS where plain reads return an error.
-    db::sqlite::exec(db, QStringLiteral("PRAGMA cache_size = -65536; PRAGMA mmap_size = 0; PRAGMA temp_store = MEMORY;"));
+    // LIKE as Oracle's, case and all, for the server's own routines too.
+    db::sqlite::exec(db, QStringLiteral("PRAGMA cache_size = -65536; PRAGMA mmap_size = 0; PRAGMA temp_store = MEMORY;"
+                                        "PRAGMA case_sensitive_like = ON;"));
     for (const QString& view : temporaryViews)
         db::sqlite::exec(db, view);
     db::sqlite::exec(db, QString::fromUtf8(kSessionTables));
