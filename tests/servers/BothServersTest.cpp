@@ -6,6 +6,7 @@
 #include "lookup/SearchRules.h"
 #include "platform/core/Exception.h"
 #include "platform/db/Database.h"
+#include "platform/db/OracleDialect.h"
 #include "platform/db/Query.h"
 #include "platform/pgserver/Server.h"
 #include "platform/refserver/Server.h"
@@ -15,8 +16,10 @@
 #include "support/PgTestServer.h"
 #include "support/TestServer.h"
 
+#include <QRegularExpression>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 using namespace valto;
@@ -283,6 +286,77 @@ TEST_F(BothServers, TheReportStatementsGiveTheSameRows)
             EXPECT_FALSE(sides.isEmpty());
             EXPECT_EQ(rows(*pg, shipping_mapping::qRelatorioItemSql(), list), sides);
         }
+    }
+}
+
+// The report's own statements, run by an account that skipped the role step, as it could
+// type them into its own session: no scan of a plant table starts (PostgreSQL's plan shows
+// every one "never executed"), whatever the statement reads.
+TEST_F(BothServers, WithoutTheRoleTheReportsStatementsScanNothing)
+{
+    const auto cluster = pgserver::ClusterAccess::fromEnvironment();
+    ASSERT_TRUE(cluster.has_value());
+    pgserver::Connection account = pgserver::connect(*cluster, postgres->databaseName(), QStringLiteral("valto"),
+                                                     postgres->password());
+    pgserver::exec(account.get(), db::dialect::sessionSetup(db::dialect::Target::Postgres));
+    shipping_mapping::RunChoice choice;
+    choice.startDate = DateTime::fromDate(fixture::firstShippingDay());
+    choice.endDate = DateTime::fromDate(fixture::lastShippingDay());
+    const auto day = shipping_mapping::DayRange::of(DateTime::fromDate(fixture::firstShippingDay()));
+    struct Statement {
+        const char* name;
+        QStringList sql;
+        shipping_mapping::ParamValues values;
+    };
+    const Statement statements[] = {
+        {"lines", shipping_mapping::qLinhaSql(), {}},
+        {"master", shipping_mapping::qRelatorioSql(), shipping_mapping::masterParameters(choice)},
+        {"master's lines", shipping_mapping::qRelatorioLinhasSql(), shipping_mapping::masterParameters(choice)},
+        {"lists", shipping_mapping::qRelatorioItemSql(), shipping_mapping::listParameters(choice, 0, day, true)},
+    };
+    static const QRegularExpression scan(QStringLiteral("Scan.* on \\w+__\\w+"));
+    int prepared = 0;
+    for (const Statement& st : statements) {
+        SCOPED_TRACE(st.name);
+        const auto program = db::dialect::toPostgres(st.sql.join(u'\n'),
+                                                     {QStringLiteral("VALTO"), QStringLiteral("VALTO_PCP"),
+                                                      QStringLiteral("VALTO_PEC"), QStringLiteral("VALTO_VEN"),
+                                                      QStringLiteral("VALTO_MAT"), QStringLiteral("VALTO_FIS")});
+        ASSERT_EQ(program.statements.size(), 1u);
+        // Typed and bound as the driver binds them.
+        QStringList types, values;
+        for (const QString& name : program.paramNames) {
+            const auto v = std::find_if(st.values.begin(), st.values.end(), [&](const shipping_mapping::ParamValue& p) {
+                return p.name.compare(name, Qt::CaseInsensitive) == 0;
+            });
+            ASSERT_NE(v, st.values.end()) << qPrintable(name);
+            if (v->type == db::FieldType::DateTime) {
+                types << QStringLiteral("timestamp");
+                values << v->value.value<DateTime>().toQDateTime().toString(QStringLiteral("''yyyy-MM-dd HH:mm:ss''"));
+            } else {
+                types << (v->type == db::FieldType::Text ? QStringLiteral("text") : QStringLiteral("float8"));
+                values << (v->type == db::FieldType::Text ? QLatin1Char('\'') + v->value.toString() + QLatin1Char('\'')
+                                                          : QString::number(v->value.toDouble(), 'g', 17));
+            }
+        }
+        const QString name = QStringLiteral("report_%1").arg(++prepared);
+        pgserver::exec(account.get(), QStringLiteral("PREPARE %1%2 AS %3")
+                                          .arg(name, types.isEmpty() ? QString() : u'(' + types.join(u',') + u')',
+                                               program.statements[0].sql));
+        const pgserver::Result plan(PQexec(account.get(),
+            QStringLiteral("EXPLAIN (ANALYZE, COSTS OFF, TIMING OFF, SUMMARY OFF) EXECUTE %1%2")
+                .arg(name, values.isEmpty() ? QString() : u'(' + values.join(u',') + u')').toUtf8().constData()));
+        ASSERT_EQ(PQresultStatus(plan.get()), PGRES_TUPLES_OK) << PQerrorMessage(account.get());
+        int scans = 0;
+        for (int r = 0; r < PQntuples(plan.get()); ++r) {
+            const QString line = QString::fromUtf8(PQgetvalue(plan.get(), r, 0));
+            EXPECT_FALSE(line.contains(QLatin1String("Rows Removed"))) << qPrintable(line);
+            if (line.contains(scan)) {
+                ++scans;
+                EXPECT_TRUE(line.contains(QLatin1String("(never executed)"))) << qPrintable(line);
+            }
+        }
+        EXPECT_GT(scans, 0);
     }
 }
 
