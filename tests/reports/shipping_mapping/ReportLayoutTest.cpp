@@ -2,6 +2,7 @@
 
 #include "platform/report/Generator.h"
 #include "platform/report/Page.h"
+#include "platform/report/PdfDevice.h"
 #include "platform/report/Pipeline.h"
 #include "platform/report/TextMetrics.h"
 
@@ -9,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <map>
 
 using namespace valto;
@@ -63,17 +65,19 @@ TEST(ShippingMappingLayout, WideSequencesShrinkToKeepAGapAndTheOthersKeepItalic8
     ASSERT_GE(doc->pageCount(), 1);
     const report::Page& page = *doc->page(0);
 
-    std::map<int, std::vector<const report::TextRun*>> lines; // the list's lines by their top
+    const report::TextMetrics& tm = report::TextMetrics::instance();
+    std::map<long, std::vector<const report::TextRun*>> lines; // the list's lines by their baseline (0.1 mm)
     for (const report::TextRun& run : page.runs()) {
         const QString text = page.text(run);
         bool isNumber = false;
         text.left(text.size() - 1).toInt(&isNumber);
-        if (isNumber && (text.endsWith(u'A') || text.endsWith(u'B')))
-            lines[run.y].push_back(&run);
+        if (isNumber && (text.endsWith(u'A') || text.endsWith(u'B'))) {
+            const double baseline = report::Page::rectMm(run).top() + tm.ascent(doc->resources().font(run.font));
+            lines[std::lround(baseline * 10)].push_back(&run);
+        }
     }
     ASSERT_EQ(lines.size(), 2u) << "20 entries: one line of 17 and one of 3";
 
-    const report::TextMetrics& tm = report::TextMetrics::instance();
     const report::FontSpec italic8 = report::FontSpec::arial(8).withItalic();
     int shrunk = 0;
     for (auto& [top, runs] : lines) {
@@ -96,6 +100,10 @@ TEST(ShippingMappingLayout, WideSequencesShrinkToKeepAGapAndTheOthersKeepItalic8
         }
     }
     EXPECT_EQ(shrunk, 14) << "every six- and seven-digit sequence";
+
+    if (const QByteArray out = qgetenv("VALTO_SCREENSHOT_DIR"); !out.isEmpty())
+        report::PdfDevice::print(f.layout.ppRelatorio, QString::fromLocal8Bit(out) + QStringLiteral("/wide-sequences.pdf"),
+                                 [] { return QDateTime(QDate(2024, 3, 5), QTime(8, 30)); });
 
     // A shrunk entry stands on the same baseline as its neighbours.
     const report::TextRun* narrow = page.findText(QStringLiteral("11662A"));
