@@ -5,6 +5,7 @@
 #include "platform/db/Query.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Guarded.h"
+#include "platform/ui/Language.h"
 #include "platform/ui/ModalSeams.h"
 #include "platform/ui/Style.h"
 #include "session/U_Datamodule_Library.h"
@@ -71,6 +72,26 @@ QString maskSecrets(const QString& text)
     out.replace(identifiedBy, QStringLiteral("\\1********"));
     out.replace(assignment, QStringLiteral("\\1********"));
     return out;
+}
+
+QString withoutRawLines(const QString& wording, const QString& raw)
+{
+    QStringList rawLines;
+    for (const QString& line : toCrLf(raw).split(kCrLf))
+        if (!line.trimmed().isEmpty())
+            rawLines << line.trimmed();
+    QStringList kept;
+    for (const QString& line : wording.split(kCrLf))
+        if (!rawLines.contains(line.trimmed()))
+            kept << line;
+    while (!kept.isEmpty() && kept.last().trimmed().isEmpty())
+        kept.removeLast();
+    if (kept.isEmpty())
+        return wording;
+    QString& last = kept.last();
+    if (last.endsWith(u':'))
+        last.back() = u'.';
+    return kept.join(kCrLf);
 }
 
 QString unreachableServerText()
@@ -159,6 +180,7 @@ TF_Erro::TF_Erro(QWidget* parent)
     setObjectName(QStringLiteral("F_Erro"));
     setWindowTitle(QStringLiteral("Mensagem"));
     setFont(valto::ui::windowFont());
+    valto::ui::followSessionLocale(*this);
     setFixedSize(479, 208);
     valto::ui::paintWhite(*this);
 
@@ -254,9 +276,13 @@ void TF_Erro::Translate(QObject* Sender, const valto::Exception& E)
         query.setSql(kWordingSql);
         query.paramByName(QStringLiteral("1")).setAsString(sMensagemTecnica);
         query.open();
-        const QString wording = query.fieldByName(QStringLiteral("mensagem")).asString();
+        QString wording = maskSecrets(toCrLf(query.fieldByName(QStringLiteral("mensagem")).asString()));
+        // A server's own text is in the server's language, not the user's: it stays in the
+        // technical information. The module's own texts are the user's words and are shown.
+        if (dynamic_cast<const valto::EDatabaseError*>(&E))
+            wording = withoutRawLines(wording, sMensagemTecnica);
         // The memo holds lines; CR LF is what reading its text gives back.
-        Memo1->setPlainText(maskSecrets(toCrLf(wording)).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
+        Memo1->setPlainText(wording.replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
     } catch (const valto::EAbort&) {
         throw;
     } catch (...) {

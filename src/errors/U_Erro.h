@@ -36,6 +36,12 @@ QString technicalInformation(const QString& shownMessage, const QString& technic
 // statement that failed; no secret may reach the screen or the clipboard from them.
 QString maskSecrets(const QString& text);
 
+// The wording without the lines that only repeat the raw server text (a wording the server did
+// not know ends with the raw text's first line, in the server's language): the raw text is for
+// "Copiar informações técnicas". A wording left ending in ':' ends in '.'; a wording that is
+// nothing but the raw text is kept whole. Line breaks CR LF.
+QString withoutRawLines(const QString& wording, const QString& raw);
+
 // What the dialog says when the server cannot word an error (it cannot be reached): in
 // Portuguese, naming the module's database server, and where it runs when it has a host.
 QString unreachableServerText();

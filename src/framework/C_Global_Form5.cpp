@@ -1,5 +1,7 @@
 #include "framework/C_Global_Form5.h"
 
+#include "platform/ui/Language.h"
+
 #include <QApplication>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -31,6 +33,7 @@ TF_Global_Form5::TF_Global_Form5(QWidget* parent)
     setObjectName(QStringLiteral("F_Global_Form5"));
     setWindowTitle(QStringLiteral("<Inserir um Título>"));
     setFont(valto::ui::windowFont());
+    valto::ui::followSessionLocale(*this);
     QPalette pal = palette();
     pal.setColor(QPalette::WindowText, Qt::white);
     setPalette(pal);

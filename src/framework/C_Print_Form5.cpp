@@ -96,6 +96,7 @@ TF_Print_Form5::TF_Print_Form5(QWidget* owner)
     setObjectName(QStringLiteral("F_Print_Form5"));
     setWindowTitle(QStringLiteral("Relatorio"));
     setFont(valto::ui::windowFont());
+    valto::ui::followSessionLocale(*this);
     setFixedSize(481, 199);
 
     Panel_ToolBar = new QFrame(this);
@@ -359,7 +360,10 @@ void TF_Print_Form5::exportar_excel2(valto::db::Query& Q_Registro, const QString
     using valto::ui::MessageKind;
     using valto::ui::MessageResult;
     try {
-        writeQueryWorkbook(Q_Registro, caminho);
+        {
+            valto::ui::WaitCursor busy;
+            writeQueryWorkbook(Q_Registro, caminho);
+        }
         const MessageResult answer = valto::ui::seams().message(
             MessageKind::Question, QStringLiteral(".:: Processo Concluído ::."),
             QStringLiteral("Exportação concluída! \r\nDeseja visualizar a planilha?"), MessageButtons::YesNo);
@@ -397,7 +401,10 @@ void TF_Print_Form5::exportar_pdf(valto::report::Report& ppRelatorio, const QStr
     ppRelatorio.output().deviceType = valto::report::DeviceType::PdfFile;
     ppRelatorio.output().textFileName = caminho;
     ppRelatorio.output().showPrintDialog = false;
-    valto::report::PrinterDevice::printToDevice(ppRelatorio);
+    {
+        valto::ui::WaitCursor busy;
+        valto::report::PrinterDevice::printToDevice(ppRelatorio);
+    }
     valto::ui::seams().message(valto::ui::MessageKind::Information, QString(),
                                QStringLiteral("Relatório exportado com sucesso"), valto::ui::MessageButtons::Ok);
 }

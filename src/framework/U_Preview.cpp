@@ -5,6 +5,7 @@
 #include "platform/core/Exception.h"
 #include "platform/report/widgets/ReportViewer.h"
 #include "platform/ui/Guarded.h"
+#include "platform/ui/Language.h"
 #include "platform/ui/ModalSeams.h"
 #include "platform/ui/SpeedButton.h"
 #include "platform/ui/Style.h"
@@ -20,6 +21,7 @@
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -108,14 +110,16 @@ EngineViewer::EngineViewer(QWidget* parent)
         ui::PrintToFile toFile;
         if (const valto::report::Report* report = m_viewer->report())
             toFile = {report->output().allowPrintToFile, report->output().fileTarget()};
+        // Asked once every page is made: the range is bounded by the pages there are.
+        toFile.pageCount = m_viewer->pageCount();
+        toFile.currentPage = true;
         return ui::seams().askPrinter(printer, window(), toFile);
     });
     connect(m_viewer, &valto::report::ReportViewer::pageChanged, this, &PreviewViewer::pageChange);
     connect(m_viewer, &valto::report::ReportViewer::statusChanged, this, &PreviewViewer::statusChange);
     connect(m_viewer, &valto::report::ReportViewer::pagesAdded, this, &PreviewViewer::pagesAdded);
-    // The keyboard stays with the preview's page field; the viewer is driven through it.
-    for (QWidget* child : m_viewer->findChildren<QWidget*>())
-        child->setFocusPolicy(Qt::NoFocus);
+    // A click on the page or a thumbnail takes the focus there; the preview turns the pages
+    // for the keys typed there.
     m_viewer->setFocusPolicy(Qt::NoFocus);
 }
 
@@ -169,6 +173,11 @@ int EngineViewer::absolutePageNo() const
 QString EngineViewer::status() const
 {
     return m_viewer->status();
+}
+
+bool EngineViewer::generating() const
+{
+    return m_viewer->isGenerating();
 }
 
 void EngineViewer::setZoomSetting(ZoomSetting setting)
@@ -238,6 +247,7 @@ void TF_Preview::build(std::unique_ptr<PreviewViewer> viewer)
     setObjectName(QStringLiteral("F_Preview"));
     setWindowTitle(QStringLiteral("Visualização"));
     setFont(ui::windowFont());
+    ui::followSessionLocale(*this);
     // Restored size and place; the window opens maximised.
     const QRect screen = QGuiApplication::primaryScreen() ? QGuiApplication::primaryScreen()->availableGeometry()
                                                           : QRect(0, 0, 1024, 768);
@@ -250,7 +260,7 @@ void TF_Preview::build(std::unique_ptr<PreviewViewer> viewer)
     root->setSpacing(0);
     root->addWidget(buildToolbar());
 
-    // Viewer: keeps no keyboard focus, so the keys stay with the page field.
+    // The viewer's frame takes no focus; its page does, on a click.
     ppViewer1 = viewer.release();
     ppViewer1->setParent(this);
     ppViewer1->setObjectName(QStringLiteral("ppViewer1"));
@@ -284,6 +294,9 @@ void TF_Preview::build(std::unique_ptr<PreviewViewer> viewer)
 
     buildContextMenu();
     connectEvents();
+    // Every control that may hold the focus, the viewer's page and thumbnails included.
+    for (QWidget* child : findChildren<QWidget*>())
+        child->installEventFilter(this);
 }
 
 QFrame* TF_Preview::buildToolbar()
@@ -536,6 +549,73 @@ void TF_Preview::contextMenuEvent(QContextMenuEvent* e)
     e->accept();
 }
 
+bool TF_Preview::isPageKey(const QWidget* focused, const QKeyEvent& key) const
+{
+    const bool textBox = qobject_cast<const QLineEdit*>(focused) != nullptr;
+    const bool outline = focused == TV_Estrutura;
+    const bool ctrl = (key.modifiers() & Qt::ControlModifier) != 0;
+    switch (key.key()) {
+    case Qt::Key_PageUp:
+    case Qt::Key_PageDown:
+        return true; // a one-line box has no use for them
+    case Qt::Key_Home:
+    case Qt::Key_End:
+        // The caret's keys in a box and the outline's own; the first and last page with Ctrl.
+        return !(textBox || outline) || ctrl;
+    case Qt::Key_Up:
+    case Qt::Key_Down:
+    case Qt::Key_Left:
+    case Qt::Key_Right:
+        return !textBox && !outline && focused != AdrockComboBox1;
+    default:
+        return false;
+    }
+}
+
+bool TF_Preview::eventFilter(QObject* watched, QEvent* event)
+{
+    const QEvent::Type type = event->type();
+    if ((type != QEvent::KeyPress && type != QEvent::ShortcutOverride) || !watched->isWidgetType())
+        return QWidget::eventFilter(watched, event);
+    auto* focused = static_cast<QWidget*>(watched);
+    // A key a control passes on to its parent is seen once, where it was typed.
+    if (focused == NumEdit1 || focused->focusPolicy() == Qt::NoFocus)
+        return QWidget::eventFilter(watched, event);
+    auto* key = static_cast<QKeyEvent*>(event);
+    const bool findEscape = focused == E_Localiza && key->key() == Qt::Key_Escape;
+    if (type == QEvent::ShortcutOverride) {
+        // Esc in the find box is the box's, not the window's "Sair".
+        if (findEscape)
+            event->accept();
+        return false;
+    }
+    if (findEscape) {
+        ui::guarded([this] { closeFindBox(); });
+        return true;
+    }
+    if (!isPageKey(focused, *key))
+        return QWidget::eventFilter(watched, event);
+    int k = key->key();
+    const Qt::KeyboardModifiers modifiers = key->modifiers();
+    ui::guarded([&] { NumEdit1KeyDown(k, modifiers); });
+    return true;
+}
+
+void TF_Preview::closeFindBox()
+{
+    m_find->clear();
+    L_Ocorrencias->clear();
+    ppViewer1->showMarked(ppViewer1->absolutePageNo() - 1, {});
+    Panel5->hide();
+    NumEdit1->setFocus(Qt::OtherFocusReason);
+}
+
+QString TF_Preview::findCountText() const
+{
+    const QString count = m_find->countText();
+    return count.isEmpty() || !ppViewer1->generating() ? count : count + QStringLiteral("…");
+}
+
 void TF_Preview::FormShow()
 {
     Executed = false;
@@ -669,6 +749,9 @@ void TF_Preview::ppViewer1PageChange()
 void TF_Preview::ppViewer1StatusChange()
 {
     L_Status->setText(ppViewer1->status());
+    // The count is final once every page is made.
+    if (m_find->isActive())
+        L_Ocorrencias->setText(findCountText());
 }
 
 void TF_Preview::B_ImprimeClick()
@@ -703,6 +786,7 @@ void TF_Preview::Sair1Click()
 
 void TF_Preview::Localizar1Click()
 {
+    Panel5->show();
     E_Localiza->setFocus(Qt::ShortcutFocusReason);
     E_Localiza->selectAll();
 }
@@ -729,10 +813,14 @@ void TF_Preview::B_ProximaClick()
         return;
     }
     // Same text in the same production: the next hit; otherwise a new search from the page shown.
-    if (m_find->isActive() && m_find->text() == text && m_find->document() == document.get())
+    if (m_find->isActive() && m_find->text() == text && m_find->document() == document.get()) {
+        const int before = m_find->current();
         m_find->next();
-    else
+        if (before >= 0 && m_find->current() < before)
+            L_Status->setText(QStringLiteral("Fim do relatório: a busca recomeçou na primeira ocorrência"));
+    } else {
         m_find->start(document, text, ppViewer1->absolutePageNo() - 1);
+    }
     showCurrentHit();
 }
 
@@ -742,7 +830,10 @@ void TF_Preview::B_AnteriorClick()
         return;
     const auto document = ppViewer1->document();
     if (m_find->isActive() && m_find->text() == E_Localiza->text() && m_find->document() == document.get()) {
+        const int before = m_find->current();
         m_find->prior();
+        if (before >= 0 && m_find->current() > before)
+            L_Status->setText(QStringLiteral("Início do relatório: a busca recomeçou na última ocorrência"));
         showCurrentHit();
         return;
     }
@@ -751,7 +842,7 @@ void TF_Preview::B_AnteriorClick()
 
 void TF_Preview::showCurrentHit()
 {
-    L_Ocorrencias->setText(m_find->countText());
+    L_Ocorrencias->setText(findCountText());
     if (const valto::report::TextHit* hit = m_find->hit())
         ppViewer1->showMarked(hit->page, hit->boxes);
 }
@@ -772,7 +863,7 @@ void TF_Preview::ppViewer1PagesAdded()
         } else if (m_find->update()) {
             showCurrentHit();
         } else {
-            L_Ocorrencias->setText(m_find->countText());
+            L_Ocorrencias->setText(findCountText());
         }
     }
     growOutline();

@@ -52,6 +52,8 @@ public:
     virtual void gotoPage(int absolutePageNo) = 0;
     virtual int absolutePageNo() const = 0;
     virtual QString status() const = 0;
+    // Pages are still being made; statusChange follows when that ends.
+    virtual bool generating() const { return false; }
     virtual void setZoomSetting(ZoomSetting setting) = 0;
     virtual void setZoomPercentage(int percent) = 0;
     // Prints the report shown (print dialog, then the printer or a file).
@@ -91,6 +93,7 @@ public:
     void gotoPage(int absolutePageNo) override;
     int absolutePageNo() const override;
     QString status() const override;
+    bool generating() const override;
     void setZoomSetting(ZoomSetting setting) override;
     void setZoomPercentage(int percent) override;
     void print() override;
@@ -186,8 +189,16 @@ public:
 protected:
     void showEvent(QShowEvent* e) override;
     void contextMenuEvent(QContextMenuEvent* e) override;
+    // Page keys from whichever control has the focus; Esc in the find box.
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // Whether a key typed in `focused` turns or scrolls the pages (the page field has its own
+    // handler): not the keys a text box, the zoom list or the outline use themselves.
+    bool isPageKey(const QWidget* focused, const QKeyEvent& key) const;
+    void closeFindBox();
+    // "3 de 17", with "…" while pages that may hold more hits are still being made.
+    QString findCountText() const;
     void build(std::unique_ptr<PreviewViewer> viewer);
     QFrame* buildToolbar();
     QFrame* buildPagingPanel();

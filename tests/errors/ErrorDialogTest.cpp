@@ -12,6 +12,7 @@ using valto::errors::maskSecrets;
 using valto::errors::technicalInformation;
 using valto::errors::TF_Erro;
 using valto::errors::toCrLf;
+using valto::errors::withoutRawLines;
 using valto::testing::ErrorRoad;
 
 namespace {
@@ -83,6 +84,34 @@ TEST_F(ErrorRoad, WordingLineBreaksAreShownAsCrLf)
     raise(valto::Exception(QStringLiteral("something odd\nsecond line")));
     // The server answers with a lone LF after its first line.
     EXPECT_EQ(dialog->memoText(), QStringLiteral("Erro não previsto pelo sistema:\r\nsomething odd"));
+}
+
+TEST_F(ErrorRoad, AServerTextTheServerCannotWordStaysInTheTechnicalInformation)
+{
+    seams->answerModal(valto::ui::ModalAccepted);
+    raise(valto::EDatabaseError(QStringLiteral("disk I/O error\nwhile reading page 7")));
+    EXPECT_EQ(dialog->memoText(), QStringLiteral("Erro não previsto pelo sistema."));
+    dialog->Copiarinformaestcnicas1Click(nullptr);
+    ASSERT_FALSE(seams->clipboardWrites().isEmpty());
+    EXPECT_TRUE(seams->clipboardWrites().last().endsWith(QStringLiteral("disk I/O error\nwhile reading page 7\r\n")));
+}
+
+TEST(ErrorWording, RawLinesAreDroppedFromTheWording)
+{
+    const struct {
+        const char* wording;
+        const char* raw;
+        const char* shown;
+    } cases[] = {
+        {"Erro não previsto pelo sistema:\r\ndisk I/O error", "disk I/O error\nmore", "Erro não previsto pelo sistema."},
+        {"Tabela ou visão inexistente.", "ORA-00942: table or view does not exist", "Tabela ou visão inexistente."},
+        {"saldo insuficiente", "ORA-20001: saldo insuficiente", "saldo insuficiente"},
+        {"database is locked", "database is locked", "database is locked"}, // nothing else to show
+        {"Linha 1\r\nx\r\nLinha 3", "x", "Linha 1\r\nLinha 3"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(withoutRawLines(QString::fromUtf8(c.wording), QString::fromUtf8(c.raw)), QString::fromUtf8(c.shown))
+            << c.wording;
 }
 
 TEST_F(ErrorRoad, TheAccountingTagIsMatchedCaseSensitively)

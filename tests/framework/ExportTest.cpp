@@ -554,3 +554,28 @@ TEST_F(Export, ExportarRelatorioRunsTheDialogModallyAndReleasesIt)
 }
 
 } // namespace
+
+// The hourglass stands while the file is written, on both formats, and is gone before any
+// message and after any failure.
+TEST_F(Export, BothFormatsShowTheBusyCursorWhileWritingOnly)
+{
+    SmallReport report;
+    int depthWhileWriting = -1;
+    report.r.onBeforePrint([&](valto::report::Report&) { depthWhileWriting = seams->waitCursorDepth(); });
+    window->exportar_pdf(report.r, dir.filePath(QStringLiteral("mapa.pdf")));
+    EXPECT_EQ(depthWhileWriting, 1);
+
+    const int shownBefore = seams->waitCursorShown();
+    window->exportar_excel2(query, dir.filePath(QStringLiteral("caixas.xlsx")));
+    EXPECT_EQ(seams->waitCursorShown(), shownBefore + 1);
+
+    // A failed write on each format.
+    window->exportar_excel2(query, dir.filePath(QStringLiteral("falta/caixas.xlsx")));
+    report.r.onBeforePrint([](valto::report::Report&) { throw valto::EDatabaseError(QStringLiteral("ORA-03113")); });
+    EXPECT_THROW(window->exportar_pdf(report.r, dir.filePath(QStringLiteral("outro.pdf"))), valto::EDatabaseError);
+
+    EXPECT_EQ(seams->waitCursorDepth(), 0);
+    ASSERT_EQ(seams->messages().size(), 3u);
+    for (const auto& m : seams->messages())
+        EXPECT_EQ(m.waitCursorDepth, 0) << m.text.toStdString();
+}

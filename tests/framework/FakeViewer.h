@@ -16,6 +16,9 @@ public:
         m_v->setSingleStep(20);
         m_h->setRange(0, 100);
         m_h->setSingleStep(10);
+        page->setObjectName(QStringLiteral("page"));
+        page->setFocusPolicy(Qt::ClickFocus);
+        page->setGeometry(0, 0, 200, 200);
     }
 
     void setReport(valto::report::Report* report) override { m_report = report; }
@@ -54,7 +57,10 @@ public:
     }
     QScrollBar* verticalBar() const override { return m_v; }
     QScrollBar* horizontalBar() const override { return m_h; }
+    bool generating() const override { return stillGenerating; }
 
+    QWidget* page = new QWidget(this); // takes the focus on a click, as a viewer's page does
+    bool stillGenerating = false;
     int generations = 0;
     int prints = 0;
     bool failGeneration = false;

@@ -5,8 +5,13 @@
 #include "platform/ui/Application.h"
 #include "support/ScriptedModalSeams.h"
 
+#include <QAbstractScrollArea>
 #include <QComboBox>
 #include <QElapsedTimer>
+#include <QPrinter>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
 #include <QLabel>
 #include <QScrollBar>
 #include <QTest>
@@ -42,6 +47,8 @@ TEST(PreviewWithEngineViewer, PagesKeysAndPrintingOnARealReport)
     QStringList errors;
     app.setExceptionHook([&](const Exception& e) { errors << e.message(); });
     NumberedReport report(400);
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath(QStringLiteral("Report.pdf"));
 
     TF_Preview preview;
     auto* engine = qobject_cast<EngineViewer*>(preview.ppViewer1);
@@ -83,8 +90,34 @@ TEST(PreviewWithEngineViewer, PagesKeysAndPrintingOnARealReport)
         emit preview.AdrockComboBox1->activated(1);
         EXPECT_EQ(viewer->zoomSetting(), ZoomSetting::WholePage);
 
+        // A click on the page takes the focus there, and the page keys work from it.
+        auto* page = viewer->findChild<QAbstractScrollArea*>();
+        EXPECT_NE(page, nullptr);
+        if (!page)
+            return ModalRejected;
+        QTest::mouseClick(page->viewport(), Qt::LeftButton);
+        EXPECT_TRUE(page->hasFocus());
+        QTest::keyClick(page, Qt::Key_Home, Qt::ControlModifier);
+        EXPECT_EQ(viewer->absolutePageNo(), 1);
+        EXPECT_EQ(preview.NumEdit1->Value(), 1);
+
         QTest::keyClick(preview.NumEdit1, Qt::Key_P, Qt::ControlModifier); // dialog cancelled
         EXPECT_EQ(seams->printerRequests(), 1);
+        EXPECT_EQ(seams->lastPrintToFile().pageCount, viewer->pageCount()) << "the range ends at the last page";
+        EXPECT_TRUE(seams->lastPrintToFile().currentPage);
+
+        // Pages 2 to 4 printed to a file: the file holds those three.
+        seams->answerPrinter([&](QPrinter& printer) {
+            printer.setPrintRange(QPrinter::PageRange);
+            printer.setFromTo(2, 4);
+            printer.setOutputFileName(pdf);
+            return true;
+        });
+        QTest::keyClick(preview.NumEdit1, Qt::Key_P, Qt::ControlModifier);
+        QProcess info;
+        info.start(QStringLiteral("pdfinfo"), {pdf});
+        info.waitForFinished();
+        EXPECT_TRUE(QString::fromUtf8(info.readAllStandardOutput()).contains(QRegularExpression("Pages:\\s+3\\n")));
         return ModalRejected;
     });
     preview.Execute(report.r);

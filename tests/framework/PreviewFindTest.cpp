@@ -88,7 +88,7 @@ TEST_F(EnginePreview, FindBoxTurnsToEachHitWithCtrlFReturnF3AndShiftF3)
         EXPECT_TRUE(preview.E_Localiza->hasFocus());
         QTest::keyClicks(preview.E_Localiza, QStringLiteral("1234a"));
         QTest::keyClick(preview.E_Localiza, Qt::Key_Return);
-        EXPECT_EQ(preview.L_Ocorrencias->text(), QStringLiteral("0 de 0"));
+        EXPECT_EQ(preview.L_Ocorrencias->text(), QStringLiteral("0 de 0…")) << "a count still growing says so";
         EXPECT_EQ(viewer->absolutePageNo(), 1);
 
         waitForAllPages(viewer);
@@ -100,12 +100,15 @@ TEST_F(EnginePreview, FindBoxTurnsToEachHitWithCtrlFReturnF3AndShiftF3)
         EXPECT_EQ(preview.L_Ocorrencias->text(), QStringLiteral("2 de 3"));
         QTest::keyClick(preview.NumEdit1, Qt::Key_F3); // from anywhere in the window
         EXPECT_EQ(viewer->absolutePageNo(), 9);
+        EXPECT_FALSE(preview.L_Status->text().contains(QStringLiteral("recomeçou")));
         QTest::keyClick(preview.NumEdit1, Qt::Key_F3);
         EXPECT_EQ(viewer->absolutePageNo(), 2) << "wraps to the first hit";
         EXPECT_EQ(preview.L_Ocorrencias->text(), QStringLiteral("1 de 3"));
+        EXPECT_EQ(preview.L_Status->text(), QStringLiteral("Fim do relatório: a busca recomeçou na primeira ocorrência"));
         QTest::keyClick(preview.NumEdit1, Qt::Key_F3, Qt::ShiftModifier);
         EXPECT_EQ(viewer->absolutePageNo(), 9);
         EXPECT_EQ(preview.L_Ocorrencias->text(), QStringLiteral("3 de 3"));
+        EXPECT_EQ(preview.L_Status->text(), QStringLiteral("Início do relatório: a busca recomeçou na última ocorrência"));
 
         // The mark stands over the hit's run, scrolled into view.
         const TextRun* run = viewer->document()->page(8)->findText(QStringLiteral("1234A"));

@@ -8,6 +8,9 @@
 
 #include <QComboBox>
 #include <QLabel>
+#include <QLineEdit>
+#include <QScrollBar>
+#include <QTreeWidget>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
@@ -227,3 +230,62 @@ TEST(PreviewModalRun, QtSeamsRunUntilSairAndGenerateOnShow)
 }
 
 } // namespace
+
+// Page keys turn the pages from wherever the focus is, except the keys a text box or a list uses
+// itself; a click on the page takes the focus there.
+TEST_F(PreviewFixture, PageKeysWorkFromEveryControlButTheKeysItUsesItself)
+{
+    valto::report::Report report;
+    report.preview().textSearch = true;
+    report.preview().outline = true;
+    struct Case {
+        const char* where;
+        QWidget* control;
+        int key;
+        Qt::KeyboardModifiers mods;
+        bool turns; // else the control keeps the key
+    };
+    seams->answerModal([&](QWidget&) {
+        EXPECT_TRUE(QTest::qWaitForWindowActive(&preview));
+        QTest::mouseClick(viewer->page, Qt::LeftButton);
+        EXPECT_TRUE(viewer->page->hasFocus()) << "clicking the page takes the focus";
+        const Case cases[] = {
+            {"page", viewer->page, Qt::Key_End, Qt::ControlModifier, true},
+            {"page", viewer->page, Qt::Key_PageUp, {}, true},
+            {"page", viewer->page, Qt::Key_Down, {}, true},
+            {"zoom list", preview.AdrockComboBox1, Qt::Key_Home, Qt::ControlModifier, true},
+            {"zoom list", preview.AdrockComboBox1, Qt::Key_PageDown, {}, true},
+            {"zoom list", preview.AdrockComboBox1, Qt::Key_Down, {}, false},
+            {"find box", preview.E_Localiza, Qt::Key_End, Qt::ControlModifier, true},
+            {"find box", preview.E_Localiza, Qt::Key_PageDown, {}, true},
+            {"find box", preview.E_Localiza, Qt::Key_Home, {}, false},
+            {"find box", preview.E_Localiza, Qt::Key_Down, {}, false},
+            {"outline", preview.TV_Estrutura, Qt::Key_Up, {}, false},
+            {"outline", preview.TV_Estrutura, Qt::Key_End, {}, false},
+            {"outline", preview.TV_Estrutura, Qt::Key_PageDown, {}, true},
+            {"outline", preview.TV_Estrutura, Qt::Key_Home, Qt::ControlModifier, true},
+        };
+        for (const Case& c : cases) {
+            viewer->gotoPage(3);
+            viewer->verticalBar()->setValue(200);
+            const int zoom = preview.AdrockComboBox1->currentIndex();
+            c.control->setFocus();
+            QTest::keyClick(c.control, Qt::Key(c.key), c.mods);
+            const bool moved = viewer->absolutePageNo() != 3 || viewer->verticalBar()->value() != 200;
+            EXPECT_EQ(moved, c.turns) << c.where << " key " << c.key;
+            if (c.control == preview.AdrockComboBox1 && !c.turns) {
+                EXPECT_NE(preview.AdrockComboBox1->currentIndex(), zoom) << "the zoom list's arrows are its own";
+            }
+        }
+        // Esc in the find box closes the box, not the preview.
+        preview.E_Localiza->setFocus();
+        QTest::keyClick(preview.E_Localiza, Qt::Key_Escape);
+        EXPECT_TRUE(preview.Panel5->isHidden());
+        EXPECT_TRUE(preview.isVisible());
+        QTest::keyClick(preview.NumEdit1, Qt::Key_F, Qt::ControlModifier);
+        EXPECT_TRUE(preview.Panel5->isVisible()) << "Ctrl+F opens it again";
+        return ModalRejected;
+    });
+    preview.Execute(report);
+    EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
+}

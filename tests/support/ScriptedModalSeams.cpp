@@ -17,7 +17,7 @@ void ScriptedModalSeams::clearRecords()
 MessageResult ScriptedModalSeams::message(MessageKind kind, const QString& title, const QString& text,
                                           MessageButtons buttons)
 {
-    m_messages.push_back({kind, title, text, buttons});
+    m_messages.push_back({kind, title, text, buttons, m_waitDepth});
     if (!m_messageAnswers.empty()) {
         const MessageResult r = m_messageAnswers.front();
         m_messageAnswers.pop_front();
@@ -38,9 +38,9 @@ bool ScriptedModalSeams::askPrinter(QPrinter& printer, QWidget* parent, const Pr
     m_lastPrintToFile = toFile;
     if (m_printerAnswers.empty())
         return UnattendedModalSeams::askPrinter(printer, parent, toFile);
-    const bool r = m_printerAnswers.front();
+    const auto choose = std::move(m_printerAnswers.front());
     m_printerAnswers.pop_front();
-    return r;
+    return choose(printer);
 }
 
 QString ScriptedModalSeams::askSaveFileName(QWidget* parent, const QString& caption, const QString& dir,

@@ -6,6 +6,7 @@
 #include <QStringList>
 
 #include <deque>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -20,6 +21,7 @@ public:
         QString title;
         QString text;
         MessageButtons buttons;
+        int waitCursorDepth = 0; // hourglasses held while it was shown
     };
     struct ModalRun {
         QString className;  // metaObject()->className()
@@ -30,7 +32,9 @@ public:
     void answerMessage(MessageResult result) { m_messageAnswers.push_back(result); }
     void answerModal(int result) { queueModalAction([result](QWidget&) { return result; }); }
     void answerModal(ModalAction action) { queueModalAction(std::move(action)); }
-    void answerPrinter(bool accept) { m_printerAnswers.push_back(accept); }
+    void answerPrinter(bool accept) { m_printerAnswers.push_back([accept](QPrinter&) { return accept; }); }
+    // Answers as a user would: sets up the printer (range, file, copies) and accepts or not.
+    void answerPrinter(std::function<bool(QPrinter&)> choose) { m_printerAnswers.push_back(std::move(choose)); }
     void answerSaveFileName(const QString& path) { m_saveAnswers.push_back(path); }
 
     // Records.
@@ -57,7 +61,7 @@ public:
 
 private:
     std::deque<MessageResult> m_messageAnswers;
-    std::deque<bool> m_printerAnswers;
+    std::deque<std::function<bool(QPrinter&)>> m_printerAnswers;
     std::deque<QString> m_saveAnswers;
     std::vector<Message> m_messages;
     std::vector<ModalRun> m_modalRuns;

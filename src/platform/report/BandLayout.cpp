@@ -179,13 +179,20 @@ Item BandLayouter::textItem(const TextElement& e, const QString& text) const
 {
     Item it;
     it.kind = Item::Text;
-    it.font = m_resources.fontIndex(e.font());
+    FontSpec font = e.font();
     it.align = e.alignment();
     QRectF b = e.box().toRectF();
     if (b.height() <= 0)
         b.setHeight(m_metrics.lineHeight(e.font()));
+    if (e.shrinkWidth() > 0) {
+        const double natural = m_metrics.width(font, text);
+        font.size = fittingSize(font.size, natural, e.shrinkWidth(), e.shrinkMinSize());
+        // On the baseline of the designed size, so a shrunk entry stands in line with the others.
+        b.translate(0, m_metrics.ascent(e.font()) - m_metrics.ascent(font));
+    }
+    it.font = m_resources.fontIndex(font);
     if (e.autoSize()) {
-        const double w = m_metrics.width(e.font(), text);
+        const double w = m_metrics.width(font, text);
         if (e.alignment() == Align::Right)
             b.setLeft(b.right() - w);
         else if (e.alignment() == Align::Center)

@@ -59,6 +59,15 @@ public:
     // Grows the box to the right (left-aligned) or left (right-aligned) to fit its text.
     bool autoSize() const { return m_autoSize; }
     void setAutoSize(bool on) { m_autoSize = on; }
+    // A text wider than maxWidthMm is drawn in the largest smaller size that fits it (no
+    // smaller than minPoints), on the baseline it would have had; 0: never shrunk.
+    double shrinkWidth() const { return m_shrinkWidth; }
+    double shrinkMinSize() const { return m_shrinkMin; }
+    void setShrinkToWidth(double maxWidthMm, double minPoints)
+    {
+        m_shrinkWidth = maxWidthMm;
+        m_shrinkMin = minPoints;
+    }
 
 protected:
     TextElement(const Box& b, const FontSpec& f, Align a) : Element(b), m_font(f), m_align(a) {}
@@ -67,6 +76,8 @@ private:
     FontSpec m_font;
     Align m_align;
     bool m_autoSize = false;
+    double m_shrinkWidth = 0;
+    double m_shrinkMin = 0;
 };
 
 class Label : public TextElement {

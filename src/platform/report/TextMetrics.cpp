@@ -9,6 +9,7 @@
 #include <QFileInfo>
 #include <QHash>
 #include <algorithm>
+#include <cmath>
 #include <mutex>
 
 namespace valto::report {
@@ -227,6 +228,17 @@ std::shared_ptr<const FontFace> TextMetrics::face(const FontSpec& f) const
     m_cache->faces.insert(file, face);
     m_cache->recent.push_back({f.family, f.bold, f.italic, face});
     return face;
+}
+
+double fittingSize(double size, double width, double maxWidth, double minSize, double step)
+{
+    if (width <= maxWidth || width <= 0)
+        return size;
+    if (maxWidth <= 0 || step <= 0)
+        return std::min(size, minSize);
+    // The tolerance keeps an exact step (6 pt asked, 5.9999… computed) from falling one short.
+    const double steps = std::floor(size * maxWidth / width / step + 1e-9);
+    return std::clamp(steps * step, std::min(size, minSize), size);
 }
 
 double TextMetrics::width(const FontSpec& f, const QString& text) const

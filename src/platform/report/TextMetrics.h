@@ -59,6 +59,11 @@ private:
     std::vector<std::pair<char32_t, std::uint16_t>> m_map; // the rest, sorted
 };
 
+// The largest size, in steps of `step` points, at which a text `width` mm wide at `size` points
+// is at most `maxWidth` mm wide; never above `size` nor below `minSize`. Widths scale with the
+// size.
+double fittingSize(double size, double width, double maxWidth, double minSize, double step = 0.25);
+
 // Fixed text metrics, the same on screen, printer and PDF: the installed Liberation faces
 // stand for the designer's fonts. Sizes in millimetres.
 class TextMetrics {

@@ -1,5 +1,7 @@
 #include "platform/ui/Language.h"
 
+#include <QWidget>
+
 namespace valto::ui {
 
 namespace {
@@ -78,6 +80,14 @@ QLocale languageLocale(int language)
     case English: return QLocale(QLocale::English, QLocale::UnitedStates);
     default: return QLocale(QLocale::Portuguese, QLocale::Brazil);
     }
+}
+
+void followSessionLocale(QWidget& window)
+{
+    window.setLocale(languageLocale(LanguageDispatcher::currentLanguage()));
+    if (auto* dispatcher = LanguageDispatcher::current())
+        QObject::connect(dispatcher, &LanguageDispatcher::activeLanguageChanged, &window,
+                         [&window](int language) { window.setLocale(languageLocale(language)); });
 }
 
 const LanguageTable& standardDialogTexts()

@@ -8,6 +8,8 @@
 #include <array>
 #include <initializer_list>
 
+class QWidget;
+
 namespace valto::ui {
 
 enum Language : int { Portuguese = 1, Spanish = 2, English = 3 };
@@ -41,6 +43,11 @@ private:
 // The locale of a session language (Portuguese of Brazil for a number outside 1..3): month
 // and day names of the module's calendars.
 QLocale languageLocale(int language);
+
+// Gives a module window or dialog the locale of the session's language (dates, numbers and Qt's
+// own texts in it), now and whenever the module's language changes. The process's default
+// locale is the host's and stays untouched.
+void followSessionLocale(QWidget& window);
 
 // Per-window translations: key -> Portuguese, Spanish, English text.
 class LanguageTable {

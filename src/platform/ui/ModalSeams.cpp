@@ -7,6 +7,8 @@
 #include <QDialog>
 #include <QEventLoop>
 #include <QFileDialog>
+#include <QFileSystemModel>
+#include <QIdentityProxyModel>
 #include <QGuiApplication>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -53,6 +55,40 @@ protected:
 private:
     QEventLoop& m_loop;
 };
+// The file dialog's dates and its word for a folder in the dialog's language: the file model
+// writes dates in the system's locale, and Qt's Portuguese and Spanish catalogues lack "Folder".
+class LocalisedFilesProxy : public QIdentityProxyModel {
+public:
+    using QIdentityProxyModel::QIdentityProxyModel;
+    void setLocale(const QLocale& locale) { m_locale = locale; }
+
+    QVariant data(const QModelIndex& index, int role) const override
+    {
+        constexpr int kTypeColumn = 2;
+        constexpr int kDateModifiedColumn = 3;
+        const auto* files = qobject_cast<const QFileSystemModel*>(sourceModel());
+        if (role != Qt::DisplayRole || !files)
+            return QIdentityProxyModel::data(index, role);
+        if (index.column() == kDateModifiedColumn)
+            return m_locale.toString(files->lastModified(mapToSource(index)), QLocale::ShortFormat);
+        if (index.column() == kTypeColumn && files->isDir(mapToSource(index)))
+            return folderWord();
+        return QIdentityProxyModel::data(index, role);
+    }
+
+private:
+    QString folderWord() const
+    {
+        switch (m_locale.language()) {
+        case QLocale::Portuguese: return QStringLiteral("Pasta");
+        case QLocale::Spanish: return QStringLiteral("Carpeta");
+        default: return QStringLiteral("Folder");
+        }
+    }
+
+    QLocale m_locale;
+};
+
 // The window that was active before a modal run is the active one again after it, whether or
 // not a window manager hands the activation back: its accelerators work only while it is.
 class ReactivateAfterwards {
@@ -129,6 +165,7 @@ MessageResult QtModalSeams::message(MessageKind kind, const QString& title, cons
     const ReactivateAfterwards reactivate;
     QPointer<QMessageBox> box = new QMessageBox(icon, title.isEmpty() ? standardTitle(kind) : title, text,
                                                 QMessageBox::NoButton, reactivate.window());
+    followSessionLocale(*box);
     const LanguageTable& t = standardDialogTexts();
     if (buttons == MessageButtons::YesNo) {
         QPushButton* yes = box->addButton(t.text(QStringLiteral("&Yes")), QMessageBox::YesRole);
@@ -174,24 +211,56 @@ int QtModalSeams::runModal(QWidget& window)
     return modalResult(window);
 }
 
-bool QtModalSeams::askPrinter(QPrinter& printer, QWidget* parent, const PrintToFile& toFile)
+std::unique_ptr<QPrintDialog> makePrintDialog(QPrinter& printer, QWidget* parent, const PrintToFile& toFile)
 {
-    QPrintDialog dialog(&printer, parent ? parent : QApplication::activeWindow());
-    dialog.setOption(QAbstractPrintDialog::PrintPageRange, true);
-    dialog.setOption(QAbstractPrintDialog::PrintToFile, toFile.allowed);
+    auto dialog = std::make_unique<QPrintDialog>(&printer, parent ? parent : QApplication::activeWindow());
+    followSessionLocale(*dialog);
+    dialog->setOption(QAbstractPrintDialog::PrintPageRange, true);
+    dialog->setOption(QAbstractPrintDialog::PrintToFile, toFile.allowed);
+    dialog->setOption(QAbstractPrintDialog::PrintCurrentPage, toFile.currentPage);
+    // Without a bound Qt's range fields accept up to 9999 pages.
+    if (toFile.pageCount > 0)
+        dialog->setMinMax(1, toFile.pageCount);
     // The file target starts from the report's file name; a printer stays the first choice
     // (naming the file on the printer itself would preselect printing to the file).
     if (toFile.allowed && !toFile.defaultFileName.isEmpty() && printer.outputFileName().isEmpty()) {
-        if (auto* target = dialog.findChild<QLineEdit*>(QStringLiteral("filename")))
+        if (auto* target = dialog->findChild<QLineEdit*>(QStringLiteral("filename")))
             target->setText(toFile.defaultFileName);
     }
-    return dialog.exec() == QDialog::Accepted;
+    return dialog;
+}
+
+bool QtModalSeams::askPrinter(QPrinter& printer, QWidget* parent, const PrintToFile& toFile)
+{
+    const auto dialog = makePrintDialog(printer, parent, toFile);
+    return dialog->exec() == QDialog::Accepted;
+}
+
+std::unique_ptr<QFileDialog> makeSaveFileDialog(QWidget* parent, const QString& caption, const QString& dir,
+                                                const QString& filter)
+{
+    auto dialog = std::make_unique<QFileDialog>(parent, caption, dir, filter);
+    dialog->setOption(QFileDialog::DontUseNativeDialog);
+    dialog->setAcceptMode(QFileDialog::AcceptSave);
+    dialog->setFileMode(QFileDialog::AnyFile);
+    followSessionLocale(*dialog);
+    auto* localised = new LocalisedFilesProxy(dialog.get());
+    localised->setLocale(dialog->locale());
+    dialog->setProxyModel(localised);
+    return dialog;
 }
 
 QString QtModalSeams::askSaveFileName(QWidget* parent, const QString& caption, const QString& dir,
                                       const QString& filter)
 {
-    return QFileDialog::getSaveFileName(parent, caption, dir, filter);
+    const ReactivateAfterwards reactivate;
+    QPointer<QFileDialog> dialog = makeSaveFileDialog(parent ? parent : reactivate.window(), caption, dir, filter).release();
+    const bool chosen = dialog->exec() == QDialog::Accepted;
+    if (!dialog)
+        return {};
+    const QStringList files = dialog->selectedFiles();
+    delete dialog.data();
+    return chosen && !files.isEmpty() ? files.first() : QString();
 }
 
 void QtModalSeams::setClipboardText(const QString& text)

@@ -4,6 +4,8 @@
 
 #include <memory>
 
+class QFileDialog;
+class QPrintDialog;
 class QPrinter;
 class QWidget;
 
@@ -14,10 +16,13 @@ enum class MessageButtons { Ok, YesNo };
 enum class MessageResult { Ok, Yes, No, Cancel };
 
 // What the print dialog offers besides the printers: printing to a file, and the file the
-// target starts from when the user picks that.
+// target starts from when the user picks that; and, when the pages are known (a preview), the
+// range bounded by them and the choice of the page shown.
 struct PrintToFile {
     bool allowed = true;
     QString defaultFileName; // empty: the dialog's own suggestion
+    int pageCount = 0;        // 0: not known, the range is open
+    bool currentPage = false; // offer "current page"
 };
 
 // Results of a modal run, as QDialog has them.
@@ -74,6 +79,15 @@ public:
     void beep() override;
     void setWaitCursor(bool on) override;
 };
+
+// The print dialog QtModalSeams runs, set up but not shown (tests look at its bounds).
+std::unique_ptr<QPrintDialog> makePrintDialog(QPrinter& printer, QWidget* parent, const PrintToFile& toFile);
+
+// The save dialog QtModalSeams runs, set up but not shown: Qt's own dialog (never the desktop's,
+// whose texts and dates would not follow the module's language) in the session's locale, its
+// dates written in that locale too.
+std::unique_ptr<QFileDialog> makeSaveFileDialog(QWidget* parent, const QString& caption, const QString& dir,
+                                                const QString& filter);
 
 // Hourglass for the life of the object, restored on every path; nests.
 class WaitCursor {

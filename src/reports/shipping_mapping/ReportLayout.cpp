@@ -202,7 +202,10 @@ void ReportLayout::buildDetail(Pipeline& detail)
     list.setName(QStringLiteral("ppChildReport1"));
     list.setPipeline(&detail);
     list.columnHeader().setHeight(6.615).label(QStringLiteral("Seq."), {0, 1.323, 7.938, 0}, boldItalic(8), Align::Right);
-    list.detail().setHeight(4.498).data(QStringLiteral("SEQUENCIA"), {0, 0, 7.938, 0}, italic(8), Align::Right);
+    list.detail()
+        .setHeight(4.498)
+        .data(QStringLiteral("SEQUENCIA"), {0, 0, 7.938, 0}, italic(8), Align::Right)
+        .setShrinkToWidth(kSequenceMaxWidth, kSequenceMinPoints);
     list.columnFooter().setHeight(0);
 }
 

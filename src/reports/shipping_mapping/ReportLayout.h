@@ -17,6 +17,12 @@ namespace valto::shipping_mapping {
 inline constexpr double kSequenceColumns[17] = {0,     10.16,  22.86,  33.02,  43.18,  53.34,
                                                 63.5,  73.66,  83.82,  93.98,  104.14, 114.3,
                                                 124.46, 134.62, 144.78, 154.94, 165.1};
+// The narrowest step between two columns, and the widest a sequence may print: an entry wider
+// than that is drawn smaller (down to 5 points), so it never runs into the entry on its left.
+inline constexpr double kSequencePitch = 10.16;
+inline constexpr double kSequenceGap = 0.4;
+inline constexpr double kSequenceMaxWidth = kSequencePitch - kSequenceGap;
+inline constexpr double kSequenceMinPoints = 5;
 
 // Default brand printed at the left of every page footer; a site may set its own.
 QString defaultFooterBrand();

@@ -67,3 +67,33 @@ TEST(TextMetricsTest, TruncatedFontFileIsRefused)
         }
     }
 }
+
+TEST(TextMetricsTest, FittingSizeIsTheLargestStepThatFitsWithinItsBounds)
+{
+    const struct {
+        double size, width, maxWidth, minSize, expected;
+        const char* what;
+    } cases[] = {
+        {8, 9.73, 9.76, 5, 8, "fits: the designed size"},
+        {8, 9.76, 9.76, 5, 8, "exactly as wide as allowed"},
+        {8, 11.30, 9.76, 5, 6.75, "six digits and a side: 6.91 rounds down to a step"},
+        {8, 12.0, 9.0, 5, 6.0, "an exact step is not lost to rounding"},
+        {8, 30.0, 9.76, 5, 5, "never below the floor"},
+        {4, 30.0, 9.76, 5, 4, "a designed size under the floor is never enlarged"},
+        {8, 0, 9.76, 5, 8, "empty text"},
+        {8, 11.30, 0, 5, 5, "no room at all"},
+    };
+    for (const auto& c : cases)
+        EXPECT_DOUBLE_EQ(fittingSize(c.size, c.width, c.maxWidth, c.minSize), c.expected) << c.what;
+
+    // The size found really fits, and the next step up would not.
+    TextMetrics& tm = TextMetrics::instance();
+    const FontSpec italic8 = FontSpec::arial(8).withItalic();
+    const QString wide = QStringLiteral("114923B");
+    const double size = fittingSize(8, tm.width(italic8, wide), 9.76, 5);
+    FontSpec shrunk = italic8;
+    shrunk.size = size;
+    EXPECT_LE(tm.width(shrunk, wide), 9.76);
+    shrunk.size = size + 0.25;
+    EXPECT_GT(tm.width(shrunk, wide), 9.76);
+}

@@ -1,6 +1,9 @@
 #include "support/ScriptedModalSeams.h"
 
 #include <QDialog>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QSpinBox>
 #include <QPushButton>
 #include <QTimer>
 #include <QTest>
@@ -101,4 +104,28 @@ TEST(QtSeams, AMessageSurvivesItsWindowGoingAwayDuringIt)
     EXPECT_EQ(seams.message(valto::ui::MessageKind::Question, QString(), QStringLiteral("?"),
                             valto::ui::MessageButtons::YesNo),
               valto::ui::MessageResult::No);
+}
+
+TEST(SeamsTest, ThePrintDialogsRangeIsBoundedByThePagesThereAre)
+{
+    const struct {
+        int pageCount;
+        int expectedMaximum;
+    } cases[] = {{7, 7}, {1, 1}, {0, 9999}}; // unknown pages: Qt's own bound
+    for (const auto& c : cases) {
+        QPrinter printer;
+        valto::ui::PrintToFile options;
+        options.pageCount = c.pageCount;
+        options.currentPage = true;
+        const auto dialog = valto::ui::makePrintDialog(printer, nullptr, options);
+        EXPECT_TRUE(dialog->testOption(QAbstractPrintDialog::PrintCurrentPage));
+        dialog->show(); // the range fields take their bounds when the dialog is shown
+        const auto* from = dialog->findChild<QSpinBox*>(QStringLiteral("from"));
+        const auto* to = dialog->findChild<QSpinBox*>(QStringLiteral("to"));
+        ASSERT_TRUE(from && to);
+        EXPECT_EQ(from->maximum(), c.expectedMaximum);
+        EXPECT_EQ(to->maximum(), c.expectedMaximum);
+        EXPECT_EQ(from->minimum(), 1);
+        dialog->hide();
+    }
 }

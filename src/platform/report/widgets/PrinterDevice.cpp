@@ -17,19 +17,13 @@ namespace {
 
 class PrinterSink : public PageSink {
 public:
-    explicit PrinterSink(QPrinter& printer) : m_printer(printer)
-    {
-        if (m_printer.printRange() == QPrinter::PageRange) {
-            m_from = m_printer.fromPage();
-            m_to = m_printer.toPage();
-        }
-    }
+    PrinterSink(QPrinter& printer, PageRange range) : m_printer(printer), m_range(range) {}
 
     void beginDocument(const Report&, const Resources&) override {}
 
     void addPage(const Page& page, const Resources& res) override
     {
-        if ((m_from > 0 && page.number() < m_from) || (m_to > 0 && page.number() > m_to))
+        if (!m_range.contains(page.number()))
             return;
         if (!m_painter.isActive()) {
             if (!m_painter.begin(&m_printer))
@@ -55,12 +49,22 @@ private:
     QPrinter& m_printer;
     QPainter m_painter;
     PagePainter m_pagePainter;
-    int m_from = 0;
-    int m_to = 0;
+    PageRange m_range;
     int m_printed = 0;
 };
 
 } // namespace
+
+PageRange PrinterDevice::chosenRange(const QPrinter& printer, int currentPage)
+{
+    switch (printer.printRange()) {
+    case QPrinter::PageRange: return {printer.fromPage(), printer.toPage()};
+    case QPrinter::CurrentPage: return currentPage > 0 ? PageRange{currentPage, currentPage} : PageRange{};
+    case QPrinter::AllPages:
+    case QPrinter::Selection: break;
+    }
+    return {};
+}
 
 bool PrinterDevice::printToDevice(Report& report, const AskPrinter& askPrinter, std::function<QDateTime()> clock)
 {
@@ -93,7 +97,8 @@ void PrinterDevice::setUp(QPrinter& printer, const Report& report)
     printer.setCreator(ps.jobName);
 }
 
-bool PrinterDevice::print(Report& report, const AskPrinter& askPrinter, std::function<QDateTime()> clock)
+bool PrinterDevice::print(Report& report, const AskPrinter& askPrinter, std::function<QDateTime()> clock,
+                          int currentPage)
 {
     QPrinter printer(QPrinter::HighResolution);
     setUp(printer, report);
@@ -105,10 +110,10 @@ bool PrinterDevice::print(Report& report, const AskPrinter& askPrinter, std::fun
             throw EInvalidArgument(QObject::tr("Este relatório não pode ser impresso em arquivo"));
         // Print to file: the default format is PDF, written by the engine's own PDF device
         // (temporary name, renamed on success).
-        PdfDevice::print(report, printer.outputFileName(), std::move(clock));
+        PdfDevice::print(report, printer.outputFileName(), std::move(clock), chosenRange(printer, currentPage));
         return true;
     }
-    PrinterSink sink(printer);
+    PrinterSink sink(printer, chosenRange(printer, currentPage));
     Generator::Options opt;
     opt.keepPages = false;
     opt.sink = &sink;

@@ -241,8 +241,9 @@ ReportViewer::ReportViewer(QWidget* parent) : QWidget(parent), m_device(std::mak
     m_thumbs->setIconSize(QSize(96, 136));
     m_thumbs->setSpacing(6);
     m_thumbs->setFixedWidth(130);
-    m_thumbs->setFocusPolicy(Qt::NoFocus);
+    m_thumbs->setFocusPolicy(Qt::ClickFocus);
     m_view = new PageView(this);
+    m_view->setFocusPolicy(Qt::ClickFocus);
     layout->addWidget(m_thumbs);
     layout->addWidget(m_view, 1);
 
@@ -302,7 +303,7 @@ bool ReportViewer::print()
     // Printing runs the report again over the same pipelines: the screen pass must be over
     // first, or both would read the same rows.
     m_device->finish();
-    return PrinterDevice::print(*r, m_askPrinter, m_clock);
+    return PrinterDevice::print(*r, m_askPrinter, m_clock, absolutePageNo());
 }
 
 void ReportViewer::onPagesAdded(int count)
@@ -317,6 +318,7 @@ void ReportViewer::onPagesAdded(int count)
 
 void ReportViewer::onCompleted()
 {
+    emit statusChanged(); // the last count is final now
     if (!m_followLast)
         return;
     m_followLast = false;
@@ -324,6 +326,8 @@ void ReportViewer::onCompleted()
 }
 
 int ReportViewer::pageCount() const { return m_device->pageCount(); }
+
+bool ReportViewer::isGenerating() const { return m_device->isRunning(); }
 
 std::shared_ptr<Document> ReportViewer::document() const { return m_device->document(); }
 

@@ -45,7 +45,8 @@ public:
     // Produces the report's pages on the screen (the report's before-print runs again).
     void printToDevices();
     // Prints the report shown through the printer device (dialog first, when injected). The
-    // pages still being made for the screen are completed first.
+    // pages still being made for the screen are completed first, so the dialog can know them
+    // all; "current page" is the page shown.
     bool print();
 
     void firstPage();
@@ -56,6 +57,8 @@ public:
     void gotoPage(int pageNo);
     int absolutePageNo() const { return m_page + 1; }
     int pageCount() const;
+    // Pages are still being made.
+    bool isGenerating() const;
     // The pages made so far (the page cache).
     std::shared_ptr<Document> document() const;
 

@@ -1,5 +1,7 @@
 #include "platform/report/widgets/PrinterDevice.h"
 
+#include "platform/report/PdfDevice.h"
+
 #include "platform/core/Exception.h"
 #include "platform/report/Report.h"
 
@@ -78,4 +80,68 @@ TEST(PrinterDeviceTest, PrintToFileProposesAFolderThatExists)
         qunsetenv("XDG_CONFIG_HOME");
     else
         qputenv("XDG_CONFIG_HOME", savedConfig);
+}
+
+namespace {
+
+// A page per row: "página N" alone on page N.
+struct PagedReport {
+    Report r;
+    MemoryPipeline p{{"N"}, {}};
+    explicit PagedReport(int pages)
+    {
+        for (int i = 1; i <= pages; ++i)
+            p.addRow({QStringLiteral("página %1").arg(i)});
+        r.setPipeline(&p);
+        r.detail().setHeight(250).data("N", {0, 0, 50, 0});
+    }
+};
+
+QString pdfText(const QString& file)
+{
+    QProcess text;
+    text.start("pdftotext", {file, "-"});
+    text.waitForFinished();
+    return QString::fromUtf8(text.readAllStandardOutput()).simplified();
+}
+
+} // namespace
+
+TEST(PrinterDeviceTest, PrintToFileHoldsThePagesTheDialogChose)
+{
+    const struct {
+        QPrinter::PrintRange range;
+        int from, to, current;
+        const char* expected;
+    } cases[] = {
+        {QPrinter::AllPages, 0, 0, 3, "página 1 página 2 página 3 página 4 página 5"},
+        {QPrinter::PageRange, 2, 4, 1, "página 2 página 3 página 4"},
+        {QPrinter::PageRange, 5, 5, 1, "página 5"},
+        {QPrinter::CurrentPage, 0, 0, 3, "página 3"},
+    };
+    for (const auto& c : cases) {
+        PagedReport report(5);
+        QTemporaryDir dir;
+        const QString file = dir.filePath("Report.pdf");
+        ASSERT_TRUE(PrinterDevice::print(
+            report.r,
+            [&](QPrinter& printer) {
+                printer.setPrintRange(c.range);
+                if (c.range == QPrinter::PageRange)
+                    printer.setFromTo(c.from, c.to);
+                printer.setOutputFileName(file);
+                return true;
+            },
+            {}, c.current));
+        EXPECT_EQ(pdfText(file), QString::fromUtf8(c.expected)) << c.range << " " << c.from << "-" << c.to;
+    }
+}
+
+TEST(PrinterDeviceTest, ARangeOutsideTheReportLeavesNoFile)
+{
+    PagedReport report(2);
+    QTemporaryDir dir;
+    const QString file = dir.filePath("Report.pdf");
+    EXPECT_THROW(PdfDevice::print(report.r, file, {}, {5, 7}), valto::Exception);
+    EXPECT_FALSE(QFileInfo::exists(file));
 }
