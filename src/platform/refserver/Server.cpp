@@ -489,7 +489,7 @@ void setSessionClockOffset(sqlite3* db, double offsetDays)
 
 QString generatePassword(int length)
 {
-    // Starts with a letter: SET ROLE takes the password as an unquoted identifier.
+    // Starts with a letter: a password written into SET ROLE's text is an unquoted identifier.
     static const char alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
     QString out;
     out.reserve(length);

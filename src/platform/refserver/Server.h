@@ -56,8 +56,9 @@ void setClockOffset(sqlite3* db, double offsetDays);
 // The same shift for one connection only; it ends with the connection, however that ends.
 void setSessionClockOffset(sqlite3* db, double offsetDays);
 
-// A fresh random secret of upper-case letters and digits, starting with a letter (an
-// unquoted identifier, as SET ROLE ... IDENTIFIED BY takes it); the role password has 29.
+// A fresh random secret of upper-case letters and digits, starting with a letter, so that it
+// can also be written into a SET ROLE statement's text as an unquoted identifier (the module
+// binds it, and takes any characters); the role password has 29.
 QString generatePassword(int length = 29);
 
 } // namespace valto::refserver
