@@ -32,7 +32,7 @@ struct SettingsFile {
     // A certificate or key file: relative to the settings file's folder, as server_name is.
     QString file(const QString& key) const
     {
-        const QString name = text(key).trimmed();
+        const QString name = text(key);
         return name.isEmpty() || QFileInfo(name).isAbsolute() ? name : QDir::cleanPath(QDir(folder).filePath(name));
     }
     // A setting that does not read as it must is refused: read as 0 a lock timeout would leave
