@@ -220,6 +220,8 @@ TEST_F(TlsLink, NeitherTheEnvironmentNorSessionRowsLowerTheMode)
         EXPECT_TRUE(message.contains(QStringLiteral("certificate verify failed"))) << message.toStdString();
     }
     qunsetenv("VALTO_SETTINGS");
+    // Not even a fallback to a link in clear (which the server refuses, after reading the login).
+    EXPECT_FALSE(logNames(settings.userName, 300)) << "the server read the login";
 }
 
 } // namespace tls_link
