@@ -120,10 +120,13 @@ init_cluster() {
   # The password never appears on a command line: initdb reads it from the owner-only file.
   head -c 32 /dev/urandom | base64 | tr -dc 'A-Za-z0-9' | head -c 32 >"$passfile"
   chmod 0600 "$passfile"
-  mkdir -p "$socket"
-  chmod 0700 "$socket"
+  if ! tls; then
+    mkdir -p "$socket"
+    chmod 0700 "$socket"
+  fi
   if [ "$(id -u)" -eq 0 ]; then
-    chown "$owner" "$passfile" "$socket" "$portfile"
+    chown "$owner" "$passfile" "$portfile"
+    tls || chown "$owner" "$socket"
   fi
   run "$pg_bin/initdb" -D "$data" -U "$admin" --pwfile="$passfile" \
     --auth-local=scram-sha-256 --auth-host=scram-sha-256 \
