@@ -575,7 +575,7 @@ private:
 // server without TLS, is said as such; libpq stops those before the login, so nothing was sent.
 QString connectFailure(const QString& where, const QString& reason, const TlsSettings& tls)
 {
-    if (!reason.contains(QLatin1String("SSL")) && !reason.contains(QLatin1String("certificate")))
+    if (!reason.contains(QLatin1String("certificate")) && !reason.contains(QLatin1String("does not support SSL")))
         return QStringLiteral("Cannot connect to the %1: %2").arg(where, reason);
     const QString authority = tls.rootCert.isEmpty() ? QString() : QStringLiteral(", sslrootcert %1").arg(tls.rootCert);
     return QStringLiteral("Cannot connect to the %1: no verified TLS link (sslmode %2%3), so nothing was sent to "
