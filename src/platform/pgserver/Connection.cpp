@@ -111,10 +111,19 @@ Result execParams(PGconn* c, const QString& sql, const QStringList& params)
                                    nullptr, 0));
 }
 
+namespace {
+
+struct ConninfoOptionsFreer {
+    void operator()(PQconninfoOption* o) const { PQconninfoFree(o); }
+};
+using ConninfoOptions = std::unique_ptr<PQconninfoOption, ConninfoOptionsFreer>;
+
+} // namespace
+
 Connection connectConninfo(const QString& conninfo)
 {
     char* error = nullptr;
-    PQconninfoOption* options = PQconninfoParse(conninfo.toUtf8().constData(), &error);
+    const ConninfoOptions options(PQconninfoParse(conninfo.toUtf8().constData(), &error));
     if (!options) {
         const QString reason = error ? QString::fromUtf8(error).trimmed() : QStringLiteral("out of memory");
         PQfreemem(error);
@@ -124,7 +133,7 @@ Connection connectConninfo(const QString& conninfo)
     std::vector<const char*> values;
     bool mode = false;
     bool minimum = false;
-    for (const PQconninfoOption* o = options; o->keyword; ++o) {
+    for (const PQconninfoOption* o = options.get(); o->keyword; ++o) {
         if (!o->val)
             continue;
         keys.push_back(o->keyword);
@@ -142,7 +151,6 @@ Connection connectConninfo(const QString& conninfo)
     keys.push_back(nullptr);
     values.push_back(nullptr);
     Connection c(PQconnectdbParams(keys.data(), values.data(), 0));
-    PQconninfoFree(options);
     if (!c || PQstatus(c.get()) != CONNECTION_OK)
         throw EDatabaseError(QStringLiteral("Cannot connect to the PostgreSQL server: %1").arg(errorMessage(c.get(), nullptr)));
     return c;
@@ -151,8 +159,8 @@ Connection connectConninfo(const QString& conninfo)
 db::TlsSettings linkTls(PGconn* c)
 {
     db::TlsSettings tls;
-    PQconninfoOption* options = PQconninfo(c);
-    for (const PQconninfoOption* o = options; o && o->keyword; ++o) {
+    const ConninfoOptions options(PQconninfo(c));
+    for (const PQconninfoOption* o = options.get(); o && o->keyword; ++o) {
         if (!o->val || !*o->val)
             continue;
         if (qstrcmp(o->keyword, "sslmode") == 0)
@@ -160,7 +168,6 @@ db::TlsSettings linkTls(PGconn* c)
         else if (qstrcmp(o->keyword, "sslrootcert") == 0)
             tls.rootCert = QFileInfo(QString::fromUtf8(o->val)).absoluteFilePath();
     }
-    PQconninfoFree(options);
     return tls;
 }
 
