@@ -11,7 +11,7 @@ packages=(
   fonts-liberation2 fontconfig
   poppler-utils qpdf python3-reportlab
   libxlsxwriter-dev python3-openpyxl libreoffice-calc-nogui
-  binutils zlib1g-dev
+  binutils zlib1g-dev openssl
   clang libfuzzer-14-dev
 )
 missing=()

@@ -12,6 +12,12 @@
 # `nobody`: that account is shared with whatever else runs unprivileged. PORT= picks the
 # socket's port number (default 54329), SHARED_BUFFERS= the server's buffer cache (default
 # PostgreSQL's own, 128MB), both when the cluster is made. The server log is DIR/server.log.
+#
+# TLS=1 (when the cluster is made) makes instead a cluster that listens on TCP only, on
+# localhost (127.0.0.1 and ::1) at PORT, whose pg_hba.conf has hostssl lines only (scram-sha-256):
+# a certificate authority of its own (made with openssl, its key thrown away once used) signs
+# the server's certificate for localhost, and DIR/ca.crt is what clients verify it with. Its env
+# names host localhost and VALTO_PG_SSLROOTCERT=DIR/ca.crt.
 set -euo pipefail
 
 usage() {
@@ -38,6 +44,7 @@ data=$dir/data
 socket=$dir/socket
 passfile=$dir/admin.pass
 portfile=$dir/port
+cafile=$dir/ca.crt
 
 pg_user=${PG_USER:-valto-pg}
 as_owner=()
@@ -52,6 +59,40 @@ run() { (cd "$dir" && "${as_owner[@]}" "$@"); }
 
 port() {
   if [ -f "$portfile" ]; then cat "$portfile"; else echo "${PORT:-54329}"; fi
+}
+
+tls() {
+  [ -f "$dir/tls" ]
+}
+
+# Where clients reach the server: the socket folder, or localhost over TLS.
+host() {
+  if tls; then echo localhost; else echo "$socket"; fi
+}
+
+# A certificate authority of the cluster's own and the server's certificate for localhost,
+# made in DIR by the server's account; the authority's key is removed once it has signed.
+make_certificates() {
+  run tee "$dir/server.ext" >/dev/null <<EOF
+basicConstraints = critical, CA:FALSE
+keyUsage = critical, digitalSignature, keyEncipherment
+extendedKeyUsage = serverAuth
+subjectAltName = DNS:localhost
+EOF
+  {
+    run openssl req -x509 -new -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes -days 3650 \
+      -subj "/CN=valto throwaway cluster CA" -addext "basicConstraints=critical,CA:TRUE" \
+      -addext "keyUsage=critical,keyCertSign,cRLSign" -keyout ca.key -out ca.crt &&
+      run openssl req -new -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes -subj "/CN=localhost" \
+        -keyout data/server.key -out server.csr &&
+      run openssl x509 -req -in server.csr -CA ca.crt -CAkey ca.key -CAcreateserial -days 3650 \
+        -extfile server.ext -out data/server.crt
+  } >"$dir/openssl.log" 2>&1 || {
+    echo "pg-cluster: making the certificates failed, see $dir/openssl.log" >&2
+    exit 1
+  }
+  run rm -f ca.key ca.srl server.csr server.ext
+  run chmod 0600 data/server.key
 }
 
 running() {
@@ -72,14 +113,20 @@ init_cluster() {
     done
   fi
   chmod 0700 "$dir"
+  if [ "${TLS:-0}" = 1 ]; then
+    touch "$dir/tls"
+  fi
   echo "${PORT:-54329}" >"$portfile"
   # The password never appears on a command line: initdb reads it from the owner-only file.
   head -c 32 /dev/urandom | base64 | tr -dc 'A-Za-z0-9' | head -c 32 >"$passfile"
   chmod 0600 "$passfile"
-  mkdir -p "$socket"
-  chmod 0700 "$socket"
+  if ! tls; then
+    mkdir -p "$socket"
+    chmod 0700 "$socket"
+  fi
   if [ "$(id -u)" -eq 0 ]; then
-    chown "$owner" "$passfile" "$socket" "$portfile"
+    chown "$owner" "$passfile" "$portfile"
+    tls || chown "$owner" "$socket"
   fi
   run "$pg_bin/initdb" -D "$data" -U "$admin" --pwfile="$passfile" \
     --auth-local=scram-sha-256 --auth-host=scram-sha-256 \
@@ -87,12 +134,31 @@ init_cluster() {
     echo "pg-cluster: initdb failed, see $dir/initdb.log" >&2
     exit 1
   }
-  # Throwaway data: durability is traded for speed.
-  run tee -a "$data/postgresql.conf" >/dev/null <<EOF
+  if tls; then
+    make_certificates
+    # TLS over TCP and nothing else: no socket, no line for a link in clear.
+    run tee "$data/pg_hba.conf" >/dev/null <<EOF
+hostssl all all 127.0.0.1/32 scram-sha-256
+hostssl all all ::1/128 scram-sha-256
+EOF
+    run tee -a "$data/postgresql.conf" >/dev/null <<EOF
+listen_addresses = 'localhost'
+unix_socket_directories = ''
+ssl = on
+ssl_cert_file = 'server.crt'
+ssl_key_file = 'server.key'
+ssl_min_protocol_version = 'TLSv1.2'
+EOF
+  else
+    run tee -a "$data/postgresql.conf" >/dev/null <<EOF
 listen_addresses = ''
-port = $(port)
 unix_socket_directories = '$socket'
 unix_socket_permissions = 0700
+EOF
+  fi
+  # Throwaway data: durability is traded for speed.
+  run tee -a "$data/postgresql.conf" >/dev/null <<EOF
+port = $(port)
 password_encryption = 'scram-sha-256'
 fsync = off
 synchronous_commit = off
@@ -115,8 +181,12 @@ start)
     exit 1
   }
   for _ in $(seq 1 60); do
-    if "$pg_bin/pg_isready" -q -h "$socket" -p "$(port)"; then
-      echo "pg-cluster: running in $dir (socket $socket, port $(port))"
+    if "$pg_bin/pg_isready" -q -h "$(host)" -p "$(port)"; then
+      if tls; then
+        echo "pg-cluster: running in $dir (TLS on localhost, port $(port), authority $cafile)"
+      else
+        echo "pg-cluster: running in $dir (socket $socket, port $(port))"
+      fi
       exit 0
     fi
     sleep 0.5
@@ -131,10 +201,13 @@ stop)
   fi
   ;;
 env)
-  printf 'export VALTO_PG_HOST=%q\n' "$socket"
+  printf 'export VALTO_PG_HOST=%q\n' "$(host)"
   printf 'export VALTO_PG_PORT=%q\n' "$(port)"
   printf 'export VALTO_PG_ADMIN=%q\n' "$admin"
   printf 'export VALTO_PG_ADMIN_PASSFILE=%q\n' "$passfile"
   printf 'export VALTO_PG_LOG=%q\n' "$dir/server.log"
+  if tls; then
+    printf 'export VALTO_PG_SSLROOTCERT=%q\n' "$cafile"
+  fi
   ;;
 esac

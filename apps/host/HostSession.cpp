@@ -11,6 +11,7 @@ std::unique_ptr<valto::db::Database> openHostConnection(const valto::db::Deploym
     database->setDatabaseName(alias);
     database->setDriverName(settings.driver);
     database->setParams(settings.connectionParams());
+    database->setTls(settings.tls);
     database->open();
 
     valto::db::Query query(alias);

@@ -143,10 +143,7 @@ QString namedDemoDatabase(const QDir& dir, const QString& settingsFile)
 void writePostgres(const Options& o, const QDir& dir, const QString& dbPath, const QString& rolePassword,
                    const QList<refserver::Account>& accounts)
 {
-    pgserver::Connection admin(PQconnectdb(o.postgres.toUtf8().constData()));
-    if (!admin || PQstatus(admin.get()) != CONNECTION_OK)
-        throw EDatabaseError(QStringLiteral("Cannot connect to the PostgreSQL server: %1")
-                                 .arg(pgserver::errorMessage(admin.get(), nullptr)));
+    pgserver::Connection admin = pgserver::connectConninfo(o.postgres);
     const pgserver::Result existing =
         pgserver::execParams(admin.get(), QStringLiteral("SELECT 1 FROM pg_namespace WHERE nspname = 'valto'"));
     if (PQntuples(existing.get()) > 0)
@@ -160,6 +157,8 @@ void writePostgres(const Options& o, const QDir& dir, const QString& dbPath, con
     const QString host = QString::fromUtf8(PQhost(admin.get()));
     const QString port = QString::fromUtf8(PQport(admin.get()));
     const QString database = QString::fromUtf8(PQdb(admin.get()));
+    // The accounts' links are verified as the administrator's was.
+    const db::TlsSettings tls = db::TlsSettings::isNetworkHost(host) ? pgserver::linkTls(admin.get()) : db::TlsSettings();
     const QStringList files{kPgSettingsFile, kPgManagerSettingsFile};
     for (qsizetype i = 0; i < accounts.size() && i < files.size(); ++i) {
         db::DeploymentSettings settings;
@@ -171,6 +170,7 @@ void writePostgres(const Options& o, const QDir& dir, const QString& dbPath, con
         settings.password = accounts[i].password;
         settings.rolePassword = rolePassword;
         settings.lockTimeoutMs = 30000;
+        settings.tls = tls;
         settings.write(dir.filePath(files[i]));
     }
 }

@@ -70,6 +70,7 @@ int main(int argc, char** argv)
     database.setDatabaseName(QStringLiteral("Bench"));
     database.setDriverName(s.driver);
     database.setParams(s.connectionParams());
+    database.setTls(s.tls);
     database.open();
     // On PostgreSQL the statements' work is the server process's: read its CPU time too.
     qint64 backend = 0;

@@ -77,6 +77,8 @@ TDataModule_Library::TDataModule_Library(QObject* owner)
     // host is whatever the host's handle says.
     Database1.setDriverName(settings.isPostgres() ? settings.driver : QStringLiteral("ORACLE"));
     Database1.setParams(m_builtInParameters);
+    // The link's security is the settings file's alone: session rows replace the parameters only.
+    Database1.setTls(settings.tls);
     Database1.setAfterConnect([this](valto::db::Database& sender) { Database1AfterConnect(sender); });
     Database1.setBeforeConnect([this](valto::db::Database& sender) { checkOwnConnectionParameters(sender); });
 

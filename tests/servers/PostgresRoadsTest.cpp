@@ -78,6 +78,11 @@ TEST_F(PostgresRoads, TheRunnerGivesTheSamePagesSheetAndLookupsOnBothServers)
     QTemporaryDir dir;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("PGPASSWORD"), PgCluster::adminPassword());   // never on a command line
+    // On the TLS cluster the administrator's link is verified with libpq's PGSSLROOTCERT, and the
+    // settings written must verify the accounts' links the same way.
+    const QString authority = PgCluster::tls().rootCert;
+    if (!authority.isEmpty())
+        env.insert(QStringLiteral("PGSSLROOTCERT"), authority);
     const QString conninfo = QStringLiteral("host=%1 port=%2 user=%3 dbname=%4")
                                  .arg(PgCluster::host(), PgCluster::port(), PgCluster::adminName(), database.name());
     const Outcome made = runProgram(QStringLiteral("valto-report"),
@@ -85,6 +90,12 @@ TEST_F(PostgresRoads, TheRunnerGivesTheSamePagesSheetAndLookupsOnBothServers)
                                      QStringLiteral("--postgres"), conninfo},
                                     env);
     ASSERT_EQ(made.exitCode, 0) << made.err.toStdString();
+    if (!authority.isEmpty()) {
+        const valto::db::TlsSettings written =
+            valto::db::DeploymentSettings::load(dir.filePath(QStringLiteral("valto-pg.ini"))).tls;
+        EXPECT_EQ(written.mode, QStringLiteral("verify-full"));
+        EXPECT_EQ(written.rootCert, authority);
+    }
 
     QStringList pages;
     QList<QList<QStringList>> sheets;

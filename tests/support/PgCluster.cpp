@@ -38,6 +38,7 @@ QString PgCluster::host() { return access().host; }
 QString PgCluster::port() { return access().port; }
 QString PgCluster::adminName() { return access().adminUser; }
 QString PgCluster::adminPassword() { return access().adminPassword; }
+db::TlsSettings PgCluster::tls() { return access().tls; }
 
 QStringList PgCluster::connectionParams(const QString& database, const QString& userName, const QString& password)
 {

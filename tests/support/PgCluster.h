@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/db/TlsSettings.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -11,7 +13,8 @@ namespace valto::testing {
 
 // The throw-away PostgreSQL cluster `make test` starts (scripts/pg-cluster.sh), as its
 // environment describes it: VALTO_PG_HOST (socket folder), VALTO_PG_PORT, VALTO_PG_ADMIN and
-// VALTO_PG_ADMIN_PASSFILE. Without them the PostgreSQL half of a test is skipped.
+// VALTO_PG_ADMIN_PASSFILE, and on the TLS cluster VALTO_PG_SSLROOTCERT. Without them the
+// PostgreSQL half of a test is skipped.
 class PgCluster {
 public:
     static bool available();
@@ -21,6 +24,8 @@ public:
     static QString port();
     static QString adminName();
     static QString adminPassword();
+    // How links to the cluster are verified (the administrator's and the accounts' alike).
+    static db::TlsSettings tls();
     // Engine parameter lines for an account on a database of the cluster.
     static QStringList connectionParams(const QString& database, const QString& userName, const QString& password);
 };

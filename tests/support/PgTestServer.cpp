@@ -35,6 +35,7 @@ PgTestServer::PgTestServer(refserver::TestServer& source)
     settings.userName = QStringLiteral("VALTO");
     settings.password = password();
     settings.rolePassword = m_rolePassword;
+    settings.tls = PgCluster::tls();
     settings.write(settingsPath());
 }
 

@@ -75,6 +75,12 @@ void Database::setParams(const QStringList& lines)
     m_params = lines;
 }
 
+void Database::setTls(const TlsSettings& tls)
+{
+    checkInactive();
+    m_tls = tls;
+}
+
 void Database::setParamsText(const QString& text)
 {
     static const QRegularExpression lineBreak(QStringLiteral("\r\n|\n|\r"));
@@ -111,7 +117,7 @@ void Database::open()
         return;
     if (m_beforeConnect)
         m_beforeConnect(*this);
-    m_connection = driver::open(m_driverName, m_params, m_session->name());
+    m_connection = driver::open(m_driverName, m_params, m_session->name(), m_tls);
     // An error of the event leaves the connection open, as the server left it.
     if (m_afterConnect)
         m_afterConnect(*this);

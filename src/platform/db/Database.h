@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/db/Session.h"
+#include "platform/db/TlsSettings.h"
 
 #include <QString>
 #include <QStringList>
@@ -41,6 +42,11 @@ public:
     // Value of the first line whose name matches (case-insensitive); empty if none.
     QString paramValue(const QString& name) const;
 
+    // How an own connection to a server secures its link. Apart from the parameters on
+    // purpose: parameter lines may come from session rows, which must not weaken the link.
+    void setTls(const TlsSettings& tls);
+    const TlsSettings& tls() const { return m_tls; }
+
     Session& session() const { return *m_session; }
 
     bool connected() const;
@@ -73,6 +79,7 @@ private:
     QString m_name;
     QString m_driverName = QStringLiteral("ORACLE");
     QStringList m_params;
+    TlsSettings m_tls;
     std::unique_ptr<driver::Connection> m_connection;
     std::function<void(Database&)> m_afterConnect;
     std::function<void(Database&)> m_beforeConnect;

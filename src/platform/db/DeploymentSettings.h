@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/db/TlsSettings.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -7,7 +9,8 @@ namespace valto::db {
 
 // Where the database is and which account reaches it. Read from an INI file whose path is the
 // environment variable VALTO_SETTINGS, by default valto.ini beside the running executable.
-// Values are secrets: never log or print them.
+// Values are secrets: never log or print them. Every text keeps each character it was written
+// with (QSettings' quoting and escapes apply; an unquoted comma is a plain character).
 class DeploymentSettings {
 public:
     QString driver = QStringLiteral("ORACLE");   // ORACLE or SQLITE: the reference server; POSTGRESQL
@@ -16,6 +19,8 @@ public:
     QString hostName;         // PostgreSQL: host name or unix-socket folder; empty for libpq's default
     QString port;             // PostgreSQL: empty for libpq's default
     int lockTimeoutMs = 0;    // PostgreSQL: a statement waiting longer on a lock fails; 0 waits
+    TlsSettings tls;          // PostgreSQL: sslmode, sslrootcert, sslcert, sslkey; relative
+                              // certificate paths resolved against the INI folder
     QString userName;
     QString password;
     QString rolePassword;
@@ -24,11 +29,13 @@ public:
     bool reportTextSearch = false; // [report] text_search: the preview's find box
 
     bool isPostgres() const;
-    // The engine's connection parameter lines for this account (secrets included).
+    // The engine's connection parameter lines for this account (secrets included). TLS is no
+    // parameter line: the database takes `tls` on its own, so session rows cannot change it.
     QStringList connectionParams() const;
 
     static QString defaultPath();
-    // Throws EInvalidArgument (naming the path) when the file is missing or unreadable.
+    // Throws EInvalidArgument (naming the path) when the file is missing or unreadable, and
+    // (naming the setting) when a number or sslmode does not read.
     static DeploymentSettings load();
     static DeploymentSettings load(const QString& path);
     // Creates or replaces the file, readable by its owner only (0600).

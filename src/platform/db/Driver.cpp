@@ -74,12 +74,13 @@ bool isKnownDriver(const QString& driverName)
     return isSqliteDriver(driverName) || isPostgresDriver(driverName);
 }
 
-std::unique_ptr<Connection> open(const QString& driverName, const QStringList& params, const QString& sessionName)
+std::unique_ptr<Connection> open(const QString& driverName, const QStringList& params, const QString& sessionName,
+                                 const TlsSettings& tls)
 {
     if (isSqliteDriver(driverName))
         return openSqlite(params, sessionName);
     if (isPostgresDriver(driverName))
-        return openPostgres(params, sessionName);
+        return openPostgres(params, sessionName, tls);
     throw EDatabaseError(QStringLiteral("Unknown database driver: %1").arg(driverName));
 }
 

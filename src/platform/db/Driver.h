@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/db/FieldType.h"
+#include "platform/db/TlsSettings.h"
 
 #include <QSet>
 #include <QString>
@@ -48,7 +49,9 @@ QSet<QString> declaredSchemas();
 
 // "ORACLE" and "SQLITE" (any case) are served by the SQLite driver, "POSTGRESQL" by libpq.
 bool isKnownDriver(const QString& driverName);
-std::unique_ptr<Connection> open(const QString& driverName, const QStringList& params, const QString& sessionName);
+// `tls` applies to a link over the network (the SQLite driver has none).
+std::unique_ptr<Connection> open(const QString& driverName, const QStringList& params, const QString& sessionName,
+                                 const TlsSettings& tls = {});
 // Wraps a validated foreign handle without taking ownership of its native connection.
 std::unique_ptr<Connection> attach(ConnectionHandle* handle);
 

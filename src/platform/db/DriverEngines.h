@@ -45,7 +45,7 @@ std::unique_ptr<Connection> openSqlite(const QStringList& params, const QString&
 std::unique_ptr<Connection> attachSqlite(ConnectionHandle* handle);
 
 bool isPostgresDriver(const QString& name);        // "POSTGRESQL"
-std::unique_ptr<Connection> openPostgres(const QStringList& params, const QString& sessionName);
+std::unique_ptr<Connection> openPostgres(const QStringList& params, const QString& sessionName, const TlsSettings& tls);
 std::unique_ptr<Connection> attachPostgres(ConnectionHandle* handle);
 
 } // namespace valto::db::driver

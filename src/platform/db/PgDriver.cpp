@@ -571,6 +571,18 @@ private:
     int m_roleBackend = 0;   // the backend that passed the role step, 0 while none has
 };
 
+// Why libpq refused, in words that name the server: a certificate that was not verified, or a
+// server without TLS, is said as such; libpq stops those before the login, so nothing was sent.
+QString connectFailure(const QString& where, const QString& reason, const TlsSettings& tls)
+{
+    if (!reason.contains(QLatin1String("certificate")) && !reason.contains(QLatin1String("does not support SSL")))
+        return QStringLiteral("Cannot connect to the %1: %2").arg(where, reason);
+    const QString authority = tls.rootCert.isEmpty() ? QString() : QStringLiteral(", sslrootcert %1").arg(tls.rootCert);
+    return QStringLiteral("Cannot connect to the %1: no verified TLS link (sslmode %2%3), so nothing was sent to "
+                          "it: %4")
+        .arg(where, tls.effectiveMode(), authority, reason);
+}
+
 } // namespace
 
 bool isPostgresDriver(const QString& name)
@@ -578,7 +590,7 @@ bool isPostgresDriver(const QString& name)
     return name.compare(QLatin1String("POSTGRESQL"), Qt::CaseInsensitive) == 0;
 }
 
-std::unique_ptr<Connection> openPostgres(const QStringList& params, const QString& sessionName)
+std::unique_ptr<Connection> openPostgres(const QStringList& params, const QString& sessionName, const TlsSettings& tls)
 {
     const QString database = paramOf(params, "SERVER NAME");
     if (database.isEmpty())
@@ -616,6 +628,9 @@ std::unique_ptr<Connection> openPostgres(const QStringList& params, const QStrin
     add("connect_timeout", timeoutValue);
     add("options", options);
     add("application_name", QByteArrayLiteral("valto"));
+    const auto tlsKeywords = tls.libpqKeywords();
+    for (const auto& [key, value] : tlsKeywords)
+        add(key.constData(), value);
     keys.push_back(nullptr);
     values.push_back(nullptr);
 
@@ -632,7 +647,7 @@ std::unique_ptr<Connection> openPostgres(const QStringList& params, const QStrin
             || reason.contains(QLatin1String("no password supplied")))
             throw EDatabaseError(QStringLiteral("ORA-01017: invalid username/password; logon denied (%1)").arg(where),
                                  1017);
-        throw EDatabaseError(QStringLiteral("Cannot connect to the %1: %2").arg(where, reason));
+        throw EDatabaseError(connectFailure(where, reason, tls));
     }
     auto connection = std::make_unique<PostgresConnection>(conn, sessionName, user);
     PostgresConnection::prepareSession(conn);

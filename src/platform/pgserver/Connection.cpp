@@ -3,6 +3,7 @@
 #include "platform/core/Exception.h"
 
 #include <QFile>
+#include <QFileInfo>
 
 #include <vector>
 
@@ -24,6 +25,8 @@ std::optional<ClusterAccess> ClusterAccess::fromEnvironment()
                                        .arg(passFile, file.errorString()));
         access.adminPassword = QString::fromUtf8(file.readAll()).trimmed();
     }
+    access.tls.mode = qEnvironmentVariable("VALTO_PG_SSLMODE");
+    access.tls.rootCert = qEnvironmentVariable("VALTO_PG_SSLROOTCERT");
     return access;
 }
 
@@ -32,15 +35,23 @@ Connection connect(const ClusterAccess& cluster, const QString& database, const 
 {
     const QByteArray host = cluster.host.toUtf8(), port = cluster.port.toUtf8(), db = database.toUtf8(),
                      login = user.toUtf8(), secret = password.toUtf8();
-    const char* keys[] = {"host", "port", "dbname", "user", "password", "client_encoding", "connect_timeout",
-                          "application_name", nullptr};
-    const char* values[] = {host.constData(), port.constData(), db.constData(), login.constData(),
-                            secret.constData(), "UTF8", "10", "valto", nullptr};
-    Connection c(PQconnectdbParams(keys, values, 0));
+    std::vector<const char*> keys{"host", "port", "dbname", "user", "password", "client_encoding", "connect_timeout",
+                                  "application_name"};
+    std::vector<const char*> values{host.constData(), port.constData(), db.constData(), login.constData(),
+                                    secret.constData(), "UTF8", "10", "valto"};
+    const auto tls = cluster.tls.libpqKeywords();
+    for (const auto& [key, value] : tls) {
+        keys.push_back(key.constData());
+        values.push_back(value.constData());
+    }
+    keys.push_back(nullptr);
+    values.push_back(nullptr);
+    Connection c(PQconnectdbParams(keys.data(), values.data(), 0));
     if (!c)
         throw EDatabaseError(QStringLiteral("Out of memory connecting to %1").arg(cluster.host));
     if (PQstatus(c.get()) != CONNECTION_OK)
-        throw EDatabaseError(QString::fromUtf8(PQerrorMessage(c.get())).trimmed());
+        throw EDatabaseError(QStringLiteral("Cannot connect to the PostgreSQL server %1:%2: %3")
+                                 .arg(cluster.host, cluster.port, QString::fromUtf8(PQerrorMessage(c.get())).trimmed()));
     return c;
 }
 
@@ -98,6 +109,66 @@ Result execParams(PGconn* c, const QString& sql, const QStringList& params)
     }
     return checked(c, PQexecParams(c, sql.toUtf8().constData(), int(values.size()), nullptr, values.data(), nullptr,
                                    nullptr, 0));
+}
+
+namespace {
+
+struct ConninfoOptionsFreer {
+    void operator()(PQconninfoOption* o) const { PQconninfoFree(o); }
+};
+using ConninfoOptions = std::unique_ptr<PQconninfoOption, ConninfoOptionsFreer>;
+
+} // namespace
+
+Connection connectConninfo(const QString& conninfo)
+{
+    char* error = nullptr;
+    const ConninfoOptions options(PQconninfoParse(conninfo.toUtf8().constData(), &error));
+    if (!options) {
+        const QString reason = error ? QString::fromUtf8(error).trimmed() : QStringLiteral("out of memory");
+        PQfreemem(error);
+        throw EInvalidArgument(QStringLiteral("The connection string cannot be read: %1").arg(reason));
+    }
+    std::vector<const char*> keys;
+    std::vector<const char*> values;
+    bool mode = false;
+    bool minimum = false;
+    for (const PQconninfoOption* o = options.get(); o->keyword; ++o) {
+        if (!o->val)
+            continue;
+        keys.push_back(o->keyword);
+        values.push_back(o->val);
+        mode = mode || qstrcmp(o->keyword, "sslmode") == 0;
+        minimum = minimum || qstrcmp(o->keyword, "ssl_min_protocol_version") == 0;
+    }
+    const auto defaults = db::TlsSettings().libpqKeywords();
+    for (const auto& [key, value] : defaults) {
+        if ((key == "sslmode" && !mode) || (key == "ssl_min_protocol_version" && !minimum)) {
+            keys.push_back(key.constData());
+            values.push_back(value.constData());
+        }
+    }
+    keys.push_back(nullptr);
+    values.push_back(nullptr);
+    Connection c(PQconnectdbParams(keys.data(), values.data(), 0));
+    if (!c || PQstatus(c.get()) != CONNECTION_OK)
+        throw EDatabaseError(QStringLiteral("Cannot connect to the PostgreSQL server: %1").arg(errorMessage(c.get(), nullptr)));
+    return c;
+}
+
+db::TlsSettings linkTls(PGconn* c)
+{
+    db::TlsSettings tls;
+    const ConninfoOptions options(PQconninfo(c));
+    for (const PQconninfoOption* o = options.get(); o && o->keyword; ++o) {
+        if (!o->val || !*o->val)
+            continue;
+        if (qstrcmp(o->keyword, "sslmode") == 0)
+            tls.mode = QString::fromUtf8(o->val);
+        else if (qstrcmp(o->keyword, "sslrootcert") == 0)
+            tls.rootCert = QFileInfo(QString::fromUtf8(o->val)).absoluteFilePath();
+    }
+    return tls;
 }
 
 QString quoteIdentifier(PGconn* c, const QString& identifier)

@@ -3,6 +3,8 @@
 // RAII and error handling over libpq for the PostgreSQL server's administration. Errors
 // become valto::EDatabaseError carrying the server's message.
 
+#include "platform/db/TlsSettings.h"
+
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
@@ -29,15 +31,17 @@ struct ClusterAccess {
     QString port;
     QString adminUser;
     QString adminPassword;
+    db::TlsSettings tls;     // as the module's links take it: verify-full unless a mode is given
 
     // From VALTO_PG_HOST, VALTO_PG_PORT, VALTO_PG_ADMIN and VALTO_PG_ADMIN_PASSFILE (the file
-    // holds the password); nothing when VALTO_PG_HOST is unset. An unreadable password file
-    // throws EInvalidArgument.
+    // holds the password), VALTO_PG_SSLMODE and VALTO_PG_SSLROOTCERT; nothing when VALTO_PG_HOST
+    // is unset. An unreadable password file throws EInvalidArgument.
     static std::optional<ClusterAccess> fromEnvironment();
 };
 
-// Logs in to database `database` of the cluster. A refused login throws EDatabaseError
-// with libpq's message (which never contains the password).
+// Logs in to database `database` of the cluster, its link secured by `cluster.tls`. A refused
+// login throws EDatabaseError with libpq's message (which never contains the password), naming
+// the server.
 Connection connect(const ClusterAccess& cluster, const QString& database, const QString& user,
                    const QString& password);
 Connection connectAdmin(const ClusterAccess& cluster, const QString& database);
@@ -56,6 +60,13 @@ Result execParams(PGconn* c, const QString& sql, const QStringList& params = {})
 // or that carries a password: given on a command line, every user of the machine would read
 // it. The message says where the password goes instead.
 void requireNoPassword(const QString& conninfo);
+
+// An administrator's libpq connection string as the module's links are opened: a connection
+// string that names no sslmode gets verify-full, said to libpq so that PGSSLMODE cannot lower it.
+Connection connectConninfo(const QString& conninfo);
+// The sslmode and sslrootcert an open connection uses (a root certificate from the connection
+// string or PGSSLROOTCERT, made absolute): what settings written for its server need to verify it.
+db::TlsSettings linkTls(PGconn* c);
 
 QString quoteIdentifier(PGconn* c, const QString& identifier);
 QString quoteLiteral(PGconn* c, const QString& value);

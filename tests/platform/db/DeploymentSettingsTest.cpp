@@ -3,6 +3,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QSettings>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -160,4 +161,158 @@ TEST(DeploymentSettings, ReportOutlineAndTextSearchSwitches)
     const DeploymentSettings r = DeploymentSettings::load(written);
     EXPECT_TRUE(r.reportOutline);
     EXPECT_FALSE(r.reportTextSearch);
+}
+
+namespace {
+
+QString writeIni(const QTemporaryDir& dir, const QByteArray& body)
+{
+    static int n = 0;
+    const QString path = dir.filePath(QStringLiteral("hand-%1.ini").arg(++n));
+    QFile f(path);
+    EXPECT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(body);
+    return path;
+}
+
+} // namespace
+
+// Every text setting comes back as written by the settings writer (which demo-db uses),
+// whatever characters it holds.
+TEST(DeploymentSettings, TextSettingsRoundTripEveryCharacter)
+{
+    const QStringList values = {
+        QStringLiteral("a,b"),           QStringLiteral("a, b ,c"),     QStringLiteral("say \"hi\""),
+        QStringLiteral("x;y ; z"),       QStringLiteral("  padded  "),  QStringLiteral("Ação çedilha ñ ß €"),
+        QStringLiteral("k=v==w"),        QStringLiteral("back\\slash"), QStringLiteral("@at,start"),
+        QStringLiteral("tab\tand\nnewline"), QStringLiteral("\"quoted,whole\""), QStringLiteral(",")};
+    QTemporaryDir dir;
+    int n = 0;
+    for (const QString& v : values) {
+        SCOPED_TRACE(v.toStdString());
+        DeploymentSettings s;
+        s.driver = QStringLiteral("POSTGRESQL");
+        s.serverName = v;
+        s.hostName = v;
+        s.userName = v;
+        s.password = v;
+        s.rolePassword = v;
+        s.footerBrand = v.trimmed();
+        s.tls.rootCert = QStringLiteral("/etc/valto/") + v;
+        s.tls.cert = QStringLiteral("/etc/valto/c") + v;
+        s.tls.key = QStringLiteral("/etc/valto/k") + v;
+        const QString path = dir.filePath(QStringLiteral("rt-%1.ini").arg(++n));
+        s.write(path);
+        const DeploymentSettings r = DeploymentSettings::load(path);
+        EXPECT_EQ(r.serverName, v);
+        EXPECT_EQ(r.hostName, v);
+        EXPECT_EQ(r.userName, v);
+        EXPECT_EQ(r.password, v);
+        EXPECT_EQ(r.rolePassword, v);
+        EXPECT_EQ(r.footerBrand, v.trimmed());
+        EXPECT_EQ(r.tls.rootCert, s.tls.rootCert);
+        EXPECT_EQ(r.tls.cert, s.tls.cert);
+        EXPECT_EQ(r.tls.key, s.tls.key);
+    }
+}
+
+// A hand-written value keeps its unquoted commas (the INI reader would make a list of it, and
+// read as text that list is empty); quotes, escapes and comments keep their INI meaning. Where
+// the INI reader gives a text (no unquoted comma), both readings agree.
+TEST(DeploymentSettings, HandWrittenValuesKeepTheirCommas)
+{
+    struct Case {
+        const char* line;
+        const char* password;
+    } cases[] = {
+        {"password=a,b", "a,b"},
+        {"password=a, b", "a, b"},
+        {"password=,lead,trail,", ",lead,trail,"},
+        {"password=p\xc3\xa1ss,w\xc3\xb6rd", "p\xc3\xa1ss,w\xc3\xb6rd"},
+        {"password=  spaced out  ", "spaced out"},
+        {"password=\"  kept  \"", "  kept  "},
+        {"password=\"semi;colon\"", "semi;colon"},
+        {"password=before ; a comment", "before"},
+        {"password=\"say \\\"hi\\\", twice\"", "say \"hi\", twice"},
+        {"password=a=b,c=d", "a=b,c=d"},
+        {"password=@@at", "@at"},
+        {"password=tab\\there", "tab\there"},
+        {"password=", ""},
+    };
+    QTemporaryDir dir;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        const QString path =
+            writeIni(dir, QByteArray("[database]\ndriver=POSTGRESQL\nserver_name=valto\n") + c.line + "\n");
+        EXPECT_EQ(DeploymentSettings::load(path).password, QString::fromUtf8(c.password));
+        const QVariant qt = QSettings(path, QSettings::IniFormat).value(QStringLiteral("database/password"));
+        if (qt.typeId() == QMetaType::QString) {
+            EXPECT_EQ(qt.toString(), QString::fromUtf8(c.password));
+        }
+    }
+
+    // A host list with one port per host reaches libpq whole.
+    const DeploymentSettings list = DeploymentSettings::load(
+        writeIni(dir, "[database]\ndriver=POSTGRESQL\nserver_name=valto\nhost=h1,h2\nport=5432,5433\n"
+                      "user_name=VALTO,APP\n[report]\nfooter_brand=Frigor\xc3\xad" "fico, Ltda\n"));
+    EXPECT_EQ(list.hostName, QStringLiteral("h1,h2"));
+    EXPECT_EQ(list.port, QStringLiteral("5432,5433"));
+    EXPECT_EQ(list.userName, QStringLiteral("VALTO,APP"));
+    EXPECT_EQ(list.footerBrand, QStringLiteral("Frigorífico, Ltda"));
+    EXPECT_TRUE(list.connectionParams().contains(QStringLiteral("HOST NAME=h1,h2")));
+}
+
+// The TLS keys: libpq's modes only (a mistyped mode must not mean "no TLS"), certificate paths
+// relative to the settings file's folder.
+TEST(DeploymentSettings, TlsKeysAreCheckedAndCertificatePathsFollowTheFile)
+{
+    QTemporaryDir dir;
+    const DeploymentSettings s = DeploymentSettings::load(writeIni(
+        dir, "[database]\ndriver=POSTGRESQL\nserver_name=valto\nhost=db.example\nsslmode=Verify-CA\n"
+             "sslrootcert=certs/ca.crt\nsslcert=/etc/valto/client.crt\nsslkey=../keys/client.key\n"));
+    EXPECT_EQ(s.tls.mode, QStringLiteral("verify-ca"));
+    EXPECT_EQ(s.tls.rootCert, QDir(dir.path()).filePath(QStringLiteral("certs/ca.crt")));
+    EXPECT_EQ(s.tls.cert, QStringLiteral("/etc/valto/client.crt"));
+    EXPECT_EQ(s.tls.key, QDir::cleanPath(dir.path() + QStringLiteral("/../keys/client.key")));
+    EXPECT_FALSE(s.connectionParams().join(u'\n').contains(QStringLiteral("ca.crt")));
+
+    const DeploymentSettings none = DeploymentSettings::load(
+        writeIni(dir, "[database]\ndriver=POSTGRESQL\nserver_name=valto\nhost=db.example\n"));
+    EXPECT_EQ(none.tls, TlsSettings());
+
+    for (const char* bad : {"sslmode=verify_full", "sslmode=off", "sslmode=\"verify-full,disable\""}) {
+        SCOPED_TRACE(bad);
+        const QString path = writeIni(dir, QByteArray("[database]\ndriver=POSTGRESQL\nserver_name=valto\n") + bad + "\n");
+        try {
+            DeploymentSettings::load(path);
+            ADD_FAILURE() << "accepted";
+        } catch (const valto::EInvalidArgument& e) {
+            EXPECT_TRUE(e.message().contains(QStringLiteral("[database] sslmode must be one of")) && e.message().contains(path))
+                << e.what();
+        }
+    }
+}
+
+// What a link asks of libpq: the mode given, else verify-full, always said (so PGSSLMODE and
+// PGREQUIRESSL, which libpq reads only for keywords not given, cannot lower it).
+TEST(TlsSettings, EveryLinkSaysItsModeAndNetworkHostsAreTold)
+{
+    TlsSettings none;
+    const auto keywords = none.libpqKeywords();
+    ASSERT_GE(keywords.size(), 1u);
+    EXPECT_EQ(keywords[0], std::make_pair(QByteArray("sslmode"), QByteArray("verify-full")));
+
+    TlsSettings given{QStringLiteral("require"), QStringLiteral("/ca.crt"), QStringLiteral("/c.crt"), QStringLiteral("/c.key")};
+    const auto all = given.libpqKeywords();
+    const std::vector<std::pair<QByteArray, QByteArray>> expected = {
+        {"sslmode", "require"}, {"ssl_min_protocol_version", "TLSv1.2"}, {"sslrootcert", "/ca.crt"},
+        {"sslcert", "/c.crt"},  {"sslkey", "/c.key"}};
+    EXPECT_EQ(all, expected);
+
+    const std::pair<const char*, bool> hosts[] = {
+        {"localhost", true},   {"db.example.com", true}, {"127.0.0.1", true},  {"::1", true},
+        {"/run/postgresql", false}, {"@abstract", false},   {"", false},          {"/tmp,db.example", true},
+        {"/tmp, @x", false}};
+    for (const auto& [host, network] : hosts)
+        EXPECT_EQ(TlsSettings::isNetworkHost(QString::fromUtf8(host)), network) << host;
 }
