@@ -6,7 +6,8 @@
 namespace valto::db {
 
 // Where the database is and which account reaches it. Read from an INI file whose path is the
-// environment variable VALTO_SETTINGS, by default valto.ini beside the running executable.
+// environment variable VALTO_SETTINGS, by default valto.ini beside the running executable
+// (installed: /etc/valto/valto.ini).
 // Values are secrets: never log or print them.
 class DeploymentSettings {
 public:
