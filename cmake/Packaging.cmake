@@ -14,18 +14,23 @@ add_custom_target(package_docs ALL DEPENDS ${CMAKE_BINARY_DIR}/packaging/changel
 install(FILES ${CMAKE_SOURCE_DIR}/packaging/copyright ${CMAKE_BINARY_DIR}/packaging/changelog.gz
   DESTINATION ${VALTO_DOC_DIR})
 
+# What the package installs, and nothing else: a package build makes this target only.
+get_property(manpages GLOBAL PROPERTY VALTO_PACKAGE_PARTS)
+add_custom_target(package_parts)
+add_dependencies(package_parts valto-host valto-report valto_mapeamento package_docs ${manpages})
+
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME ${VALTO_PACKAGE_NAME})
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_PACKAGE_CONTACT "Valto report team <valto@tervinco.com.br>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "outbound shipping mapping report of the Valto meat-processing suite")
-set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
-  "outbound shipping mapping report of the Valto meat-processing suite\n"
-  "The report module of the Valto ERP for meat processing, with its desktop host\n"
-  "(valto-host) and command-line runner (valto-report): which carcass halves left the\n"
-  "plant, when, from which slaughter date, cut, classification and warehouse, with\n"
-  "preview, printing and PDF, on PostgreSQL or the SQLite reference server.")
+# The extended description; CPack puts the summary above it as the synopsis.
+set(CPACK_DEBIAN_PACKAGE_DESCRIPTION [=[
+The report module of the Valto ERP for meat processing, with its desktop host
+(valto-host) and command-line runner (valto-report): which carcass halves left
+the plant, when, from which slaughter date, cut, classification and warehouse,
+with preview, printing and PDF, on PostgreSQL or the SQLite reference server.]=])
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION misc)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
