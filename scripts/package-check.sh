@@ -57,7 +57,8 @@ run env LD_DEBUG=files LD_DEBUG_OUTPUT="$work/ld" valto-report shipping-mapping 
   --from 05/03/2024 --to 12/03/2024 --pdf "$work/report.pdf" >"$work/run.txt"
 pages=$(pdfinfo "$work/report.pdf" | awk '/^Pages:/ { print $2 }')
 [ "${pages:-0}" -gt 0 ] || fail "the report's PDF has no pages"
-pdftotext "$work/report.pdf" - | grep -q 'Mapeamento de Expedição' || fail "the PDF lacks the report's title"
+pdftotext "$work/report.pdf" "$work/report.txt"
+grep -q 'Mapeamento de Expedição' "$work/report.txt" || fail "the PDF lacks the report's title"
 run valto-report shipping-mapping --db-settings "$ini" --from 05/03/2024 --to 12/03/2024 --find TRASEIRO \
   >"$work/find.txt" || fail "--find TRASEIRO found nothing"
 grep -q 'hits of "TRASEIRO"' "$work/find.txt" || fail "--find printed no count"
@@ -80,31 +81,39 @@ step "ran --version, demo-db, a $pages-page report, --find and the host from /us
   done
   sed -n 's/.*calling init: \(\/.*\)$/\1/p' "$work"/ld.*
 } | sort -u >"$work/libs"
-declare -A closure=()
-queue=("$package")
-while ((${#queue[@]})); do
-  p=${queue[0]}; queue=("${queue[@]:1}")
-  [ -n "${closure[$p]:-}" ] && continue
-  closure[$p]=1
-  deps=$(dpkg-query -W -f='${Depends}, ${Pre-Depends}' "$p" 2>/dev/null || true)
-  for d in $(tr ',|' '\n\n' <<<"$deps" | sed -E 's/\(.*\)//; s/:any//; s/[[:space:]]//g' | grep -v '^$' || true); do
-    [ -z "${closure[$d]:-}" ] && queue+=("$d")
-  done
-done
-owner_of() {
-  local f=$1 alt
-  case $f in /usr/*) alt=${f#/usr} ;; *) alt=/usr$f ;; esac
-  dpkg -S "$f" 2>/dev/null || dpkg -S "$alt" 2>/dev/null || dpkg -S "$(realpath "$f")" 2>/dev/null || true
-}
-missing=0
+# The closure of the package's dependencies, from one reading of the installed packages.
+# A virtual package leads to the packages that provide it.
+dpkg-query -W -f='${Package}\t${Depends}, ${Pre-Depends}\t${Provides}\n' >"$work/depends"
+awk -F'\t' -v root="$package" '
+  function clean(d) { sub(/\(.*\)/, "", d); sub(/:any/, "", d); gsub(/[ \t]/, "", d); return d }
+  { n = split($2, alts, /[,|]/)
+    for (i = 1; i <= n; i++) { d = clean(alts[i]); if (d != "") deps[$1] = deps[$1] " " d }
+    n = split($3, provided, /,/)
+    for (i = 1; i <= n; i++) { v = clean(provided[i]); if (v != "") deps[v] = deps[v] " " $1 } }
+  END { queue[1] = root; seen[root] = 1; head = 1; tail = 1
+        while (head <= tail) { p = queue[head++]; m = split(deps[p], ds, " ")
+          for (i = 1; i <= m; i++) if (!(ds[i] in seen)) { seen[ds[i]] = 1; queue[++tail] = ds[i] } }
+        for (p in seen) print p }' "$work/depends" | sort -u >"$work/closure"
+# Each library under the name it was loaded by and its /usr-merged twin, asked of dpkg at once.
 while read -r lib; do
-  owners=$(owner_of "$lib" | sed 's/: .*//' | tr ',' '\n' | sed 's/:.*//; s/ //g')
-  ok=0
-  for o in $owners; do [ -n "${closure[$o]:-}" ] && ok=1; done
-  if [ "$ok" -eq 0 ]; then echo "package-check: $lib (${owners:-no package}) is not in the package's dependencies" >&2; missing=1; fi
-done <"$work/libs"
+  case $lib in /usr/*) twin=${lib#/usr} ;; *) twin=/usr$lib ;; esac
+  printf '%s\t%s\n%s\t%s\n%s\t%s\n' "$lib" "$lib" "$lib" "$twin" "$lib" "$(realpath "$lib")"
+done <"$work/libs" | sort -u >"$work/candidates"
+cut -f2 "$work/candidates" | sort -u | xargs dpkg -S 2>/dev/null >"$work/owners" || true
+awk -F'\t' '
+  FILENAME == ARGV[1] { closure[$0] = 1; next }
+  FILENAME == ARGV[2] { if ($0 ~ /^diversion/) next
+                        i = index($0, ": "); owners[substr($0, i + 2)] = substr($0, 1, i - 1); next }
+  { libs[$1] = 1
+    if (!($2 in owners)) next
+    n = split(owners[$2], names, /, /)
+    for (k = 1; k <= n; k++) { p = names[k]; sub(/:.*/, "", p); found[$1] = found[$1] " " p; if (p in closure) ok[$1] = 1 } }
+  END { for (l in libs) if (!(l in ok)) {
+          printf "package-check: %s (%s) is not in the package'"'"'s dependencies\n", l, found[l] ? found[l] : "no package"
+          bad = 1 }
+        exit bad }' "$work/closure" "$work/owners" "$work/candidates" >&2 && missing=0 || missing=1
 [ "$missing" -eq 0 ] || fail "libraries from packages the .deb does not depend on"
-step "$(wc -l <"$work/libs") libraries, all from its dependencies (${#closure[@]} packages)"
+step "$(wc -l <"$work/libs") libraries, all from its dependencies ($(wc -l <"$work/closure") packages)"
 
 apt_get purge "$package" >/dev/null
 left=0

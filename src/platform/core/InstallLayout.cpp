@@ -13,12 +13,13 @@ const QString kModuleFile = QStringLiteral("libvalto_mapeamento.so");
 
 } // namespace
 
-InstallLayout InstallLayout::from(const QString& executableDir)
+InstallLayout InstallLayout::from(const QString& executableDir, const std::function<bool(const QString&)>& isFile)
 {
     InstallLayout layout;
     const QDir bin(executableDir);
     const QString installedModule = bin.filePath(QStringLiteral("../lib/valto/") + kModuleFile);
-    layout.m_installed = bin.dirName() == QLatin1String("bin") && QFileInfo(installedModule).isFile();
+    layout.m_installed = bin.dirName() == QLatin1String("bin")
+                         && (isFile ? isFile(installedModule) : QFileInfo(installedModule).isFile());
     if (!layout.m_installed) {
         layout.m_modulePath = QDir::cleanPath(bin.filePath(QStringLiteral("../lib/") + kModuleFile));
         layout.m_dataDir = QDir::cleanPath(executableDir);

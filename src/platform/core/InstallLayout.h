@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include <functional>
+
 namespace valto {
 
 // Where a program's files are, from the folder it runs from. A build tree keeps everything
@@ -11,8 +13,9 @@ namespace valto {
 // tells the two apart, so a copied or relocated tree works as well as /usr.
 class InstallLayout {
 public:
-    // The layout seen from `executableDir` (the host's folder, not the module's).
-    static InstallLayout from(const QString& executableDir);
+    // The layout seen from `executableDir` (the host's folder, not the module's); `isFile`
+    // answers whether a file exists (the file system when empty).
+    static InstallLayout from(const QString& executableDir, const std::function<bool(const QString&)>& isFile = {});
     // The running program's layout.
     static InstallLayout current();
 
