@@ -100,7 +100,8 @@ QStringList shippingMapping(const QString& ini, const char* from, const char* to
 
 } // namespace
 
-// Refused before any database is opened: the settings file need not exist.
+// Refused before any database is opened: the settings file need not exist. A demo plant's
+// summary says what it made in the same language.
 TEST(RunnerSays, WhatIsWrongAndWhatItIsInTheSystemsLanguage)
 {
     QTemporaryDir tmp;
@@ -129,6 +130,10 @@ TEST(RunnerSays, WhatIsWrongAndWhatItIsInTheSystemsLanguage)
         {"pt_BR.UTF-8", "valto-report", {"--help"}, 0, true, {"uso: valto-report <comando>", "comandos:", "grava o"}},
         {"pt_PT.UTF-8", "valto-report", {"shipping-mapping", "--help"}, 0, true, {"uso: valto-report shipping-mapping"}},
         {"pt_BR.UTF-8", "valto-report", {"relatorio"}, 2, false, {"comando desconhecido 'relatorio'", "uso:"}},
+        {"pt_BR.UTF-8", "valto-report", {"demo-db", tmp.filePath("pt")}, 0, true,
+         {"Empresas: 3", "Linhas de produção: 5 (1 inativa)", "Casos cobertos:"}},
+        {"pt_BR.UTF-8", "valto-report", {"demo-db", tmp.filePath("pt"), "--scale", "0"}, 1, false,
+         {"--scale deve ser de 1 a"}},
         {"pt_BR.UTF-8", "valto-report", shippingMapping(ini, "01/03/2024", "31/02/2024", {"--pdf", pdf}), 2, false,
          {"--to: '31/02/2024' não é uma data do calendário"}},
     };
