@@ -300,15 +300,15 @@ public:
     {
         report::Report& report = window.ppRelatorio;
         // Chained after the layout's own events: each production of the report starts at page 0.
-        report.onBeforePrint([this, before = report.beforePrint()](report::Report& r) {
-            if (before)
-                before(r);
+        report.onBeforePrint([this](report::Report& r) {
+            if (m_before)
+                m_before(r);
             m_pages = 0;
         });
         report::Band& footer = report.pageFooter();
-        footer.onAfterPrint([this, after = footer.afterPrint()](report::Band& b) {
-            if (after)
-                after(b);
+        footer.onAfterPrint([this](report::Band& b) {
+            if (m_after)
+                m_after(b);
             ++m_pages;
             if (m_shown.isValid() && m_shown.elapsed() < 100)
                 return;
@@ -316,6 +316,17 @@ public:
             draw(false);
         });
     }
+    // The layout's own events again: later runs of the window show no progress.
+    ~TerminalProgress()
+    {
+        if (m_lineOpen)   // a run that failed: its error starts on a line of its own
+            QTextStream(stderr) << '\n';
+        m_window.ppRelatorio.onBeforePrint(m_before);
+        m_window.ppRelatorio.pageFooter().onAfterPrint(m_after);
+    }
+    TerminalProgress(const TerminalProgress&) = delete;
+    TerminalProgress& operator=(const TerminalProgress&) = delete;
+
     void finish() { draw(true); }
 
 private:
@@ -337,13 +348,17 @@ private:
         QTextStream err(stderr);
         err << "\rvalto-report: " << line << "\x1b[K" << (last ? "\n" : "");
         err.flush();
+        m_lineOpen = !last;
     }
 
     shipping_mapping::TF_RMapeamentoExpedicaoSaida& m_window;
+    report::Report::Event m_before = m_window.ppRelatorio.beforePrint();
+    report::Band::Event m_after = m_window.ppRelatorio.pageFooter().afterPrint();
     double m_first;
     int m_days;
     int m_pages = 0;
     QElapsedTimer m_shown;
+    bool m_lineOpen = false;
 };
 
 } // namespace

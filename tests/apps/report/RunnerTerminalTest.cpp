@@ -170,8 +170,11 @@ TEST_F(RunnerOnATerminal, ProgressShowsOnATerminalOnlyAndNotWithQuiet)
     {
         Terminal terminal;
         ASSERT_TRUE(terminal.ok());
-        const Said said = run(QStringLiteral("valto-report"), args, inLanguage("en_US.UTF-8"), &terminal);
+        // Once more in the same session: that run shows nothing, and the first's events are gone.
+        const Said said = run(QStringLiteral("valto-report"), args + QStringList{QStringLiteral("--again")},
+                              inLanguage("en_US.UTF-8"), &terminal);
         ASSERT_EQ(said.exitCode, 0) << said.err.toStdString();
+        EXPECT_EQ(said.err.count(QStringLiteral(" days, ")), 1) << said.err.toStdString();
         // The last state: every day done, and the PDF's pages.
         const QRegularExpression last(QStringLiteral("10 of 10 days, (\\d+) pages"));
         const QRegularExpressionMatch m = last.match(said.err);
