@@ -361,6 +361,82 @@ private:
     bool m_lineOpen = false;
 };
 
+// What the window's print route writes to, for as long as the window may print (--again).
+struct PrintRun {
+    QString pdfPath;
+    int pages = 0;
+    int hits = 0;
+    std::optional<TerminalProgress> progress;
+};
+
+// The print run as the window's "Imprime" makes it: the PDF and the search, with progress on
+// a terminal, and the run's line. `run` and `out` must outlive the window's later runs.
+void printRun(shipping_mapping::TF_RMapeamentoExpedicaoSaida& window, const Options& o,
+              const std::optional<QString>& failure, QTextStream& out, PrintRun& run)
+{
+    run.pdfPath = o.pdfPath.isEmpty() ? QString() : QFileInfo(o.pdfPath).absoluteFilePath();
+    // Without --pdf the print run still opens the report's queries, and prints nothing.
+    if (!o.quiet && ::isatty(STDERR_FILENO))
+        run.progress.emplace(window, o);
+    window.printRoute = [&o, &out, &run](report::Report& report) {
+        auto& [pdfPath, pages, hits, progress] = run;
+        if (o.outline)
+            report.preview().outline = true;
+        const auto produced = [&progress] {
+            if (progress)
+                progress->finish();
+        };
+        if (!pdfPath.isEmpty()) {
+            pages = report::PdfDevice::print(report, pdfPath);
+            produced();
+        }
+        if (o.find)
+            hits = printHits(report, *o.find, out, produced);
+    };
+    QElapsedTimer timer;
+    timer.start();
+    window.B_Imprime->click();
+    const qint64 ms = timer.elapsed();
+    if (failure)
+        throw Exception(*failure);
+    run.progress.reset();
+
+    const int rows = window.PipelineRelatorio.rowCount();
+    const double total = window.PipelineRelatorio.grandTotal().toDouble();
+    // The pages are the PDF's; a run without one produced pages for the search only, which
+    // its own line counts.
+    out << "shipping-mapping: ";
+    if (!run.pdfPath.isEmpty())
+        out << run.pdfPath << ": " << msg("%1 pages, ").arg(run.pages);
+    out << msg("%1 master rows in %2 pieces, total %3 sides, %4 list statements, %5 ms")
+               .arg(rows)
+               .arg(window.PipelineRelatorio.piecesRead())
+               .arg(QString::number(total, 'f', 0))
+               .arg(window.detailOpenCount())
+               .arg(ms)
+        << '\n';
+    out.flush();
+}
+
+// What a preview user waits for: the run's queries and the first page.
+void timeFirstPage(shipping_mapping::TF_RMapeamentoExpedicaoSaida& window, const std::optional<QString>& failure,
+                   QTextStream& out)
+{
+    QElapsedTimer timer;
+    qint64 firstPageMs = -1;
+    window.previewRoute = [&](report::Report& report) {
+        report::Generator generator(report);
+        generator.nextPage();
+        firstPageMs = timer.elapsed();
+    };
+    timer.start();
+    window.B_Visualiza->click();
+    if (failure)
+        throw Exception(*failure);
+    out << "shipping-mapping: " << msg("first preview page after %1 ms").arg(firstPageMs) << '\n';
+    out.flush();
+}
+
 } // namespace
 
 int shippingMapping(const QStringList& args)
@@ -419,55 +495,14 @@ int shippingMapping(const QStringList& args)
     if (!o.screenshotDir.isEmpty())
         saveShot(*window, o.screenshotDir, kParameterShot);
 
-    int pages = 0;
-    const QString pdfPath = o.pdfPath.isEmpty() ? QString() : QFileInfo(o.pdfPath).absoluteFilePath();
-    // Without --pdf the print run still opens the report's queries, and prints nothing.
-    int hits = 0;
-    std::optional<TerminalProgress> progress;
-    if (!o.quiet && ::isatty(STDERR_FILENO))
-        progress.emplace(*window, o);
-    window->printRoute = [&](report::Report& report) {
-        if (o.outline)
-            report.preview().outline = true;
-        const auto produced = [&progress] {
-            if (progress)
-                progress->finish();
-        };
-        if (!pdfPath.isEmpty()) {
-            pages = report::PdfDevice::print(report, pdfPath);
-            produced();
-        }
-        if (o.find)
-            hits = printHits(report, *o.find, out, produced);
-    };
+    PrintRun run;
+    printRun(*window, o, failure, out, run);
     QElapsedTimer timer;
-    timer.start();
-    window->B_Imprime->click();
-    const qint64 ms = timer.elapsed();
-    if (failure)
-        throw Exception(*failure);
-    progress.reset();
-
-    const int rows = window->PipelineRelatorio.rowCount();
-    const double total = window->PipelineRelatorio.grandTotal().toDouble();
-    // The pages are the PDF's; a run without one produced pages for the search only, which
-    // its own line counts.
-    out << "shipping-mapping: ";
-    if (!pdfPath.isEmpty())
-        out << pdfPath << ": " << msg("%1 pages, ").arg(pages);
-    out << msg("%1 master rows in %2 pieces, total %3 sides, %4 list statements, %5 ms")
-               .arg(rows)
-               .arg(window->PipelineRelatorio.piecesRead())
-               .arg(QString::number(total, 'f', 0))
-               .arg(window->detailOpenCount())
-               .arg(ms)
-        << '\n';
-    out.flush();
 
     if (o.again) {
         // The suite's users keep their connection from report to report: the server has
         // its session's caches by then, which a first run in a new session fills.
-        timer.restart();
+        timer.start();
         window->B_Imprime->click();
         if (failure)
             throw Exception(*failure);
@@ -478,21 +513,8 @@ int shippingMapping(const QStringList& args)
     if (!o.xlsxPath.isEmpty())
         writeWorkbook(*window, o.xlsxPath, out);
 
-    if (o.timeFirstPage) {
-        // What a preview user waits for: the run's queries and the first page.
-        qint64 firstPageMs = -1;
-        window->previewRoute = [&](report::Report& report) {
-            report::Generator generator(report);
-            generator.nextPage();
-            firstPageMs = timer.elapsed();
-        };
-        timer.restart();
-        window->B_Visualiza->click();
-        if (failure)
-            throw Exception(*failure);
-        out << "shipping-mapping: " << msg("first preview page after %1 ms").arg(firstPageMs) << '\n';
-        out.flush();
-    }
+    if (o.timeFirstPage)
+        timeFirstPage(*window, failure, out);
 
     if (!o.screenshotDir.isEmpty()) {
         screenshotPreview(*window, o.screenshotDir);
@@ -509,7 +531,7 @@ int shippingMapping(const QStringList& args)
         window->hide();
         window->exportar_relatorio(wholeMaster(*window), window->ppRelatorio, 0);
     }
-    return o.find && hits == 0 ? 1 : 0;
+    return o.find && run.hits == 0 ? 1 : 0;
 }
 
 } // namespace valto::app
