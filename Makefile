@@ -4,11 +4,13 @@ BUILD ?= build
 # unity build: a fresh machine compiles it in half the time.
 ASAN_BUILD ?= build-asan
 FUZZ_BUILD ?= build-fuzz
+# The Debian package is built in a folder of its own: Release, only what it installs.
+PACKAGE_BUILD ?= build-package
 FUZZ_SECONDS ?= 60
 JOBS ?= $(shell nproc)
 OUT ?= out
 
-.PHONY: all bootstrap configure build demo test bench clean
+.PHONY: all bootstrap configure build demo test bench package clean
 
 all: build
 
@@ -35,9 +37,13 @@ test: bootstrap
 	  UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 	  bash scripts/run-tests.sh $(ASAN_BUILD) --output-on-failure -j $(JOBS)
 	@bash scripts/fuzz.sh $(FUZZ_BUILD) $(FUZZ_SECONDS) $(JOBS)
+	@bash scripts/package-check.sh $(PACKAGE_BUILD) $(JOBS)
+
+package: bootstrap
+	@bash scripts/package.sh $(PACKAGE_BUILD) $(JOBS)
 
 bench: build
 	@bash bench/run.sh $(BUILD)
 
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD) $(OUT)
+	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD) $(PACKAGE_BUILD) $(OUT)

@@ -27,3 +27,20 @@ function(valto_test target)
     ENVIRONMENT "QT_QPA_PLATFORM=offscreen;VALTO_BIN_DIR=${CMAKE_BINARY_DIR}/bin;VALTO_SOURCE_DIR=${CMAKE_SOURCE_DIR}"
     TIMEOUT 300)
 endfunction()
+
+# valto_install_manpage(<page.N>)
+# Installs a manual page under share/man/manN, compressed as Debian wants it (gzip -9, no name
+# or time stamp inside, so the package is reproducible).
+function(valto_install_manpage page)
+  get_filename_component(name ${page} NAME)
+  string(REGEX REPLACE ".*\\.([0-9])$" "\\1" section ${name})
+  set(source ${CMAKE_CURRENT_SOURCE_DIR}/${page})
+  set(compressed ${CMAKE_CURRENT_BINARY_DIR}/${name}.gz)
+  add_custom_command(OUTPUT ${compressed}
+    COMMAND gzip -9nc ${source} > ${compressed}
+    DEPENDS ${source} VERBATIM)
+  string(REPLACE "." "_" target manpage_${name})
+  add_custom_target(${target} ALL DEPENDS ${compressed})
+  set_property(GLOBAL APPEND PROPERTY VALTO_PACKAGE_PARTS ${target})
+  install(FILES ${compressed} DESTINATION share/man/man${section})
+endfunction()

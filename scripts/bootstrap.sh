@@ -12,6 +12,7 @@ packages=(
   poppler-utils qpdf python3-reportlab
   libxlsxwriter-dev python3-openpyxl libreoffice-calc-nogui
   binutils zlib1g-dev openssl
+  file lintian
   clang libfuzzer-14-dev
 )
 missing=()

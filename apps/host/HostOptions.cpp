@@ -30,8 +30,10 @@ QString hostUsage()
 {
     return QStringLiteral(
         "usage: valto-host [options]\n"
-        "  --settings FILE        deployment settings (default: $VALTO_SETTINGS or valto.ini beside the program)\n"
-        "  --library FILE         module to load (default: ../lib/libvalto_mapeamento.so)\n"
+        "  --settings FILE        deployment settings (default: $VALTO_SETTINGS, else valto.ini beside the\n"
+        "                         program; installed: /etc/valto/valto.ini)\n"
+        "  --library FILE         module to load (default: ../lib/libvalto_mapeamento.so; installed:\n"
+        "                         ../lib/valto/libvalto_mapeamento.so)\n"
         "  --language N           session LANGUAGE (1 Portuguese, 2 Spanish, 3 English; default 1)\n"
         "  --company N            session DEFAULT COMPANY and the host's company (default 1)\n"
         "  --modal | --modeless   how the report window opens (default modal)\n"
@@ -44,7 +46,9 @@ QString hostUsage()
         "  --skip-libexit         unload without calling LibExit\n"
         "  --auto-close MS        close every window the module shows after MS milliseconds\n"
         "  --screenshot DIR       with --auto-close: save each window as a PNG in DIR first\n"
-        "  --clock-offset HOURS   shift the server clock on the host's own connection\n");
+        "  --clock-offset HOURS   shift the server clock on the host's own connection\n"
+        "  --version              print the version and exit\n"
+        "  --help                 print this text and exit\n");
 }
 
 HostOptions parseHostOptions(const QStringList& arguments)

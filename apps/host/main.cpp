@@ -4,6 +4,7 @@
 #include "HostSession.h"
 
 #include "platform/core/Exception.h"
+#include "platform/core/InstallLayout.h"
 #include "platform/core/OutputFile.h"
 #include "platform/db/ConnectionHandle.h"
 #include "platform/db/Database.h"
@@ -162,6 +163,10 @@ int main(int argc, char** argv)
             std::fputs(qUtf8Printable(valto::host::hostUsage()), stdout);
             return 0;
         }
+        if (std::strcmp(argv[i], "--version") == 0) {
+            std::printf("valto-host %s\n", qUtf8Printable(valto::programVersion()));
+            return 0;
+        }
     }
     // Without a display Qt would abort the process; a headless platform chosen on purpose
     // (QT_QPA_PLATFORM=offscreen with --auto-close) runs unattended.
@@ -191,9 +196,8 @@ int main(int argc, char** argv)
     // The module reads the same settings file when it connects by itself.
     if (!options.settingsPath.isEmpty())
         qputenv("VALTO_SETTINGS", QFileInfo(options.settingsPath).absoluteFilePath().toLocal8Bit());
-    const QString libraryPath = options.libraryPath.isEmpty()
-        ? QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("../lib/libvalto_mapeamento.so"))
-        : options.libraryPath;
+    const QString libraryPath =
+        options.libraryPath.isEmpty() ? valto::InstallLayout::current().modulePath() : options.libraryPath;
 
     valto::refserver::install();
 

@@ -1,4 +1,5 @@
 #include "apps/report/Commands.h"
+#include "apps/report/RunnerTexts.h"
 
 #include "platform/core/Exception.h"
 #include "platform/db/DeploymentSettings.h"
@@ -44,11 +45,11 @@ struct Options {
 int positiveNumber(const QStringList& args, int& i, const QString& option)
 {
     if (i + 1 >= args.size())
-        throw EInvalidArgument(QStringLiteral("%1 needs a number").arg(option));
+        throw EInvalidArgument(msg("%1 needs a number").arg(option));
     bool ok = false;
     const int value = args[++i].toInt(&ok);
     if (!ok || value < 0)
-        throw EInvalidArgument(QStringLiteral("%1: '%2' is not a number >= 0").arg(option, args[i]));
+        throw EInvalidArgument(msg("%1: '%2' is not a number >= 0").arg(option, args[i]));
     return value;
 }
 
@@ -62,32 +63,35 @@ Options parse(const QStringList& args)
         } else if (a == QLatin1String("--scale")) {
             o.demo.scale = positiveNumber(args, i, a);
             if (o.demo.scale < 1 || o.demo.scale > kMaxScale)
-                throw EInvalidArgument(QStringLiteral("--scale must be from 1 to %1").arg(kMaxScale));
+                throw EInvalidArgument(msg("--scale must be from 1 to %1").arg(kMaxScale));
         } else if (a == QLatin1String("--force")) {
             o.force = true;
         } else if (a == QLatin1String("--postgres")) {
             if (i + 1 >= args.size() || args[i + 1].isEmpty())
-                throw EInvalidArgument(QStringLiteral("--postgres needs a connection string (host=... dbname=... user=...)"));
+                throw EInvalidArgument(msg("--postgres needs a connection string (host=... dbname=... user=...)"));
             o.postgres = args[++i];
             pgserver::requireNoPassword(o.postgres);
         } else if (a.startsWith(QLatin1Char('-'))) {
-            throw EInvalidArgument(QStringLiteral("unknown option %1").arg(a));
+            throw EInvalidArgument(msg("unknown option %1").arg(a));
         } else if (o.dir.isEmpty()) {
             o.dir = a;
         } else {
-            throw EInvalidArgument(QStringLiteral("one folder only (got '%1' and '%2')").arg(o.dir, a));
+            throw EInvalidArgument(msg("one folder only (got '%1' and '%2')").arg(o.dir, a));
         }
     }
     if (o.dir.isEmpty())
-        throw EInvalidArgument(QStringLiteral(
-            "usage: valto-report demo-db DIR [--seed N] [--scale N] [--force] [--postgres CONNINFO]"));
+        throw EInvalidArgument(msg("usage:")
+                               + QStringLiteral(" valto-report demo-db DIR [--seed N] [--scale N] [--force] "
+                                                "[--postgres CONNINFO]"));
     return o;
 }
 
+// Counts with thousands grouped as the reader's language groups them.
 QString number(qint64 n)
 {
-    static const QLocale pt(QLocale::Portuguese, QLocale::Brazil);
-    return pt.toString(n);
+    static const QLocale locale = speaksPortuguese() ? QLocale(QLocale::Portuguese, QLocale::Brazil)
+                                                     : QLocale(QLocale::English, QLocale::UnitedStates);
+    return locale.toString(n);
 }
 
 QString uniqueSuffix()
@@ -114,7 +118,7 @@ private:
 void replaceFile(const QString& from, const QString& to)
 {
     if (std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) != 0)
-        throw EInvalidArgument(QStringLiteral("Cannot write %1: %2").arg(to, QString::fromLocal8Bit(std::strerror(errno))));
+        throw EInvalidArgument(msg("Cannot write %1: %2").arg(to, QString::fromLocal8Bit(std::strerror(errno))));
 }
 
 // The demo database in `dir` that a settings file names, if any. Only such files are ever
@@ -147,7 +151,7 @@ void writePostgres(const Options& o, const QDir& dir, const QString& dbPath, con
     const pgserver::Result existing =
         pgserver::execParams(admin.get(), QStringLiteral("SELECT 1 FROM pg_namespace WHERE nspname = 'valto'"));
     if (PQntuples(existing.get()) > 0)
-        throw EInvalidArgument(QStringLiteral("the PostgreSQL database %1 already holds a plant; give an empty one")
+        throw EInvalidArgument(msg("the PostgreSQL database %1 already holds a plant; give an empty one")
                                    .arg(QString::fromUtf8(PQdb(admin.get()))));
     {
         const db::sqlite::OwnedConnection source = db::sqlite::open(dbPath, false);
@@ -215,35 +219,40 @@ void printDemoSummary(const Options& o, const QString& dbPath, const demoplant::
 {
     QTextStream out(stdout);
     const auto date = [](const QDate& d) { return d.toString(QStringLiteral("dd/MM/yyyy")); };
-    out << "Banco de demonstração: " << QDir::cleanPath(dbPath) << " (semente " << o.demo.seed << ", escala "
-        << o.demo.scale << ")\n";
-    out << "Configurações (somente o dono lê): " << kSettingsFile << " (conta VALTO_APP, empresas 1 e 2), "
-        << kManagerSettingsFile << " (conta GERENCIA, todas as empresas)\n";
+    out << msg("Demo database: %1 (seed %2, scale %3)")
+               .arg(QDir::cleanPath(dbPath), QString::number(o.demo.seed), QString::number(o.demo.scale))
+        << '\n';
+    out << msg("Settings (owner-only): %1 (account VALTO_APP, companies 1 and 2), %2 (account GERENCIA, every "
+               "company)")
+               .arg(kSettingsFile, kManagerSettingsFile)
+        << '\n';
     if (!o.postgres.isEmpty())
-        out << "No PostgreSQL: o mesmo banco, configurações " << kPgSettingsFile << " e " << kPgManagerSettingsFile
+        out << msg("On PostgreSQL: the same database, settings %1 and %2").arg(kPgSettingsFile, kPgManagerSettingsFile)
             << '\n';
-    out << "Empresas: " << summary.companies.size() << '\n';
+    out << msg("Companies: %1").arg(summary.companies.size()) << '\n';
     for (const auto& c : summary.companies) {
         out << "  " << qSetFieldWidth(2) << c.code << qSetFieldWidth(0) << "  " << c.name << " - SIF " << c.sif
             << " - " << c.city << "/" << c.state << " - "
-            << (c.logoFormat.isEmpty() ? QStringLiteral("sem logotipo") : QStringLiteral("logotipo ") + c.logoFormat)
-            << '\n';
+            << (c.logoFormat.isEmpty() ? msg("no logo") : msg("logo %1").arg(c.logoFormat)) << '\n';
     }
-    out << "Linhas de produção: " << summary.lines << " (" << summary.inactiveLines << " inativa)\n";
-    out << "Registros de abate: " << number(summary.slaughterRecords) << ", lotes (caixas): " << number(summary.lots)
+    out << msg("Production lines: %1 (%2 inactive)").arg(summary.lines).arg(summary.inactiveLines) << '\n';
+    out << msg("Slaughter records: %1, lots (boxes): %2").arg(number(summary.slaughterRecords), number(summary.lots))
         << '\n';
-    out << "Abate de " << date(summary.firstSlaughter) << " a " << date(summary.lastSlaughter) << ", expedição de "
-        << date(summary.firstShipping) << " a " << date(summary.lastShipping) << '\n';
-    out << "Meias-carcaças expedidas por classificação (todas as empresas e linhas):\n";
+    out << msg("Slaughter from %1 to %2, shipping from %3 to %4")
+               .arg(date(summary.firstSlaughter), date(summary.lastSlaughter), date(summary.firstShipping),
+                    date(summary.lastShipping))
+        << '\n';
+    out << msg("Shipped halves by classification (every company and line):") << '\n';
     for (auto it = summary.shippedSidesByClassification.cbegin(); it != summary.shippedSidesByClassification.cend(); ++it)
         out << "  " << qSetFieldWidth(16) << Qt::left << it.key() << qSetFieldWidth(10) << Qt::right
             << number(it.value()) << qSetFieldWidth(0) << '\n';
     out << "  " << qSetFieldWidth(16) << Qt::left << "Total" << qSetFieldWidth(10) << Qt::right
         << number(summary.shippedSides()) << qSetFieldWidth(0) << Qt::left << '\n';
-    out << "Casos cobertos:\n";
+    out << msg("Cases covered:") << '\n';
     for (auto it = summary.cases.cbegin(); it != summary.cases.cend(); ++it)
         out << "  " << it.key() << ": " << number(it.value()) << '\n';
-    out << "Gerado em " << QLocale(QLocale::Portuguese, QLocale::Brazil).toString(seconds, 'f', 1) << " s\n";
+    const QLocale locale = speaksPortuguese() ? QLocale(QLocale::Portuguese, QLocale::Brazil) : QLocale::c();
+    out << msg("Made in %1 s").arg(locale.toString(seconds, 'f', 1)) << '\n';
 }
 
 } // namespace
@@ -253,11 +262,11 @@ int demoDb(const QStringList& args)
     const Options o = parse(args);
     QDir dir(o.dir);
     if (!dir.exists() && !QDir().mkpath(o.dir))
-        throw EInvalidArgument(QStringLiteral("cannot create the folder %1").arg(o.dir));
+        throw EInvalidArgument(msg("cannot create the folder %1").arg(o.dir));
     const QString settingsPath = dir.filePath(kSettingsFile);
     const QString managerSettingsPath = dir.filePath(kManagerSettingsFile);
     if (QFileInfo::exists(settingsPath) && !o.force)
-        throw EInvalidArgument(QStringLiteral("%1 already exists (use --force to replace it)").arg(settingsPath));
+        throw EInvalidArgument(msg("%1 already exists (use --force to replace it)").arg(settingsPath));
 
     QElapsedTimer timer;
     timer.start();
@@ -291,7 +300,7 @@ int demoDb(const QStringList& args)
     // One commit at a time per folder, so each run removes exactly what the previous one left.
     QLockFile lock(dir.filePath(QStringLiteral(".valto-demo-db.lock")));
     if (!lock.tryLock(120000))
-        throw EInvalidArgument(QStringLiteral("another demo-db run keeps %1 locked").arg(QDir::cleanPath(dir.absolutePath())));
+        throw EInvalidArgument(msg("another demo-db run keeps %1 locked").arg(QDir::cleanPath(dir.absolutePath())));
     commitDemoSettings(dir, dbName, {settingsTmp, settingsPath}, {managerSettingsTmp, managerSettingsPath}, leftovers);
     if (!o.postgres.isEmpty())
         writePostgres(o, dir, dbPath, rolePassword, accounts);

@@ -3,6 +3,7 @@
 
 #include "apps/host/HostSession.h"
 #include "apps/report/Commands.h"
+#include "apps/report/RunnerTexts.h"
 
 #include "lookup/C_PesquisaGlobal.h"
 #include "lookup/C_PesquisaGlobal2.h"
@@ -54,10 +55,10 @@ Options parse(QStringList args)
 {
     Options o;
     if (args.isEmpty() || args.first().startsWith(QLatin1String("--")))
-        throw EInvalidArgument(QStringLiteral("which lookup: basic, word, word5 or multi"));
+        throw EInvalidArgument(msg("which lookup: basic, word, word5 or multi"));
     o.kind = args.takeFirst();
     if (!QStringList{"basic", "word", "word5", "multi"}.contains(o.kind))
-        throw EInvalidArgument(QStringLiteral("unknown lookup '%1': basic, word, word5 or multi").arg(o.kind));
+        throw EInvalidArgument(msg("unknown lookup '%1': basic, word, word5 or multi").arg(o.kind));
     while (!args.isEmpty()) {
         const QString a = args.takeFirst();
         if (a == u"--db-settings")
@@ -83,10 +84,10 @@ Options parse(QStringList args)
         else if (a == u"--company")
             o.company = wholeNumber(a, takeValue(args, a));
         else
-            throw EInvalidArgument(QStringLiteral("unknown option '%1'").arg(a));
+            throw EInvalidArgument(msg("unknown option '%1'").arg(a));
     }
     if (o.settingsPath.isEmpty())
-        throw EInvalidArgument(QStringLiteral("--db-settings FILE is required"));
+        throw EInvalidArgument(msg("--db-settings FILE is required"));
     if (!o.screenshotDir.isEmpty() && !o.answer)
         o.answer = QStringLiteral("cancel");
     return o;
@@ -187,21 +188,21 @@ private:
     {
         auto* b = child<QToolButton>(name);
         if (!b)
-            throw EInvalidArgument(QStringLiteral("--answer: this lookup has no %1").arg(QLatin1String(name)));
+            throw EInvalidArgument(msg("--answer: this lookup has no %1").arg(QLatin1String(name)));
         return b;
     }
     QTableView* grid() const
     {
         auto* g = m_dialog.findChild<QTableView*>();
         if (!g)
-            throw EInvalidArgument(QStringLiteral("--answer: no grid"));
+            throw EInvalidArgument(msg("--answer: no grid"));
         return g;
     }
     void select(const char* box, const QString& text)
     {
         auto* c = child<QComboBox>(box);
         if (!c || c->findText(text) < 0)
-            throw EInvalidArgument(QStringLiteral("--answer: '%1' is not in the list").arg(text));
+            throw EInvalidArgument(msg("--answer: '%1' is not in the list").arg(text));
         c->setCurrentIndex(c->findText(text));
     }
 
@@ -210,7 +211,7 @@ private:
         if (name == u"search") {
             auto* box = child<QLineEdit>("Word_Search");
             if (!box)
-                throw EInvalidArgument(QStringLiteral("--answer: no search box"));
+                throw EInvalidArgument(msg("--answer: no search box"));
             box->setFocus();
             box->selectAll();
             QTest::keyClick(box, Qt::Key_Backspace);
@@ -245,10 +246,10 @@ private:
         } else if (name == u"active" || name == u"inactive") {
             auto* box = child<QCheckBox>(name == u"active" ? "chkAtivos" : "chkInativos");
             if (!box)
-                throw EInvalidArgument(QStringLiteral("--answer: this lookup has no situation filter"));
+                throw EInvalidArgument(msg("--answer: this lookup has no situation filter"));
             QTest::mouseClick(box, Qt::LeftButton);
         } else {
-            throw EInvalidArgument(QStringLiteral("--answer: unknown step '%1'").arg(name));
+            throw EInvalidArgument(msg("--answer: unknown step '%1'").arg(name));
         }
     }
 
@@ -360,10 +361,10 @@ int reportChoice(const Options& o, const Choice& choice, bool failed, bool nothi
     QTextStream out(stdout);
     QTextStream err(stderr);
     if (!o.screenshotDir.isEmpty())
-        err << "lookup: screenshots in " << QDir(o.screenshotDir).absolutePath() << '\n';   // stdout: the choice only
+        err << "lookup: " << msg("screenshots in %1").arg(QDir(o.screenshotDir).absolutePath()) << '\n';   // stdout: the choice only
     if (choice.cancelled) {
         if (!failed && nothingMatched)
-            err << "valto-report lookup: nothing matched\n";
+            err << "valto-report lookup: " << msg("nothing matched") << '\n';
         return failed ? 2 : 1;
     }
     for (const QString& value : choice.values)

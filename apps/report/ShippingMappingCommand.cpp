@@ -5,6 +5,7 @@
 
 #include "apps/host/HostSession.h"
 #include "apps/report/Commands.h"
+#include "apps/report/RunnerTexts.h"
 
 #include "framework/QueryWorkbook.h"
 #include "framework/U_Preview.h"
@@ -31,8 +32,10 @@
 #include <QTextStream>
 #include <QToolButton>
 
+#include <functional>
 #include <optional>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace valto::app {
 
@@ -53,8 +56,9 @@ struct Options {
     QString screenshotDir;
     bool timeFirstPage = false;
     bool again = false;   // --again: the run once more in the same session, timed
-    QString find;         // --find TEXT: the pages where it stands, with their headings
+    std::optional<QString> find; // --find TEXT: the pages where it stands, with their headings
     bool outline = false; // --outline: bookmarks in --pdf
+    bool quiet = false;   // --quiet: no progress on a terminal
 };
 
 QDate parseDate(const QString& option, const QString& text)
@@ -65,13 +69,13 @@ QDate parseDate(const QString& option, const QString& text)
     case valto::DateParser::Status::Ok:
         return r.date;
     case valto::DateParser::Status::OutOfRange:
-        throw EInvalidArgument(QStringLiteral("%1: '%2' is outside the accepted dates %3 to %4")
+        throw EInvalidArgument(msg("%1: '%2' is outside the accepted dates %3 to %4")
                                    .arg(option, text, valto::DateParser::format(valto::DateParser::minimum()),
                                         valto::DateParser::format(valto::DateParser::maximum())));
     case valto::DateParser::Status::Impossible:
-        throw EInvalidArgument(QStringLiteral("%1: '%2' is not a date of the calendar").arg(option, text));
+        throw EInvalidArgument(msg("%1: '%2' is not a date of the calendar").arg(option, text));
     default:
-        throw EInvalidArgument(QStringLiteral("%1: '%2' is not a date DD/MM/YYYY").arg(option, text));
+        throw EInvalidArgument(msg("%1: '%2' is not a date DD/MM/YYYY").arg(option, text));
     }
 }
 
@@ -113,17 +117,25 @@ Options parse(QStringList args)
             o.find = takeValue(args, a);
         else if (a == QLatin1String("--outline"))
             o.outline = true;
+        else if (a == QLatin1String("--quiet"))
+            o.quiet = true;
         else
-            throw EInvalidArgument(QStringLiteral("unknown option '%1'").arg(a));
+            throw EInvalidArgument(msg("unknown option '%1'").arg(a));
     }
     if (o.settingsPath.isEmpty())
-        throw EInvalidArgument(QStringLiteral("--db-settings FILE is required"));
+        throw EInvalidArgument(msg("--db-settings FILE is required"));
     if (!haveFrom || !haveTo)
-        throw EInvalidArgument(QStringLiteral("--from and --to are required"));
-    if (o.pdfPath.isEmpty() && o.xlsxPath.isEmpty() && !o.exportDialog && o.find.isEmpty())
-        throw EInvalidArgument(QStringLiteral("--pdf OUT.pdf, --xlsx OUT.xlsx or --export-dialog is required"));
+        throw EInvalidArgument(msg("--from and --to are required"));
+    // The window runs such a range and shows an empty report; a batch run would only write one.
+    if (o.from > o.to)
+        throw EInvalidArgument(msg("--from %1 is after --to %2: the start date comes first")
+                                   .arg(DateParser::format(o.from), DateParser::format(o.to)));
+    if (o.find && o.find->trimmed().isEmpty())
+        throw EInvalidArgument(msg("--find needs a text to look for"));
+    if (o.pdfPath.isEmpty() && o.xlsxPath.isEmpty() && !o.exportDialog && !o.find)
+        throw EInvalidArgument(msg("--pdf OUT.pdf, --xlsx OUT.xlsx, --find TEXT or --export-dialog is required"));
     if (o.language < 1 || o.language > 3)
-        throw EInvalidArgument(QStringLiteral("--language: 1 Portuguese, 2 Spanish or 3 English"));
+        throw EInvalidArgument(msg("--language: 1 Portuguese, 2 Spanish or 3 English"));
     return o;
 }
 
@@ -166,14 +178,14 @@ void refuseOutputsOverInputs(const Options& o, const QString& settingsPath, cons
     for (const auto& [option, output] : outputs)
         for (const QString& input : inputs)
             if (sameFile(output, input))
-                throw EInvalidArgument(QStringLiteral("%1: '%2' is an input of this run (%3); choose another file")
+                throw EInvalidArgument(msg("%1: '%2' is an input of this run (%3); choose another file")
                                            .arg(option, output, QDir::cleanPath(input)));
     // Two outputs on one file: the second would silently replace the first.
     for (qsizetype i = 0; i < outputs.size(); ++i)
         for (qsizetype j = i + 1; j < outputs.size(); ++j)
             if (QFileInfo(outputs[i].second).absoluteFilePath() == QFileInfo(outputs[j].second).absoluteFilePath()
                 || sameFile(outputs[i].second, outputs[j].second))
-                throw EInvalidArgument(QStringLiteral("%1 and %2 name the same file '%3'; give each its own")
+                throw EInvalidArgument(msg("%1 and %2 name the same file '%3'; give each its own")
                                            .arg(outputs[i].first, outputs[j].first, outputs[j].second));
 }
 
@@ -181,7 +193,7 @@ void saveShot(QWidget& widget, const QString& dir, const QString& name)
 {
     const QString path = QDir(dir).filePath(name);
     if (!widget.grab().save(path))
-        throw Exception(QStringLiteral("Cannot write the screenshot %1").arg(path));
+        throw Exception(msg("Cannot write the screenshot %1").arg(path));
 }
 
 // Grabs the preview window once its first page is shown.
@@ -208,14 +220,17 @@ void screenshotPreview(shipping_mapping::TF_RMapeamentoExpedicaoSaida& window, c
 }
 
 // Produces the report once more with its text indexed and prints every hit of `text`: the
-// page and the group headings over it. Returns the number of hits.
-int printHits(report::Report& report, const QString& text, QTextStream& out)
+// page and the group headings over it. Returns the number of hits. `produced` runs between
+// the production and the first line.
+int printHits(report::Report& report, const QString& text, QTextStream& out, const std::function<void()>& produced)
 {
     report::Generator::Options options;
     options.keepPages = false;
     options.indexText = true;
     report::Generator generator(report, options);
     generator.run();
+    if (produced)
+        produced();
     const auto document = generator.document();
     QElapsedTimer timer;
     timer.start();
@@ -223,10 +238,13 @@ int printHits(report::Report& report, const QString& text, QTextStream& out)
     const qint64 searchMs = timer.elapsed();
     report::GroupTrail trail(document->groupStarts(), static_cast<int>(report.groups().size()));
     for (const report::TextHit& hit : hits)
-        out << "page " << hit.page + 1 << ": " << trail.at(hit.page, hit.boxes.front().top()).join(QStringLiteral(" | "))
+        out << msg("page %1: ").arg(hit.page + 1) << trail.at(hit.page, hit.boxes.front().top()).join(QStringLiteral(" | "))
             << '\n';
-    out << "shipping-mapping: " << hits.size() << " hits of \"" << text << "\" on " << document->textIndex().pageCount()
-        << " pages, search " << searchMs << " ms\n";
+    out << "shipping-mapping: "
+        << msg("%1 hits of \"%2\" on %3 pages, search %4 ms")
+               .arg(QString::number(hits.size()), text, QString::number(document->textIndex().pageCount()),
+                    QString::number(searchMs))
+        << '\n';
     out.flush();
     return static_cast<int>(hits.size());
 }
@@ -240,9 +258,9 @@ void setParameters(shipping_mapping::TF_RMapeamentoExpedicaoSaida& window, const
         for (int i = 0; i < window.dblLinhaProducao->count(); ++i)
             if (window.dblLinhaProducao->itemData(i).toDouble() != 0)
                 lines << window.dblLinhaProducao->itemText(i);
-        throw EInvalidArgument(QStringLiteral("--line: no active production line %1 for this user; the lines are: %2")
+        throw EInvalidArgument(msg("--line: no active production line %1 for this user; the lines are: %2")
                                    .arg(o.line)
-                                   .arg(lines.isEmpty() ? QStringLiteral("none") : lines.join(QStringLiteral(", "))));
+                                   .arg(lines.isEmpty() ? msg("none") : lines.join(QStringLiteral(", "))));
     }
     window.dtDataInicio->setDate(o.from);
     window.dtDataFim->setDate(o.to);
@@ -265,8 +283,157 @@ void writeWorkbook(shipping_mapping::TF_RMapeamentoExpedicaoSaida& window, const
     QElapsedTimer timer;
     timer.start();
     const int written = framework::writeQueryWorkbook(wholeMaster(window), xlsxPath);
-    out << "shipping-mapping: " << xlsxPath << ": " << written << " rows in sheet \""
-        << framework::kExportSheetName << "\", " << timer.elapsed() << " ms\n";
+    out << "shipping-mapping: " << xlsxPath << ": "
+        << msg("%1 rows in sheet \"%2\", %3 ms").arg(written).arg(framework::kExportSheetName).arg(timer.elapsed())
+        << '\n';
+    out.flush();
+}
+
+// The run's progress on a terminal: the shipping day the report stands on of the run's days
+// (and the line, when there are several) and the pages made so far. Redrawn in place at most
+// ten times a second; the last state stays on its line when the run ends.
+class TerminalProgress {
+public:
+    TerminalProgress(shipping_mapping::TF_RMapeamentoExpedicaoSaida& window, const Options& o)
+        : m_window(window), m_first(DateTime::fromDate(o.from).days()),
+          m_days(static_cast<int>(o.from.daysTo(o.to)) + 1)
+    {
+        report::Report& report = window.ppRelatorio;
+        // Chained after the layout's own events: each production of the report starts at page 0.
+        report.onBeforePrint([this](report::Report& r) {
+            if (m_before)
+                m_before(r);
+            m_pages = 0;
+        });
+        report::Band& footer = report.pageFooter();
+        footer.onAfterPrint([this](report::Band& b) {
+            if (m_after)
+                m_after(b);
+            ++m_pages;
+            if (m_shown.isValid() && m_shown.elapsed() < 100)
+                return;
+            m_shown.start();
+            draw(false);
+        });
+    }
+    // The layout's own events again: later runs of the window show no progress.
+    ~TerminalProgress()
+    {
+        if (m_lineOpen)   // a run that failed: its error starts on a line of its own
+            QTextStream(stderr) << '\n';
+        m_window.ppRelatorio.onBeforePrint(m_before);
+        m_window.ppRelatorio.pageFooter().onAfterPrint(m_after);
+    }
+    TerminalProgress(const TerminalProgress&) = delete;
+    TerminalProgress& operator=(const TerminalProgress&) = delete;
+
+    void finish() { draw(true); }
+
+private:
+    void draw(bool last)
+    {
+        QString line;
+        db::Query* piece = m_window.PipelineRelatorio.current();
+        if (last || !piece) {
+            line = msg("%1 of %2 days, %3 pages").arg(m_days).arg(m_days).arg(m_pages);
+        } else {
+            const double day = shipping_mapping::MasterRow::current(*piece)
+                                   .shippingDay.truncated().days();
+            const int lines = m_window.PipelineRelatorio.lineCount();
+            if (lines > 1)
+                line = msg("line %1 of %2, ").arg(m_window.PipelineRelatorio.lineIndex() + 1).arg(lines);
+            line += msg("day %1 of %2, %3 pages").arg(static_cast<int>(day - m_first) + 1).arg(m_days).arg(m_pages);
+        }
+        // Back to the line's start, the text, the rest of the line cleared.
+        QTextStream err(stderr);
+        err << "\rvalto-report: " << line << "\x1b[K" << (last ? "\n" : "");
+        err.flush();
+        m_lineOpen = !last;
+    }
+
+    shipping_mapping::TF_RMapeamentoExpedicaoSaida& m_window;
+    report::Report::Event m_before = m_window.ppRelatorio.beforePrint();
+    report::Band::Event m_after = m_window.ppRelatorio.pageFooter().afterPrint();
+    double m_first;
+    int m_days;
+    int m_pages = 0;
+    QElapsedTimer m_shown;
+    bool m_lineOpen = false;
+};
+
+// What the window's print route writes to, for as long as the window may print (--again).
+struct PrintRun {
+    QString pdfPath;
+    int pages = 0;
+    int hits = 0;
+    std::optional<TerminalProgress> progress;
+};
+
+// The print run as the window's "Imprime" makes it: the PDF and the search, with progress on
+// a terminal, and the run's line. `run` and `out` must outlive the window's later runs.
+void printRun(shipping_mapping::TF_RMapeamentoExpedicaoSaida& window, const Options& o,
+              const std::optional<QString>& failure, QTextStream& out, PrintRun& run)
+{
+    run.pdfPath = o.pdfPath.isEmpty() ? QString() : QFileInfo(o.pdfPath).absoluteFilePath();
+    // Without --pdf the print run still opens the report's queries, and prints nothing.
+    if (!o.quiet && ::isatty(STDERR_FILENO))
+        run.progress.emplace(window, o);
+    window.printRoute = [&o, &out, &run](report::Report& report) {
+        auto& [pdfPath, pages, hits, progress] = run;
+        if (o.outline)
+            report.preview().outline = true;
+        const auto produced = [&progress] {
+            if (progress)
+                progress->finish();
+        };
+        if (!pdfPath.isEmpty()) {
+            pages = report::PdfDevice::print(report, pdfPath);
+            produced();
+        }
+        if (o.find)
+            hits = printHits(report, *o.find, out, produced);
+    };
+    QElapsedTimer timer;
+    timer.start();
+    window.B_Imprime->click();
+    const qint64 ms = timer.elapsed();
+    if (failure)
+        throw Exception(*failure);
+    run.progress.reset();
+
+    const int rows = window.PipelineRelatorio.rowCount();
+    const double total = window.PipelineRelatorio.grandTotal().toDouble();
+    // The pages are the PDF's; a run without one produced pages for the search only, which
+    // its own line counts.
+    out << "shipping-mapping: ";
+    if (!run.pdfPath.isEmpty())
+        out << run.pdfPath << ": " << msg("%1 pages, ").arg(run.pages);
+    out << msg("%1 master rows in %2 pieces, total %3 sides, %4 list statements, %5 ms")
+               .arg(rows)
+               .arg(window.PipelineRelatorio.piecesRead())
+               .arg(QString::number(total, 'f', 0))
+               .arg(window.detailOpenCount())
+               .arg(ms)
+        << '\n';
+    out.flush();
+}
+
+// What a preview user waits for: the run's queries and the first page.
+void timeFirstPage(shipping_mapping::TF_RMapeamentoExpedicaoSaida& window, const std::optional<QString>& failure,
+                   QTextStream& out)
+{
+    QElapsedTimer timer;
+    qint64 firstPageMs = -1;
+    window.previewRoute = [&](report::Report& report) {
+        report::Generator generator(report);
+        generator.nextPage();
+        firstPageMs = timer.elapsed();
+    };
+    timer.start();
+    window.B_Visualiza->click();
+    if (failure)
+        throw Exception(*failure);
+    out << "shipping-mapping: " << msg("first preview page after %1 ms").arg(firstPageMs) << '\n';
     out.flush();
 }
 
@@ -274,7 +441,14 @@ void writeWorkbook(shipping_mapping::TF_RMapeamentoExpedicaoSaida& window, const
 
 int shippingMapping(const QStringList& args)
 {
-    const Options o = parse(args);
+    Options o;
+    try {
+        o = parse(args);
+    } catch (const EInvalidArgument& e) {
+        // A command line that cannot run, as the usage errors are.
+        QTextStream(stderr) << "valto-report shipping-mapping: " << e.message() << '\n';
+        return 2;
+    }
     QTextStream out(stdout);
 
     // The data module and the report read the deployment settings from here.
@@ -283,7 +457,7 @@ int shippingMapping(const QStringList& args)
     const db::DeploymentSettings settings = db::DeploymentSettings::load(settingsPath);
     refuseOutputsOverInputs(o, settingsPath, settings);
     if (!o.screenshotDir.isEmpty() && !QDir().mkpath(o.screenshotDir))
-        throw EInvalidArgument(QStringLiteral("--screenshot: cannot create the folder %1").arg(o.screenshotDir));
+        throw EInvalidArgument(msg("--screenshot: cannot create the folder %1").arg(o.screenshotDir));
 
     refserver::install();
     const std::unique_ptr<db::Database> host = hostConnection(settings, o);
@@ -321,68 +495,32 @@ int shippingMapping(const QStringList& args)
     if (!o.screenshotDir.isEmpty())
         saveShot(*window, o.screenshotDir, kParameterShot);
 
-    int pages = 0;
-    const QString pdfPath = o.pdfPath.isEmpty() ? QString() : QFileInfo(o.pdfPath).absoluteFilePath();
-    // Without --pdf the print run still opens the report's queries, and prints nothing.
-    int hits = 0;
-    window->printRoute = [&](report::Report& report) {
-        if (o.outline)
-            report.preview().outline = true;
-        if (!pdfPath.isEmpty())
-            pages = report::PdfDevice::print(report, pdfPath);
-        if (!o.find.isEmpty())
-            hits = printHits(report, o.find, out);
-    };
+    PrintRun run;
+    printRun(*window, o, failure, out, run);
     QElapsedTimer timer;
-    timer.start();
-    window->B_Imprime->click();
-    const qint64 ms = timer.elapsed();
-    if (failure)
-        throw Exception(*failure);
-
-    const int rows = window->PipelineRelatorio.rowCount();
-    const double total = window->PipelineRelatorio.grandTotal().toDouble();
-    out << "shipping-mapping: " << (pdfPath.isEmpty() ? QStringLiteral("no PDF") : pdfPath) << ": " << pages
-        << " pages, " << rows << " master rows in " << window->PipelineRelatorio.piecesRead() << " pieces, total "
-        << total << " sides, " << window->detailOpenCount()
-        << " list statements, " << ms << " ms\n";
-    out.flush();
 
     if (o.again) {
         // The suite's users keep their connection from report to report: the server has
         // its session's caches by then, which a first run in a new session fills.
-        timer.restart();
+        timer.start();
         window->B_Imprime->click();
         if (failure)
             throw Exception(*failure);
-        out << "shipping-mapping: again in the same session after " << timer.elapsed() << " ms\n";
+        out << "shipping-mapping: " << msg("again in the same session after %1 ms").arg(timer.elapsed()) << '\n';
         out.flush();
     }
 
     if (!o.xlsxPath.isEmpty())
         writeWorkbook(*window, o.xlsxPath, out);
 
-    if (o.timeFirstPage) {
-        // What a preview user waits for: the run's queries and the first page.
-        qint64 firstPageMs = -1;
-        window->previewRoute = [&](report::Report& report) {
-            report::Generator generator(report);
-            generator.nextPage();
-            firstPageMs = timer.elapsed();
-        };
-        timer.restart();
-        window->B_Visualiza->click();
-        if (failure)
-            throw Exception(*failure);
-        out << "shipping-mapping: first preview page after " << firstPageMs << " ms\n";
-        out.flush();
-    }
+    if (o.timeFirstPage)
+        timeFirstPage(*window, failure, out);
 
     if (!o.screenshotDir.isEmpty()) {
         screenshotPreview(*window, o.screenshotDir);
         if (failure)
             throw Exception(*failure);
-        out << "shipping-mapping: screenshots in " << QDir(o.screenshotDir).absolutePath() << '\n';
+        out << "shipping-mapping: " << msg("screenshots in %1").arg(QDir(o.screenshotDir).absolutePath()) << '\n';
     }
 
     if (o.exportDialog) {
@@ -393,7 +531,7 @@ int shippingMapping(const QStringList& args)
         window->hide();
         window->exportar_relatorio(wholeMaster(*window), window->ppRelatorio, 0);
     }
-    return !o.find.isEmpty() && hits == 0 ? 1 : 0;
+    return o.find && run.hits == 0 ? 1 : 0;
 }
 
 } // namespace valto::app

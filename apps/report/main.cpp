@@ -1,7 +1,9 @@
 // valto-report: command-line tools around the report module (demo database, batch runs).
 
 #include "apps/report/Commands.h"
+#include "apps/report/RunnerTexts.h"
 #include "platform/core/Exception.h"
+#include "platform/core/InstallLayout.h"
 #include "platform/core/OutputFile.h"
 #include "platform/ui/ProgramStart.h"
 
@@ -21,14 +23,14 @@ int valto::app::wholeNumber(const QString& option, const QString& text)
     bool ok = false;
     const int n = text.toInt(&ok);
     if (!ok)
-        throw valto::EInvalidArgument(QStringLiteral("%1: '%2' is not a whole number").arg(option, text));
+        throw valto::EInvalidArgument(valto::app::msg("%1: '%2' is not a whole number").arg(option, text));
     return n;
 }
 
 QString valto::app::takeValue(QStringList& args, const QString& option)
 {
     if (args.isEmpty())
-        throw valto::EInvalidArgument(QStringLiteral("%1 needs a value").arg(option));
+        throw valto::EInvalidArgument(valto::app::msg("%1 needs a value").arg(option));
     return args.takeFirst();
 }
 
@@ -44,12 +46,13 @@ const Command kCommands[] = {
     {"shipping-mapping",
      "--db-settings FILE --from DD/MM/YYYY --to DD/MM/YYYY [--line ID] [--by-warehouse] [--show-sif] "
      "[--language N] [--company N] [--pdf OUT.pdf] [--xlsx OUT.xlsx] [--export-dialog] [--screenshot DIR] "
-     "[--time-first-page] [--again] [--find TEXT] [--outline]",
+     "[--time-first-page] [--again] [--find TEXT] [--outline] [--quiet]",
      "write the outbound shipping mapping report to a PDF file and/or its master rows to a workbook "
      "(optionally PNGs of the window and preview); --export-dialog opens the export dialog on a display;\n"
      "      --find prints each page where TEXT stands with the headings over it (exit 1: nothing matched);\n"
      "      --outline writes the report's group tree into the PDF as bookmarks; --again runs it once more\n"
-     "      in the same session and prints that run's time",
+     "      in the same session and prints that run's time; on a terminal the run's progress shows on\n"
+     "      stderr (--quiet: none); a start date after the end date is refused (exit 2)",
      valto::app::shippingMapping},
     {"lookup",
      "basic|word|word5|multi --db-settings FILE [--sql TEXT] [--result-field N] [--default-field N] "
@@ -65,15 +68,17 @@ const Command kCommands[] = {
 int usage(FILE* out)
 {
     QTextStream s(out);
-    s << "usage: valto-report <command> [arguments]\n       valto-report <command> --help\n\ncommands:\n";
+    s << valto::app::msg("usage: valto-report <command> [arguments]\n       valto-report <command> --help\n"
+                         "       valto-report --version\n\ncommands:\n");
     for (const Command& c : std::span(kCommands))
-        s << "  " << c.name << ' ' << c.usage << "\n      " << c.summary << '\n';
+        s << "  " << c.name << ' ' << c.usage << "\n      " << valto::app::msg(c.summary) << '\n';
     return out == stderr ? 2 : 0;
 }
 
 int commandUsage(const Command& c)
 {
-    QTextStream(stdout) << "usage: valto-report " << c.name << ' ' << c.usage << "\n      " << c.summary << '\n';
+    QTextStream(stdout) << valto::app::msg("usage:") << " valto-report " << c.name << ' ' << c.usage << "\n      "
+                        << valto::app::msg(c.summary) << '\n';
     return 0;
 }
 
@@ -101,10 +106,15 @@ int main(int argc, char** argv)
     const std::string_view name = argv[1];
     if (isHelp(name) || name == "help")
         return usage(stdout);
+    if (name == "--version") {
+        QTextStream(stdout) << "valto-report " << valto::programVersion() << '\n';
+        return 0;
+    }
     const auto command = std::find_if(std::begin(kCommands), std::end(kCommands),
                                       [name](const Command& c) { return name == c.name; });
     if (command == std::end(kCommands)) {
-        QTextStream(stderr) << "valto-report: unknown command '" << QString::fromLocal8Bit(argv[1]) << "'\n";
+        QTextStream(stderr) << "valto-report: "
+                            << valto::app::msg("unknown command '%1'").arg(QString::fromLocal8Bit(argv[1])) << '\n';
         return usage(stderr);
     }
     if (std::any_of(argv + 2, argv + argc, [](const char* a) { return isHelp(a); }))
@@ -118,9 +128,11 @@ int main(int argc, char** argv)
                return std::string_view(a) == "--answer" || std::string_view(a) == "--screenshot";
            }));
     if (wantsWindow && !valto::ui::displayReachable()) {
-        QTextStream(stderr) << "valto-report " << command->name
-                            << ": this run opens a window and needs a display (DISPLAY is not set)"
-                            << (name == "lookup" ? "; --answer STEPS plays the lookup without one" : "") << '\n';
+        QTextStream(stderr) << "valto-report " << command->name << ": "
+                            << valto::app::msg("this run opens a window and needs a display (DISPLAY is not set)")
+                            << (name == "lookup" ? valto::app::msg("; --answer STEPS plays the lookup without one")
+                                                 : QString())
+                            << '\n';
         return 2;
     }
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && !wantsWindow)

@@ -11,6 +11,8 @@
 #   bench/servers/run.sh [BUILD]      SCALES="1 16 64 96" RUNS=3 CONCURRENT=8 by default
 #                                     (CONCURRENT=0 leaves the concurrency row out)
 set -euo pipefail
+# The runner's lines are read below: in English, whatever the system's language.
+export LC_ALL=C.UTF-8
 build=$(cd "${1:-build}" && pwd)
 here=$(cd "$(dirname "$0")/../.." && pwd)
 bin="$build/bin/valto-report"

@@ -6,6 +6,8 @@
 # time (LITERAL=all runs it everywhere; it takes minutes on the big plants).
 # Demo databases are generated once per scale into BENCH_DIR (default: a temporary folder).
 set -euo pipefail
+# The runner's lines are read below: in English, whatever the system's language.
+export LC_ALL=C.UTF-8
 build=${1:-build}
 bin="$build/bin/valto-report"
 bench="$build/bin/bench_shipping"

@@ -1,7 +1,7 @@
 #include "session/U_Datamodule_Library.h"
 
 #include "platform/core/Exception.h"
-#include "platform/core/ExecutableDir.h"
+#include "platform/core/InstallLayout.h"
 #include "platform/db/DeploymentSettings.h"
 #include "platform/db/Query.h"
 #include "platform/ui/Application.h"
@@ -98,7 +98,9 @@ TDataModule_Library::~TDataModule_Library()
 
 QString TDataModule_Library::translationFilePath()
 {
-    return QDir(valto::executableDir()).filePath(kTranslationFileName);
+    // Beside the host's executable; an installed host keeps the module's files in its share
+    // folder instead.
+    return QDir(valto::InstallLayout::current().dataDir()).filePath(kTranslationFileName);
 }
 
 QStringList TDataModule_Library::builtInParameters() const
@@ -135,8 +137,8 @@ void TDataModule_Library::checkOwnConnectionParameters(const valto::db::Database
     if (!m_settingsError.isEmpty())
         throw valto::EInvalidArgument(
             QStringLiteral("The module cannot connect to the database by itself: %1. Point the environment "
-                           "variable VALTO_SETTINGS at the settings file, or put valto.ini beside the program.")
-                .arg(m_settingsError));
+                           "variable VALTO_SETTINGS at the settings file, or put it at %2.")
+                .arg(m_settingsError, valto::InstallLayout::current().defaultSettingsPath()));
     throw valto::EInvalidArgument(
         QStringLiteral("The module cannot connect to the database by itself: the settings file %1 names no "
                        "server_name in its [database] section.")

@@ -85,7 +85,8 @@ public:
 
     // Connection parameters Database1 starts with (deployment values included).
     QStringList builtInParameters() const;
-    // Path of the grid layer's translation file: beside the host executable.
+    // Path of the grid layer's translation file: beside the host executable (installed: in the
+    // module's share folder).
     static QString translationFilePath();
 
 private:

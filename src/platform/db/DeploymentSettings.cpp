@@ -1,7 +1,7 @@
 #include "platform/db/DeploymentSettings.h"
 
 #include "platform/core/Exception.h"
-#include "platform/core/ExecutableDir.h"
+#include "platform/core/InstallLayout.h"
 #include "platform/db/IniFile.h"
 
 #include <QDir>
@@ -107,7 +107,7 @@ QString DeploymentSettings::defaultPath()
     const QString env = qEnvironmentVariable("VALTO_SETTINGS");
     if (!env.isEmpty())
         return env;
-    return QDir(valto::executableDir()).filePath(QStringLiteral("valto.ini"));
+    return valto::InstallLayout::current().defaultSettingsPath();
 }
 
 bool DeploymentSettings::isPostgres() const

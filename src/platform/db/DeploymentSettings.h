@@ -8,7 +8,8 @@
 namespace valto::db {
 
 // Where the database is and which account reaches it. Read from an INI file whose path is the
-// environment variable VALTO_SETTINGS, by default valto.ini beside the running executable.
+// environment variable VALTO_SETTINGS, by default valto.ini beside the running executable
+// (installed: /etc/valto/valto.ini).
 // Values are secrets: never log or print them. Every text keeps each character it was written
 // with (QSettings' quoting and escapes apply; an unquoted comma is a plain character).
 class DeploymentSettings {

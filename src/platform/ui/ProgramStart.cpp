@@ -97,3 +97,43 @@ QTranslator* installQtTranslation(QCoreApplication& app, int language, const QSt
 }
 
 } // namespace valto::ui
+
+namespace valto::ui {
+
+namespace {
+
+// "pt_BR.UTF-8@euro" -> "pt"
+QString languagePart(const QString& name)
+{
+    return name.section(QLatin1Char('_'), 0, 0).section(QLatin1Char('.'), 0, 0).section(QLatin1Char('@'), 0, 0);
+}
+
+} // namespace
+
+int messageLanguage(const std::function<QString(const char*)>& variable)
+{
+    const auto get = [&variable](const char* name) {
+        return variable ? variable(name) : qEnvironmentVariable(name);
+    };
+    QString locale;
+    for (const char* name : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
+        locale = get(name);
+        if (!locale.isEmpty())
+            break;
+    }
+    const QString localeLanguage = languagePart(locale);
+    if (localeLanguage.isEmpty() || localeLanguage == u"C" || localeLanguage == u"POSIX")
+        return English;
+    const QString list = get("LANGUAGE");
+    const QStringList wanted = list.isEmpty() ? QStringList{locale} : list.split(QLatin1Char(':'), Qt::SkipEmptyParts);
+    for (const QString& entry : wanted) {
+        const QString language = languagePart(entry);
+        if (language == u"pt")
+            return Portuguese;
+        if (language == u"en")
+            return English;
+    }
+    return English;
+}
+
+} // namespace valto::ui

@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include <functional>
+
 class QCoreApplication;
 class QTranslator;
 
@@ -28,5 +30,12 @@ void muteHarmlessPlatformNotices();
 // translations folder. Returns the translator, owned by `app`; nullptr when the language
 // needs none or the file is missing: Qt's texts stay English.
 QTranslator* installQtTranslation(QCoreApplication& app, int language, const QString& folder = {});
+
+// The language of a command-line program's messages, chosen from the environment as gettext
+// chooses it: LC_ALL, LC_MESSAGES, LANG name the locale (the C locale keeps the texts as
+// written and ignores LANGUAGE); otherwise LANGUAGE's list, first entry we have texts for, else
+// the locale's language. Portuguese (1) or English (3). `variable` reads the environment
+// (the process's when empty).
+int messageLanguage(const std::function<QString(const char*)>& variable = {});
 
 } // namespace valto::ui

@@ -46,6 +46,8 @@ public:
     int lineIndexOf(const QString& lineText) const;
     // The current row's line, in the run's order.
     int lineIndex() const { return static_cast<int>(m_line); }
+    // The run's lines.
+    int lineCount() const { return static_cast<int>(m_lineTexts.size()); }
 
     // Sides a piece after the first should hold at least, at the rate of the days read.
     double minPieceSides = kStatementSides;

@@ -81,8 +81,8 @@ TEST(DemoDbCommand, CreatesDatabaseAndPrivateSettingsThatConnect)
     const QString dir = tmp.filePath(QStringLiteral("demo"));
     const Outcome run = demoDb({dir, QStringLiteral("--seed"), QStringLiteral("3")});
     ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
-    EXPECT_TRUE(run.out.contains(QStringLiteral("Empresas: 3")));
-    EXPECT_TRUE(run.out.contains(QStringLiteral("Linhas de produção: 5 (1 inativa)")));
+    EXPECT_TRUE(run.out.contains(QStringLiteral("Companies: 3"))) << run.out.toStdString();
+    EXPECT_TRUE(run.out.contains(QStringLiteral("Production lines: 5 (1 inactive)")));
     EXPECT_TRUE(run.out.contains(QStringLiteral("EX / MATURADO")));
 
     for (const char* name : {"valto.ini", "valto-gerencia.ini"}) {

@@ -1,4 +1,5 @@
 #include "platform/ui/ProgramStart.h"
+#include "platform/ui/Language.h"
 
 #include <QApplication>
 #include <QMessageBox>
@@ -8,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string_view>
 
 using namespace valto::ui;
 
@@ -49,4 +51,42 @@ TEST(ProgramStart, QtsOwnTextsFollowTheSessionLanguageWhereTheFileExists)
         EXPECT_EQ(yesButtonText(), QString::fromUtf8(c.yes));
     }
     EXPECT_EQ(yesButtonText(), QStringLiteral("&Yes"));
+}
+
+TEST(ProgramStart, MessagesFollowTheSystemLanguageInGettextsOrder)
+{
+    const struct {
+        const char* lcAll;
+        const char* lcMessages;
+        const char* lang;
+        const char* language;
+        int expected;
+    } cases[] = {
+        {"", "", "pt_BR.UTF-8", "", Portuguese},
+        {"", "", "pt_PT", "", Portuguese},
+        {"", "", "en_US.UTF-8", "", English},
+        {"", "", "de_DE.UTF-8", "", English},   // no texts of its own: as written
+        {"", "", "", "", English},
+        {"C.UTF-8", "", "pt_BR.UTF-8", "", English},   // LC_ALL before LANG
+        {"", "pt_BR.UTF-8", "en_US.UTF-8", "", Portuguese},   // LC_MESSAGES before LANG
+        {"en_US.UTF-8", "pt_BR.UTF-8", "", "", English},
+        {"", "", "en_US.UTF-8", "pt_BR:en", Portuguese},   // LANGUAGE before the locale
+        {"", "", "pt_BR.UTF-8", "de:en", English},          // its first entry we have texts for
+        {"", "", "pt_BR.UTF-8", "fr", English},             // none: as written
+        {"", "", "C", "pt_BR", English},                     // the C locale ignores LANGUAGE
+        {"POSIX", "", "", "pt", English},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string("LC_ALL=") + c.lcAll + " LC_MESSAGES=" + c.lcMessages + " LANG=" + c.lang
+                     + " LANGUAGE=" + c.language);
+        const auto env = [&c](const char* name) {
+            const std::string_view n(name);
+            return QString::fromLatin1(n == "LC_ALL"        ? c.lcAll
+                                       : n == "LC_MESSAGES" ? c.lcMessages
+                                       : n == "LANG"        ? c.lang
+                                       : n == "LANGUAGE"    ? c.language
+                                                            : "");
+        };
+        EXPECT_EQ(messageLanguage(env), c.expected);
+    }
 }
