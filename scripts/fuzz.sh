@@ -28,7 +28,8 @@ per=$(( seconds / rounds ))
 (( per >= 1 )) || per=1
 
 run_one() { # target max_len
-  local target=$1 max_len=$2 log="$build/$target.log"
+  local target=$1 max_len=$2
+  local log="$build/$target.log"
   mkdir -p "$build/corpus-$target"
   ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
     "$build/bin/$target" -max_total_time="$per" -timeout=10 -rss_limit_mb=2048 -max_len="$max_len" \
@@ -56,7 +57,7 @@ for target in "${targets[@]}"; do
 done
 for target in "${failed[@]}"; do
   log="$build/$target.log"
-  tail -n 40 "$log" >&2
+  tail -n 40 "$log" >&2 || true
   saved=$(grep -oP 'Test unit written to \K\S+' "$log" | tail -n 1 || true)
   echo "fuzz: $target found a fault; input saved as ${saved:-(none, see $log)}" >&2
 done

@@ -8,22 +8,15 @@
 #include "platform/report/TextMetrics.h"
 
 #include <QFile>
-#include <QTemporaryDir>
 
 using namespace valto::report;
 using valto::fuzz::require;
 
 namespace {
 
-const QTemporaryDir& scratch()
-{
-    static const QTemporaryDir dir;
-    return dir;
-}
-
 QString writeFile(const QString& name, const QByteArray& data)
 {
-    const QString path = scratch().filePath(name);
+    const QString path = valto::fuzz::scratchDir().filePath(name);
     QFile f(path);
     if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(data) != data.size())
         std::abort();

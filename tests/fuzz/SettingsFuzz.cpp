@@ -6,7 +6,6 @@
 #include "platform/db/DeploymentSettings.h"
 
 #include <QFile>
-#include <QTemporaryDir>
 
 using valto::db::DeploymentSettings;
 using valto::fuzz::require;
@@ -16,9 +15,8 @@ namespace {
 // A fresh name each time: the INI reader caches files by name, size and time.
 QString freshPath(const QString& stem)
 {
-    static const QTemporaryDir dir;
     static unsigned long long n = 0;
-    return dir.filePath(QStringLiteral("%1-%2.ini").arg(stem).arg(++n));
+    return valto::fuzz::scratchDir().filePath(QStringLiteral("%1-%2.ini").arg(stem).arg(++n));
 }
 
 bool same(const DeploymentSettings& a, const DeploymentSettings& b)

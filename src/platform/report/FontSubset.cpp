@@ -285,29 +285,29 @@ QByteArray postTable(const FontFace& face)
     return post;
 }
 
-struct Table {
+struct OutputTable {
     const char* tag;
     QByteArray data;
 };
 
 // A TrueType file of the given tables (sorted by tag; empty ones left out).
-QByteArray fontFile(std::vector<Table> tables)
+QByteArray fontFile(std::vector<OutputTable> tables)
 {
-    std::erase_if(tables, [](const Table& t) { return t.data.isEmpty(); });
+    std::erase_if(tables, [](const OutputTable& t) { return t.data.isEmpty(); });
     const int n = static_cast<int>(tables.size());
     QByteArray out;
     put32(out, 0x00010000);
     put16(out, static_cast<std::uint16_t>(n));
     putSearchHeader(out, n, 16);
     std::uint32_t offset = 12 + 16 * n;
-    for (const Table& t : tables) {
+    for (const OutputTable& t : tables) {
         out.append(t.tag, 4);
         put32(out, checksum(t.data));
         put32(out, offset);
         put32(out, static_cast<std::uint32_t>(t.data.size()));
         offset += (t.data.size() + 3) & ~3;
     }
-    for (const Table& t : tables) {
+    for (const OutputTable& t : tables) {
         out += t.data;
         while (out.size() % 4)
             out.append('\0');
@@ -315,7 +315,7 @@ QByteArray fontFile(std::vector<Table> tables)
     return out;
 }
 
-FontSubsetResult subset(const FontFace& face, const std::map<char32_t, std::uint16_t>& chars,
+FontSubsetResult buildSubset(const FontFace& face, const std::map<char32_t, std::uint16_t>& chars,
                         const std::set<std::uint16_t>& glyphs);
 
 } // namespace
@@ -324,7 +324,7 @@ FontSubsetResult subsetTrueType(const FontFace& face, const std::map<char32_t, s
                                 const std::set<std::uint16_t>& glyphs)
 {
     try {
-        return subset(face, chars, glyphs);
+        return buildSubset(face, chars, glyphs);
     } catch (const Exception& e) {
         if (e.message().contains(face.fileName()))
             throw;
@@ -334,7 +334,7 @@ FontSubsetResult subsetTrueType(const FontFace& face, const std::map<char32_t, s
 
 namespace {
 
-FontSubsetResult subset(const FontFace& face, const std::map<char32_t, std::uint16_t>& chars,
+FontSubsetResult buildSubset(const FontFace& face, const std::map<char32_t, std::uint16_t>& chars,
                         const std::set<std::uint16_t>& glyphs)
 {
     const QByteArray head0 = face.table("head"), loca0 = face.table("loca"), glyf0 = face.table("glyf"),
