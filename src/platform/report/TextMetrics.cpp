@@ -18,8 +18,8 @@ namespace {
 using fontdata::kMaxMapEntries;
 using fontdata::Table;
 
-// Counts the code points a character map walks: a damaged map cannot make the reader loop or
-// grow past the limit.
+// Counts the code points a BMP map (format 4) walks: its segments may overlap, and a damaged
+// map cannot make the reader loop past the limit.
 struct MapBudget {
     qsizetype visited = 0;
     void step()
@@ -29,24 +29,11 @@ struct MapBudget {
     }
 };
 
-void readFormat12(const Table& cmap, qsizetype sub, std::vector<std::pair<char32_t, std::uint16_t>>& map,
-                  MapBudget& budget)
+// The glyph of each BMP character (0: none); the first segment naming a character wins.
+std::vector<std::uint16_t> readFormat4(const Table& cmap, qsizetype sub)
 {
-    const std::uint32_t groups = cmap.u32(sub + 12);
-    for (std::uint32_t i = 0; i < groups; ++i) {
-        const qsizetype g = sub + 16 + 12 * qsizetype(i);
-        const char32_t start = cmap.u32(g), end = cmap.u32(g + 4);
-        const std::uint32_t gid = cmap.u32(g + 8);
-        for (char32_t c = start; c <= end && c < 0x110000; ++c) {
-            budget.step();
-            map.emplace_back(c, static_cast<std::uint16_t>(gid + (c - start)));
-        }
-    }
-}
-
-void readFormat4(const Table& cmap, qsizetype sub, std::vector<std::pair<char32_t, std::uint16_t>>& map,
-                 MapBudget& budget)
-{
+    std::vector<std::uint16_t> bmp(0x10000, 0);
+    MapBudget budget;
     const int segX2 = cmap.u16(sub + 6);
     const qsizetype ends = sub + 14, starts = ends + segX2 + 2, deltas = starts + segX2, ranges = deltas + segX2;
     for (int s = 0; s < segX2 / 2; ++s) {
@@ -63,10 +50,11 @@ void readFormat4(const Table& cmap, qsizetype sub, std::vector<std::pair<char32_
                 if (gid != 0)
                     gid = (gid + delta) & 0xFFFF;
             }
-            if (gid != 0)
-                map.emplace_back(static_cast<char32_t>(c), static_cast<std::uint16_t>(gid));
+            if (bmp[size_t(c)] == 0)
+                bmp[size_t(c)] = static_cast<std::uint16_t>(gid);
         }
     }
+    return bmp;
 }
 
 } // namespace
@@ -144,23 +132,53 @@ void FontFace::readCharacterMap(const Tables& t)
         else if (format == 4 && ((pid == 3 && eid == 1) || pid == 0))
             sub4 = off;
     }
-    std::vector<std::pair<char32_t, std::uint16_t>> map;
-    MapBudget budget;
+    m_latin.assign(256, 0);
     if (sub12 >= 0)
-        readFormat12(cmap, sub12, map, budget);
+        readFormat12(cmap, sub12);
     else if (sub4 >= 0)
-        readFormat4(cmap, sub4, map, budget);
+        readBmp(readFormat4(cmap, sub4));
     else
         throw Exception(QStringLiteral("%1 has no Unicode character map").arg(m_file));
-    std::sort(map.begin(), map.end());
-    m_latin.assign(256, 0);
-    for (const auto& [c, g] : map) {
-        // A character mapped to a glyph the face lacks is a missing character.
-        const std::uint16_t glyph = g < m_numGlyphs ? g : 0;
-        if (c < 256)
-            m_latin[c] = glyph;
-        else if (glyph != 0)
-            m_map.emplace_back(c, glyph);
+    // A character mapped to a glyph the face lacks is a missing character.
+    for (std::uint16_t& g : m_latin)
+        if (g >= m_numGlyphs)
+            g = 0;
+}
+
+// Groups of characters with consecutive glyphs, sorted and disjoint as the format requires:
+// the map then takes no more room than the file gives it.
+void FontFace::readFormat12(const Table& cmap, qsizetype sub)
+{
+    const std::uint32_t groups = cmap.u32(sub + 12);
+    char32_t next = 0; // the first character a group may start at
+    for (std::uint32_t i = 0; i < groups; ++i) {
+        const qsizetype g = sub + 16 + 12 * qsizetype(i);
+        const char32_t start = cmap.u32(g), end = std::min<char32_t>(cmap.u32(g + 4), 0x10FFFF);
+        const std::uint32_t gid = cmap.u32(g + 8);
+        if (start < next || start > end)
+            throw Exception(QStringLiteral("The character map's groups overlap or are out of order"));
+        next = end + 1;
+        for (char32_t c = start; c <= end && c < 256; ++c)
+            m_latin[c] = static_cast<std::uint16_t>(gid + (c - start));
+        if (end >= 256) {
+            const char32_t first = std::max<char32_t>(start, 256);
+            m_runs.push_back({first, end, static_cast<std::uint16_t>(gid + (first - start))});
+        }
+    }
+}
+
+void FontFace::readBmp(const std::vector<std::uint16_t>& bmp)
+{
+    std::copy(bmp.begin(), bmp.begin() + 256, m_latin.begin());
+    for (char32_t c = 256; c < bmp.size(); ++c) {
+        const std::uint16_t g = bmp[c];
+        if (g == 0)
+            continue;
+        MapRun* last = m_runs.empty() ? nullptr : &m_runs.back();
+        if (last && last->last + 1 == c && static_cast<std::uint16_t>(last->glyph + (c - last->first)) == g)
+            last->last = c;
+        else
+            m_runs.push_back({c, c, g});
     }
 }
 
@@ -208,8 +226,11 @@ std::uint16_t FontFace::glyph(char32_t c) const
 {
     if (c < 256)
         return m_latin[c];
-    auto it = std::lower_bound(m_map.begin(), m_map.end(), std::make_pair(c, std::uint16_t(0)));
-    return it != m_map.end() && it->first == c ? it->second : 0;
+    auto it = std::upper_bound(m_runs.begin(), m_runs.end(), c, [](char32_t x, const MapRun& r) { return x < r.first; });
+    if (it == m_runs.begin() || c > (--it)->last)
+        return 0;
+    const std::uint16_t g = static_cast<std::uint16_t>(it->glyph + (c - it->first));
+    return g < m_numGlyphs ? g : 0;
 }
 
 int FontFace::advance(std::uint16_t g) const { return g < m_advances.size() ? m_advances[g] : 0; }

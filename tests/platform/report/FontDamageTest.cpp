@@ -35,6 +35,7 @@ struct TinyFont {
     std::uint32_t glyph2End = 0;
     qsizetype hheaStatedLength = 36;
     std::vector<std::array<std::uint32_t, 3>> groups; // format 12 groups; empty: format 4 for 'A'
+    int wholeSegments = 0; // format 4 segments of the whole BMP before the one for 'A'
     QByteArray psName = "Tiny";
 
     QByteArray glyf(std::uint32_t& end1, std::uint32_t& end2) const
@@ -65,9 +66,21 @@ struct TinyFont {
     {
         QByteArray sub;
         if (groups.empty()) {
-            // format 4: 'A' -> 1, then the end segment
-            for (const int v : {4, 32, 0, 4, 4, 1, 0, int('A'), 0xFFFF, 0, int('A'), 0xFFFF, 1 - int('A'), 1, 0, 0})
+            // format 4: the whole segments, 'A' -> 1, then the end segment
+            const int n = wholeSegments + 2;
+            for (const int v : {4, 16 + 8 * n, 0, 2 * n, 0, 0, 0})
                 be16(sub, v);
+            const auto column = [&](int whole, int a, int last) {
+                for (int i = 0; i < wholeSegments; ++i)
+                    be16(sub, whole);
+                be16(sub, a);
+                be16(sub, last);
+            };
+            column(0xFFFE, 'A', 0xFFFF); // ends
+            be16(sub, 0);
+            column(0, 'A', 0xFFFF);      // starts
+            column(0, 1 - 'A', 1);       // deltas
+            column(0, 0, 0);             // range offsets
         } else {
             be16(sub, 12);
             be16(sub, 0);
@@ -177,8 +190,8 @@ TEST(FontDamageTest, DamagedFacesAreRefusedNamingTheFile)
         {"glyph contains itself", [](TinyFont& f) { f.compositePart = 2; }, "Glyph 2 contains itself"},
         {"no glyphs", [](TinyFont& f) { f.numGlyphs = 0; }, "no glyphs"},
         {"hhea shorter than its fields", [](TinyFont& f) { f.hheaStatedLength = 30; }, "hhea is 30 bytes long"},
-        {"map past every code point",
-         [](TinyFont& f) { f.groups = {{0, 0x10FFFF, 0}, {0, 0x10, 0}}; }, "more than 1114112 entries"},
+        {"groups overlap", [](TinyFont& f) { f.groups = {{0x41, 0x10FFFF, 1}, {0x100, 0x200, 1}}; }, "overlap"},
+        {"segments past the limit", [](TinyFont& f) { f.wholeSegments = 18; }, "more than 1114112 entries"},
     };
     QTemporaryDir dir;
     for (const Case& c : cases) {
