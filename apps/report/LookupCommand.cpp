@@ -14,6 +14,7 @@
 #include "platform/core/ScopeGuard.h"
 #include "platform/db/DeploymentSettings.h"
 #include "platform/refserver/Server.h"
+#include "platform/ui/AnswerScript.h"
 #include "platform/ui/Guarded.h"
 #include "platform/ui/UnattendedModalSeams.h"
 
@@ -47,7 +48,7 @@ struct Options {
     bool single = false;
     QString activeField;
     QString screenshotDir;
-    std::optional<QString> answer;
+    std::optional<std::vector<ui::AnswerStep>> answer;
     int company = 1;
 };
 
@@ -80,7 +81,7 @@ Options parse(QStringList args)
         else if (a == u"--screenshot")
             o.screenshotDir = takeValue(args, a);
         else if (a == u"--answer")
-            o.answer = takeValue(args, a);
+            o.answer = ui::parseAnswerScript(takeValue(args, a));
         else if (a == u"--company")
             o.company = wholeNumber(a, takeValue(args, a));
         else
@@ -89,7 +90,7 @@ Options parse(QStringList args)
     if (o.settingsPath.isEmpty())
         throw EInvalidArgument(msg("--db-settings FILE is required"));
     if (!o.screenshotDir.isEmpty() && !o.answer)
-        o.answer = QStringLiteral("cancel");
+        o.answer = ui::parseAnswerScript(QStringLiteral("cancel"));
     return o;
 }
 
@@ -146,6 +147,28 @@ void typeText(QWidget* widget, const QString& text)
     }
 }
 
+// A step's name as the script writes it, for the screenshot's file name.
+QString stepName(ui::AnswerStep::Kind kind)
+{
+    using Kind = ui::AnswerStep::Kind;
+    switch (kind) {
+    case Kind::Search: return QStringLiteral("search");
+    case Kind::Field: return QStringLiteral("field");
+    case Kind::Operator: return QStringLiteral("op");
+    case Kind::Row: return QStringLiteral("row");
+    case Kind::Mark: return QStringLiteral("mark");
+    case Kind::Sort: return QStringLiteral("sort");
+    case Kind::All: return QStringLiteral("all");
+    case Kind::None: return QStringLiteral("none");
+    case Kind::Invert: return QStringLiteral("invert");
+    case Kind::Active: return QStringLiteral("active");
+    case Kind::Inactive: return QStringLiteral("inactive");
+    case Kind::Ok: return QStringLiteral("ok");
+    case Kind::Cancel: return QStringLiteral("cancel");
+    }
+    return {};
+}
+
 // Plays the --answer steps on the shown dialog, a screenshot after each when asked.
 class Player {
 public:
@@ -154,21 +177,18 @@ public:
     int play()
     {
         shot(QStringLiteral("shown"));
-        for (QString step : m_o.answer->split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
-            step = step.trimmed();
-            const QString name = step.section(QLatin1Char('='), 0, 0).trimmed();
-            const QString arg = step.section(QLatin1Char('='), 1);
-            if (name == u"ok" || name == u"cancel") {
+        for (const ui::AnswerStep& step : *m_o.answer) {
+            if (step.kind == Kind::Ok || step.kind == Kind::Cancel) {
                 if (m_dialog.isVisible()) {
                     noteEmptyGrid();
-                    QTest::mouseClick(button(name == u"ok" ? "B_OK" : "B_Cancela"), Qt::LeftButton);
+                    QTest::mouseClick(button(step.kind == Kind::Ok ? "B_OK" : "B_Cancela"), Qt::LeftButton);
                 }
                 return valto::ui::ModalRejected;
             }
             if (!m_dialog.isVisible())
                 break;   // a single hit confirmed the dialog
-            run(name, arg);
-            shot(name);
+            run(step);
+            shot(step);
         }
         if (m_dialog.isVisible())
             noteEmptyGrid();
@@ -179,6 +199,8 @@ public:
     bool nothingMatched() const { return m_nothingMatched; }
 
 private:
+    using Kind = ui::AnswerStep::Kind;
+
     template <class T>
     T* child(const char* name) const
     {
@@ -206,53 +228,59 @@ private:
         c->setCurrentIndex(c->findText(text));
     }
 
-    void run(const QString& name, const QString& arg)
+    void run(const ui::AnswerStep& step)
     {
-        if (name == u"search") {
+        switch (step.kind) {
+        case Kind::Search: {
             auto* box = child<QLineEdit>("Word_Search");
             if (!box)
                 throw EInvalidArgument(msg("--answer: no search box"));
             box->setFocus();
             box->selectAll();
             QTest::keyClick(box, Qt::Key_Backspace);
-            typeText(box, arg);
+            typeText(box, step.text);
             QTest::keyClick(box, Qt::Key_Return);
-        } else if (name == u"field") {
-            select("ComboBox1", arg);
-        } else if (name == u"op") {
-            select("ComboBox2", arg);
-        } else if (name == u"row" || name == u"mark") {
+            break;
+        }
+        case Kind::Field: select("ComboBox1", step.text); break;
+        case Kind::Operator: select("ComboBox2", step.text); break;
+        case Kind::Row:
+        case Kind::Mark: {
             QTableView* g = grid();
             g->setFocus();
-            for (const QString& r : arg.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
-                const int row = wholeNumber(QStringLiteral("--answer ") + name, r.trimmed()) - 1;
-                const int column = name == u"mark" ? 0 : g->currentIndex().isValid() ? g->currentIndex().column() : 1;
-                g->setCurrentIndex(g->model()->index(row, column));
-                if (name == u"mark")
+            for (const int row : step.rows) {
+                const int column = step.kind == Kind::Mark ? 0 : g->currentIndex().isValid() ? g->currentIndex().column() : 1;
+                g->setCurrentIndex(g->model()->index(row - 1, column));
+                if (step.kind == Kind::Mark)
                     QTest::keyClick(g, Qt::Key_Space);
             }
-        } else if (name == u"sort") {
+            break;
+        }
+        case Kind::Sort: {
             QTableView* g = grid();
-            const int column = wholeNumber(QStringLiteral("--answer sort"), arg) - 1;
+            const int column = step.rows.front() - 1;
             QHeaderView* h = g->horizontalHeader();
             QTest::mouseClick(h->viewport(), Qt::LeftButton, {},
                               QPoint(h->sectionViewportPosition(column) + h->sectionSize(column) / 2, h->height() / 2));
-        } else if (name == u"all") {
-            button("b_SelecionarTodos")->click();
-        } else if (name == u"none") {
-            button("b_DesmarcarTodos")->click();
-        } else if (name == u"invert") {
-            button("b_InverterSelecao")->click();
-        } else if (name == u"active" || name == u"inactive") {
-            auto* box = child<QCheckBox>(name == u"active" ? "chkAtivos" : "chkInativos");
+            break;
+        }
+        case Kind::All: button("b_SelecionarTodos")->click(); break;
+        case Kind::None: button("b_DesmarcarTodos")->click(); break;
+        case Kind::Invert: button("b_InverterSelecao")->click(); break;
+        case Kind::Active:
+        case Kind::Inactive: {
+            auto* box = child<QCheckBox>(step.kind == Kind::Active ? "chkAtivos" : "chkInativos");
             if (!box)
                 throw EInvalidArgument(msg("--answer: this lookup has no situation filter"));
             QTest::mouseClick(box, Qt::LeftButton);
-        } else {
-            throw EInvalidArgument(msg("--answer: unknown step '%1'").arg(name));
+            break;
+        }
+        case Kind::Ok:
+        case Kind::Cancel: break;
         }
     }
 
+    void shot(const ui::AnswerStep& step) { shot(stepName(step.kind)); }
     void shot(const QString& step)
     {
         if (m_o.screenshotDir.isEmpty())

@@ -1,5 +1,7 @@
 #include "framework/C_Form5.h"
 
+#include "platform/core/Exception.h"
+
 #include "platform/db/Field.h"
 #include "platform/db/Query.h"
 #include "platform/ui/Guarded.h"
@@ -90,7 +92,13 @@ QVariant QueryTableModel::data(const QModelIndex& index, int role) const
     switch (role) {
     case Qt::DisplayRole:
     case Qt::ToolTipRole:
-        return field->formatValue(query()->valueAt(index.row(), field->index()));
+        // Painting runs inside Qt's event loop: a value that cannot be shown (a damaged stored
+        // date) shows why in its cell.
+        try {
+            return field->formatValue(query()->valueAt(index.row(), field->index()));
+        } catch (const valto::Exception& e) {
+            return e.message();
+        }
     case Qt::TextAlignmentRole: {
         const auto type = field->dataType();
         const bool number = type == valto::db::FieldType::Float || type == valto::db::FieldType::Integer;

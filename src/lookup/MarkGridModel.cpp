@@ -1,5 +1,7 @@
 #include "lookup/MarkGridModel.h"
 
+#include "platform/core/Exception.h"
+
 #include "platform/db/Field.h"
 #include "platform/db/Query.h"
 #include "platform/ui/Guarded.h"
@@ -74,7 +76,13 @@ QVariant MarkGridModel::data(const QModelIndex& index, int role) const
     }
     switch (role) {
     case Qt::DisplayRole:
-        return field->formatValue(value);
+        // Painting runs inside Qt's event loop: a value that cannot be shown (a damaged stored
+        // date) shows why in its cell.
+        try {
+            return field->formatValue(value);
+        } catch (const valto::Exception& e) {
+            return e.message();
+        }
     case Qt::ForegroundRole:
         return QColor(rowActive(index.row()) ? Qt::black : Qt::red);
     case Qt::TextAlignmentRole: {

@@ -241,6 +241,24 @@ TEST_F(BaseForms, SearchTakesTheFocusOffTheFieldSoItsExitRuns)
     EXPECT_FALSE(window->name->hasFocus());
 }
 
+// A stored date no database holds shows why in its cell; painting never throws.
+TEST(QueryTableModelCells, DamagedStoredDateShowsWhyInItsCell)
+{
+    GridDatabase data;
+    data.exec("insert into pessoa values ('Dano', 1e300)");
+    valto::db::Query query(QStringLiteral("GRID_TEST"));
+    query.declareField(QStringLiteral("CODIGO"), valto::db::FieldType::DateTime);
+    query.sql() << QStringLiteral("select nome, codigo from pessoa order by nome");
+    query.open();
+    valto::framework::QueryTableModel model;
+    model.setQuery(&query);
+    model.addColumn(QStringLiteral("CODIGO"), QStringLiteral("Quando"));
+    model.reload();
+    ASSERT_EQ(model.rowCount(), 4);
+    EXPECT_EQ(model.index(0, 0).data().toString(), QStringLiteral("02/01/1900"));
+    EXPECT_TRUE(model.index(3, 0).data().toString().contains(u"is not a date"));
+}
+
 TEST(BaseFormsLook, ToolbarsCarryTheirButtonsAndTexts)
 {
     TF_Consult_Form5 consult;

@@ -1,5 +1,7 @@
 #include "platform/core/DateTime.h"
 
+#include "platform/core/Exception.h"
+
 #include <cmath>
 
 namespace valto {
@@ -26,8 +28,27 @@ DateTime DateTime::now()
     return fromQDateTime(QDateTime::currentDateTime());
 }
 
+double DateTime::firstDay()
+{
+    return double(kEpoch.daysTo(QDate(-4712, 1, 1)));
+}
+
+double DateTime::lastDay()
+{
+    return double(kEpoch.daysTo(QDate(9999, 12, 31)));
+}
+
+bool DateTime::isValid() const
+{
+    // NaN fails both comparisons.
+    return m_days >= firstDay() && m_days < lastDay() + 1;
+}
+
 QDateTime DateTime::toQDateTime() const
 {
+    if (!isValid())
+        throw Exception(QStringLiteral("The day number %1 is not a date: dates run from 4712 BC to 31/12/9999")
+                            .arg(m_days, 0, 'g', 17));
     // Before the epoch the fraction still counts forward from midnight, as the server stores it.
     const double whole = std::floor(m_days);
     qint64 ms = std::llround((m_days - whole) * double(kMsPerDay));
@@ -35,6 +56,11 @@ QDateTime DateTime::toQDateTime() const
     if (ms >= kMsPerDay) {
         ms -= kMsPerDay;
         ++day;
+    }
+    // The last millisecond of the last day stays on it.
+    if (double(day) > lastDay()) {
+        day = qint64(lastDay());
+        ms = kMsPerDay - 1;
     }
     return QDateTime(kEpoch.addDays(day), QTime::fromMSecsSinceStartOfDay(int(ms)));
 }

@@ -18,6 +18,13 @@ public:
     static DateTime fromQDateTime(const QDateTime& dt);
     static DateTime fromDate(const QDate& d);
     static DateTime now();
+    // The dates Oracle's DATE holds, January 1st 4712 BC to December 31st 9999, as day numbers.
+    static double firstDay();
+    static double lastDay();
+    // A finite day number within those dates.
+    bool isValid() const;
+    // Throws valto::Exception naming the value when it is not valid: a NaN, an infinity or a
+    // day number past the dates a database stores is damaged data, never shown as some date.
     QDateTime toQDateTime() const;
     QDate date() const;
     // Whole days only (Oracle's trunc(d)).

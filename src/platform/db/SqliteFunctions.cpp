@@ -335,6 +335,15 @@ double fromDateTime(const QDateTime& dt)
     return valto::DateTime::fromQDateTime(dt).days();
 }
 
+// A day number past the dates Oracle holds gets the server's own error, never a made-up date.
+bool isOracleDate(sqlite3_context* ctx, double days)
+{
+    if (valto::DateTime(days).isValid())
+        return true;
+    resultError(ctx, QStringLiteral("ORA-01841: (full) year must be between -4713 and +9999, and not be 0"));
+    return false;
+}
+
 void fnTrunc(sqlite3_context* ctx, int argc, sqlite3_value** argv)
 {
     if (nullOnAnyNullArg(ctx, argc, argv))
@@ -357,6 +366,8 @@ void fnTrunc(sqlite3_context* ctx, int argc, sqlite3_value** argv)
         sqlite3_result_double(ctx, std::trunc(*x * p) / p);
         return;
     }
+    if (!isOracleDate(ctx, *x))
+        return;
     if (const std::optional<double> day = oracle::truncDate(*x, rawText(argv[1])))
         sqlite3_result_double(ctx, *day);
     else
@@ -379,6 +390,8 @@ void fnToChar(sqlite3_context* ctx, int argc, sqlite3_value** argv)
         return;
     if (oracle::isNumberFormat(fmt))
         resultText(ctx, oracle::formatNumber(*x, fmt));
+    else if (!isOracleDate(ctx, *x))
+        return;
     else if (const std::optional<QString> text = oracle::formatDate(*x, fmt))
         resultText(ctx, *text);
     else
@@ -418,7 +431,7 @@ void fnToDate(sqlite3_context* ctx, int argc, sqlite3_value** argv)
 void fnAddMonths(sqlite3_context* ctx, int argc, sqlite3_value** argv)
 {
     const std::optional<double> x = strictFirstNumber(ctx, argc, argv);
-    if (!x)
+    if (!x || !isOracleDate(ctx, *x))
         return;
     const QDateTime dt = toDateTime(*x);
     const QDate d = dt.date();
@@ -435,6 +448,8 @@ void fnLastDay(sqlite3_context* ctx, int, sqlite3_value** argv)
         sqlite3_result_null(ctx);
         return;
     }
+    if (!isOracleDate(ctx, x))
+        return;
     const QDateTime dt = toDateTime(x);
     const QDate d = dt.date();
     sqlite3_result_double(ctx, fromDateTime(QDateTime(QDate(d.year(), d.month(), d.daysInMonth()), dt.time())));

@@ -120,65 +120,102 @@ qsizetype componentSize(std::uint16_t flags)
     return size;
 }
 
+// Marks glyph g and, for a composite glyph, its parts. A part past the face's glyphs, a glyph
+// that contains itself or nesting past the limit is a damaged font.
+class GlyphWalk {
+public:
+    explicit GlyphWalk(const SourceOutlines& source)
+        : m_source(source), m_state(static_cast<size_t>(source.numGlyphs), State::New)
+    {
+    }
+
+    void keep(int g, int depth = 0)
+    {
+        if (g < 0 || g >= m_source.numGlyphs)
+            throw Exception(QStringLiteral("A composite glyph names glyph %1; the face has %2").arg(g).arg(m_source.numGlyphs));
+        State& state = m_state[static_cast<size_t>(g)];
+        if (state == State::Done)
+            return;
+        if (state == State::OnPath)
+            throw Exception(QStringLiteral("Glyph %1 contains itself").arg(g));
+        if (depth > fontdata::kMaxCompositeDepth)
+            throw Exception(QStringLiteral("Composite glyphs nest deeper than %1 levels").arg(fontdata::kMaxCompositeDepth));
+        state = State::OnPath;
+        const auto [from, to] = m_source.range(g);
+        if (to > from) {
+            const QByteArray glyph = fontdata::slice(m_source.glyf, from, to);
+            if (fontdata::s16(glyph, 0) < 0) {
+                qsizetype at = 10;
+                for (int parts = 1;; ++parts) {
+                    if (parts > fontdata::kMaxComponents)
+                        throw Exception(QStringLiteral("Glyph %1 has more than %2 parts").arg(g).arg(fontdata::kMaxComponents));
+                    const std::uint16_t flags = u16(glyph, at);
+                    keep(u16(glyph, at + 2), depth + 1);
+                    at += componentSize(flags);
+                    if (!(flags & 0x20))
+                        break;
+                }
+            }
+        }
+        state = State::Done;
+    }
+
+    std::vector<bool> kept() const
+    {
+        std::vector<bool> out(m_state.size());
+        for (size_t g = 0; g < m_state.size(); ++g)
+            out[g] = m_state[g] == State::Done;
+        return out;
+    }
+
+private:
+    enum class State : char { New, OnPath, Done };
+    const SourceOutlines& m_source;
+    std::vector<State> m_state;
+};
+
 // The glyphs used (glyph 0, those of the characters and the extra ones), with the parts of
-// composite glyphs.
+// composite glyphs. Glyphs the face lacks are left out.
 std::vector<bool> glyphsToKeep(const SourceOutlines& source, const std::map<char32_t, std::uint16_t>& chars,
                                const std::set<std::uint16_t>& glyphs)
 {
-    std::vector<bool> keep(static_cast<size_t>(source.numGlyphs), false);
-    std::vector<int> todo{0};
+    GlyphWalk walk(source);
+    walk.keep(0);
     for (const auto& [c, g] : chars)
-        todo.push_back(g);
+        if (g < source.numGlyphs)
+            walk.keep(g);
     for (const std::uint16_t g : glyphs)
-        todo.push_back(g);
-    while (!todo.empty()) {
-        const int g = todo.back();
-        todo.pop_back();
-        if (g < 0 || g >= source.numGlyphs || keep[static_cast<size_t>(g)])
-            continue;
-        keep[static_cast<size_t>(g)] = true;
-        const auto [from, to] = source.range(g);
-        if (to <= from || static_cast<qsizetype>(to) > source.glyf.size())
-            continue;
-        if (static_cast<std::int16_t>(u16(source.glyf, from)) >= 0)
-            continue;
-        qsizetype at = from + 10;
-        for (;;) {
-            const std::uint16_t flags = u16(source.glyf, at);
-            todo.push_back(u16(source.glyf, at + 2));
-            at += componentSize(flags);
-            if (!(flags & 0x20))
-                break;
-        }
-    }
-    return keep;
+        if (g < source.numGlyphs)
+            walk.keep(g);
+    return walk.kept();
 }
 
 // Appends simple glyph [from, to) of the source without its hinting instructions: PDF
 // readers scale outlines freely, and the instructions are a third of a glyph's bytes.
 void appendSimpleGlyph(QByteArray& glyf, const QByteArray& source, std::uint32_t from, std::uint32_t to)
 {
-    const int contours = static_cast<std::int16_t>(u16(source, from));
-    const qsizetype lenAt = from + 10 + 2 * contours;
-    const int instr = u16(source, lenAt);
-    glyf.append(source.constData() + from, lenAt - from);
+    const QByteArray glyph = fontdata::slice(source, from, to);
+    const int contours = fontdata::s16(glyph, 0);
+    const qsizetype lenAt = 10 + 2 * qsizetype(contours);
+    const qsizetype rest = lenAt + 2 + u16(glyph, lenAt);
+    if (rest > glyph.size())
+        throw Exception(QStringLiteral("A glyph's instructions run past its end"));
+    glyf += glyph.left(lenAt);
     put16(glyf, 0);
-    const qsizetype rest = lenAt + 2 + instr;
-    if (rest < static_cast<qsizetype>(to))
-        glyf.append(source.constData() + rest, to - rest);
+    glyf += glyph.mid(rest);
 }
 
 // Appends composite glyph [from, to) of the source with its parts renumbered, and without the
-// instructions that may follow the last part (their flag cleared).
+// instructions that may follow the last part (their flag cleared). Its parts were kept.
 void appendCompositeGlyph(QByteArray& glyf, const QByteArray& source, std::uint32_t from, std::uint32_t to,
                           const std::vector<int>& newId)
 {
     const qsizetype start = glyf.size();
-    glyf.append(source.constData() + from, to - from);
+    glyf += fontdata::slice(source, from, to);
     qsizetype at = start + 10;
     for (;;) {
         std::uint16_t flags = u16(glyf, at);
-        set16(glyf, at + 2, static_cast<std::uint16_t>(newId[u16(glyf, at + 2)]));
+        set16(glyf, at + 2, static_cast<std::uint16_t>(newId.at(u16(glyf, at + 2))));
         const bool more = flags & 0x20;
         if (!more && (flags & 0x100)) {
             flags &= static_cast<std::uint16_t>(~0x100);
@@ -188,6 +225,8 @@ void appendCompositeGlyph(QByteArray& glyf, const QByteArray& source, std::uint3
         if (!more)
             break;
     }
+    if (at > glyf.size())
+        throw Exception(QStringLiteral("A composite glyph's last part runs past its end"));
     glyf.truncate(at);
 }
 
@@ -246,29 +285,29 @@ QByteArray postTable(const FontFace& face)
     return post;
 }
 
-struct Table {
+struct OutputTable {
     const char* tag;
     QByteArray data;
 };
 
 // A TrueType file of the given tables (sorted by tag; empty ones left out).
-QByteArray fontFile(std::vector<Table> tables)
+QByteArray fontFile(std::vector<OutputTable> tables)
 {
-    std::erase_if(tables, [](const Table& t) { return t.data.isEmpty(); });
+    std::erase_if(tables, [](const OutputTable& t) { return t.data.isEmpty(); });
     const int n = static_cast<int>(tables.size());
     QByteArray out;
     put32(out, 0x00010000);
     put16(out, static_cast<std::uint16_t>(n));
     putSearchHeader(out, n, 16);
     std::uint32_t offset = 12 + 16 * n;
-    for (const Table& t : tables) {
+    for (const OutputTable& t : tables) {
         out.append(t.tag, 4);
         put32(out, checksum(t.data));
         put32(out, offset);
         put32(out, static_cast<std::uint32_t>(t.data.size()));
         offset += (t.data.size() + 3) & ~3;
     }
-    for (const Table& t : tables) {
+    for (const OutputTable& t : tables) {
         out += t.data;
         while (out.size() % 4)
             out.append('\0');
@@ -276,15 +315,35 @@ QByteArray fontFile(std::vector<Table> tables)
     return out;
 }
 
+FontSubsetResult buildSubset(const FontFace& face, const std::map<char32_t, std::uint16_t>& chars,
+                        const std::set<std::uint16_t>& glyphs);
+
 } // namespace
 
 FontSubsetResult subsetTrueType(const FontFace& face, const std::map<char32_t, std::uint16_t>& chars,
                                 const std::set<std::uint16_t>& glyphs)
 {
+    try {
+        return buildSubset(face, chars, glyphs);
+    } catch (const Exception& e) {
+        if (e.message().contains(face.fileName()))
+            throw;
+        throw Exception(QStringLiteral("The font file %1 is damaged: %2").arg(face.fileName(), e.message()));
+    }
+}
+
+namespace {
+
+FontSubsetResult buildSubset(const FontFace& face, const std::map<char32_t, std::uint16_t>& chars,
+                        const std::set<std::uint16_t>& glyphs)
+{
     const QByteArray head0 = face.table("head"), loca0 = face.table("loca"), glyf0 = face.table("glyf"),
                      hmtx0 = face.table("hmtx"), hhea = face.table("hhea"), maxp = face.table("maxp");
     if (head0.isEmpty() || loca0.isEmpty() || glyf0.isEmpty() || hmtx0.isEmpty())
         throw Exception(QStringLiteral("%1 has no TrueType outlines to embed").arg(face.fileName()));
+    // The fields written below lie inside each table.
+    if (head0.size() < 54 || hhea.size() < 36 || maxp.size() < 6)
+        throw Exception(QStringLiteral("The head, hhea or maxp table is too short"));
     const SourceOutlines source{loca0, glyf0, u16(head0, 50) == 1, face.numGlyphs()};
 
     std::vector<int> order;
@@ -314,5 +373,7 @@ FontSubsetResult subsetTrueType(const FontFace& face, const std::map<char32_t, s
                                       {"post", postTable(face)}});
     return {font, newId};
 }
+
+} // namespace
 
 } // namespace valto::report

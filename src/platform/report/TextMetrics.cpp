@@ -16,16 +16,52 @@ namespace valto::report {
 
 namespace {
 
-using fontdata::findTable;
-using fontdata::s16;
-using fontdata::TableRef;
-using fontdata::u16;
-using fontdata::u32;
+using fontdata::kMaxMapEntries;
+using fontdata::Table;
+
+// Counts the code points a BMP map (format 4) walks: its segments may overlap, and a damaged
+// map cannot make the reader loop past the limit.
+struct MapBudget {
+    qsizetype visited = 0;
+    void step()
+    {
+        if (++visited > kMaxMapEntries)
+            throw Exception(QStringLiteral("The character map has more than %1 entries").arg(kMaxMapEntries));
+    }
+};
+
+// The glyph of each BMP character (0: none); the first segment naming a character wins.
+std::vector<std::uint16_t> readFormat4(const Table& cmap, qsizetype sub)
+{
+    std::vector<std::uint16_t> bmp(0x10000, 0);
+    MapBudget budget;
+    const int segX2 = cmap.u16(sub + 6);
+    const qsizetype ends = sub + 14, starts = ends + segX2 + 2, deltas = starts + segX2, ranges = deltas + segX2;
+    for (int s = 0; s < segX2 / 2; ++s) {
+        const int end = cmap.u16(ends + 2 * s), start = cmap.u16(starts + 2 * s);
+        const int delta = cmap.s16(deltas + 2 * s);
+        const int ro = cmap.u16(ranges + 2 * s);
+        for (int c = start; c <= end && c != 0xFFFF; ++c) {
+            budget.step();
+            int gid;
+            if (ro == 0) {
+                gid = (c + delta) & 0xFFFF;
+            } else {
+                gid = cmap.u16(ranges + 2 * s + ro + 2 * (c - start));
+                if (gid != 0)
+                    gid = (gid + delta) & 0xFFFF;
+            }
+            if (bmp[size_t(c)] == 0)
+                bmp[size_t(c)] = static_cast<std::uint16_t>(gid);
+        }
+    }
+    return bmp;
+}
 
 } // namespace
 
 struct FontFace::Tables {
-    TableRef head, hhea, hmtx, maxp, cmap, os2, post, name;
+    Table head, hhea, hmtx, maxp, cmap, os2, post, name;
 };
 
 std::shared_ptr<const FontFace> FontFace::load(const QString& fileName)
@@ -37,117 +73,131 @@ std::shared_ptr<const FontFace> FontFace::load(const QString& fileName)
     face->m_file = fileName;
     face->m_data = f.readAll();
     const QByteArray& d = face->m_data;
-
-    const Tables t{findTable(d, "head"), findTable(d, "hhea"), findTable(d, "hmtx"), findTable(d, "maxp"),
-                   findTable(d, "cmap"), findTable(d, "OS/2"), findTable(d, "post"), findTable(d, "name")};
-    if (t.head.offset < 0 || t.hhea.offset < 0 || t.hmtx.offset < 0 || t.maxp.offset < 0 || t.cmap.offset < 0)
-        throw Exception(QStringLiteral("%1 is not a TrueType font this engine can use").arg(fileName));
-    face->readMetrics(t);
-    face->readCharacterMap(t);
-    face->readNames(t);
+    // Whatever is wrong inside the file, the message names the file.
+    try {
+        const Tables t{Table(d, "head"), Table(d, "hhea"), Table(d, "hmtx"), Table(d, "maxp"),
+                       Table(d, "cmap"), Table(d, "OS/2"), Table(d, "post"), Table(d, "name")};
+        if (!t.head.exists() || !t.hhea.exists() || !t.hmtx.exists() || !t.maxp.exists() || !t.cmap.exists())
+            throw Exception(QStringLiteral("%1 is not a TrueType font this engine can use").arg(fileName));
+        face->readMetrics(t);
+        face->readCharacterMap(t);
+        face->readNames(t);
+    } catch (const Exception& e) {
+        if (e.message().contains(fileName))
+            throw;
+        throw Exception(QStringLiteral("The font file %1 is damaged: %2").arg(fileName, e.message()));
+    }
     return face;
 }
 
 void FontFace::readMetrics(const Tables& t)
 {
-    const QByteArray& d = m_data;
-    m_upem = u16(d, t.head.offset + 18);
-    m_bbox = {s16(d, t.head.offset + 36), s16(d, t.head.offset + 38), s16(d, t.head.offset + 40),
-              s16(d, t.head.offset + 42)};
-    m_ascent = s16(d, t.hhea.offset + 4);
-    m_descent = -s16(d, t.hhea.offset + 6);
-    m_lineGap = s16(d, t.hhea.offset + 8);
-    const int nhm = u16(d, t.hhea.offset + 34);
-    m_numGlyphs = u16(d, t.maxp.offset + 4);
+    m_upem = t.head.u16(18);
+    if (m_upem == 0)
+        throw Exception(QStringLiteral("The font's units per em are 0"));
+    m_bbox = {t.head.s16(36), t.head.s16(38), t.head.s16(40), t.head.s16(42)};
+    m_ascent = t.hhea.s16(4);
+    m_descent = -t.hhea.s16(6);
+    m_lineGap = t.hhea.s16(8);
+    const int nhm = t.hhea.u16(34);
+    m_numGlyphs = t.maxp.u16(4);
+    // Glyph 0 is the missing-character glyph every face has; every glyph has a metric.
+    if (m_numGlyphs == 0 || nhm == 0)
+        throw Exception(QStringLiteral("The font has no glyphs"));
     m_capHeight = m_ascent * 7 / 10;
-    if (t.os2.offset >= 0 && t.os2.length >= 90 && u16(d, t.os2.offset) >= 2)
-        m_capHeight = s16(d, t.os2.offset + 88);
-    if (t.post.offset >= 0)
-        m_italicAngle = static_cast<std::int32_t>(u32(d, t.post.offset + 4)) / 65536.0;
+    if (t.os2.size() >= 90 && t.os2.u16(0) >= 2)
+        m_capHeight = t.os2.s16(88);
+    if (t.post.exists())
+        m_italicAngle = static_cast<std::int32_t>(t.post.u32(4)) / 65536.0;
     m_flags = 32 | (m_italicAngle != 0 ? 64 : 0);
 
     // glyphs past the last long metric share its advance
     m_advances.resize(static_cast<size_t>(m_numGlyphs));
     for (int g = 0; g < m_numGlyphs; ++g)
-        m_advances[static_cast<size_t>(g)] = u16(d, t.hmtx.offset + 4 * std::min(g, nhm - 1));
+        m_advances[static_cast<size_t>(g)] = t.hmtx.u16(4 * std::min(g, nhm - 1));
 }
 
 void FontFace::readCharacterMap(const Tables& t)
 {
-    const QByteArray& d = m_data;
-    const qsizetype cmap = t.cmap.offset;
+    const Table& cmap = t.cmap;
     // Windows Unicode, full repertoire (format 12) or BMP (format 4).
     qsizetype sub4 = -1, sub12 = -1;
-    const int nsub = u16(d, cmap + 2);
+    const int nsub = cmap.u16(2);
     for (int i = 0; i < nsub; ++i) {
-        const qsizetype rec = cmap + 4 + 8 * i;
-        const int pid = u16(d, rec), eid = u16(d, rec + 2);
-        const qsizetype off = cmap + u32(d, rec + 4);
-        const int format = u16(d, off);
+        const qsizetype rec = 4 + 8 * i;
+        const int pid = cmap.u16(rec), eid = cmap.u16(rec + 2);
+        const qsizetype off = cmap.u32(rec + 4);
+        const int format = cmap.u16(off);
         if (format == 12 && (pid == 3 || pid == 0))
             sub12 = off;
         else if (format == 4 && ((pid == 3 && eid == 1) || pid == 0))
             sub4 = off;
     }
-    std::vector<std::pair<char32_t, std::uint16_t>> map;
-    if (sub12 >= 0) {
-        const std::uint32_t groups = u32(d, sub12 + 12);
-        for (std::uint32_t i = 0; i < groups; ++i) {
-            const qsizetype g = sub12 + 16 + 12 * i;
-            const char32_t start = u32(d, g), end = u32(d, g + 4);
-            const std::uint32_t gid = u32(d, g + 8);
-            for (char32_t c = start; c <= end && c < 0x110000; ++c)
-                map.emplace_back(c, static_cast<std::uint16_t>(gid + (c - start)));
-        }
-    } else if (sub4 >= 0) {
-        const int segX2 = u16(d, sub4 + 6);
-        const qsizetype ends = sub4 + 14, starts = ends + segX2 + 2, deltas = starts + segX2, ranges = deltas + segX2;
-        for (int s = 0; s < segX2 / 2; ++s) {
-            const int end = u16(d, ends + 2 * s), start = u16(d, starts + 2 * s);
-            const int delta = s16(d, deltas + 2 * s);
-            const int ro = u16(d, ranges + 2 * s);
-            for (int c = start; c <= end && c != 0xFFFF; ++c) {
-                int gid;
-                if (ro == 0) {
-                    gid = (c + delta) & 0xFFFF;
-                } else {
-                    const qsizetype at = ranges + 2 * s + ro + 2 * (c - start);
-                    gid = u16(d, at);
-                    if (gid != 0)
-                        gid = (gid + delta) & 0xFFFF;
-                }
-                if (gid != 0)
-                    map.emplace_back(static_cast<char32_t>(c), static_cast<std::uint16_t>(gid));
-            }
-        }
-    } else {
-        throw Exception(QStringLiteral("%1 has no Unicode character map").arg(m_file));
-    }
-    std::sort(map.begin(), map.end());
     m_latin.assign(256, 0);
-    for (const auto& [c, g] : map) {
-        if (c < 256)
-            m_latin[c] = g;
+    if (sub12 >= 0)
+        readFormat12(cmap, sub12);
+    else if (sub4 >= 0)
+        readBmp(readFormat4(cmap, sub4));
+    else
+        throw Exception(QStringLiteral("%1 has no Unicode character map").arg(m_file));
+    // A character mapped to a glyph the face lacks is a missing character.
+    for (std::uint16_t& g : m_latin)
+        if (g >= m_numGlyphs)
+            g = 0;
+}
+
+// Groups of characters with consecutive glyphs, sorted and disjoint as the format requires:
+// the map then takes no more room than the file gives it.
+void FontFace::readFormat12(const Table& cmap, qsizetype sub)
+{
+    const std::uint32_t groups = cmap.u32(sub + 12);
+    char32_t next = 0; // the first character a group may start at
+    for (std::uint32_t i = 0; i < groups; ++i) {
+        const qsizetype g = sub + 16 + 12 * qsizetype(i);
+        const char32_t start = cmap.u32(g), end = std::min<char32_t>(cmap.u32(g + 4), 0x10FFFF);
+        const std::uint32_t gid = cmap.u32(g + 8);
+        if (start < next || start > end)
+            throw Exception(QStringLiteral("The character map's groups overlap or are out of order"));
+        next = end + 1;
+        for (char32_t c = start; c <= end && c < 256; ++c)
+            m_latin[c] = static_cast<std::uint16_t>(gid + (c - start));
+        if (end >= 256) {
+            const char32_t first = std::max<char32_t>(start, 256);
+            m_runs.push_back({first, end, static_cast<std::uint16_t>(gid + (first - start))});
+        }
+    }
+}
+
+void FontFace::readBmp(const std::vector<std::uint16_t>& bmp)
+{
+    std::copy(bmp.begin(), bmp.begin() + 256, m_latin.begin());
+    for (char32_t c = 256; c < bmp.size(); ++c) {
+        const std::uint16_t g = bmp[c];
+        if (g == 0)
+            continue;
+        MapRun* last = m_runs.empty() ? nullptr : &m_runs.back();
+        if (last && last->last + 1 == c && static_cast<std::uint16_t>(last->glyph + (c - last->first)) == g)
+            last->last = c;
         else
-            m_map.emplace_back(c, g);
+            m_runs.push_back({c, c, g});
     }
 }
 
 void FontFace::readNames(const Tables& t)
 {
-    const QByteArray& d = m_data;
-    if (t.name.offset >= 0) {
-        const int count = u16(d, t.name.offset + 2);
-        const qsizetype strings = t.name.offset + u16(d, t.name.offset + 4);
+    const Table& name = t.name;
+    if (name.exists()) {
+        const int count = name.u16(2);
+        const qsizetype strings = name.u16(4);
         for (int i = 0; i < count; ++i) {
-            const qsizetype rec = t.name.offset + 6 + 12 * i;
-            const int pid = u16(d, rec), nameId = u16(d, rec + 6), len = u16(d, rec + 8), off = u16(d, rec + 10);
+            const qsizetype rec = 6 + 12 * i;
+            const int pid = name.u16(rec), nameId = name.u16(rec + 6), len = name.u16(rec + 8), off = name.u16(rec + 10);
             if (nameId != 6 && nameId != 1)
                 continue;
             QString& target = nameId == 6 ? m_psName : m_family;
             if (!target.isEmpty())
                 continue;
-            const QByteArray raw = d.mid(strings + off, len);
+            const QByteArray raw = name.bytes().mid(strings + off, len);
             if (pid == 3 || pid == 0) {
                 QString s;
                 for (int k = 0; k + 1 < raw.size(); k += 2)
@@ -158,24 +208,37 @@ void FontFace::readNames(const Tables& t)
             }
         }
     }
+    // The name goes into PDF name objects: only the characters a PostScript name may hold.
+    const auto postScriptSafe = [](const QString& text) {
+        QString out;
+        for (const QChar c : text)
+            if (c.unicode() > 32 && c.unicode() < 127 && !QStringView(u"[](){}<>/%#").contains(c))
+                out += c;
+        return out.left(63);
+    };
+    m_psName = postScriptSafe(m_psName);
     if (m_psName.isEmpty())
-        m_psName = QFileInfo(m_file).completeBaseName();
+        m_psName = postScriptSafe(QFileInfo(m_file).completeBaseName());
+    if (m_psName.isEmpty())
+        m_psName = QStringLiteral("Font");
 }
 
 std::uint16_t FontFace::glyph(char32_t c) const
 {
     if (c < 256)
         return m_latin[c];
-    auto it = std::lower_bound(m_map.begin(), m_map.end(), std::make_pair(c, std::uint16_t(0)));
-    return it != m_map.end() && it->first == c ? it->second : 0;
+    auto it = std::upper_bound(m_runs.begin(), m_runs.end(), c, [](char32_t x, const MapRun& r) { return x < r.first; });
+    if (it == m_runs.begin() || c > (--it)->last)
+        return 0;
+    const std::uint16_t g = static_cast<std::uint16_t>(it->glyph + (c - it->first));
+    return g < m_numGlyphs ? g : 0;
 }
 
 int FontFace::advance(std::uint16_t g) const { return g < m_advances.size() ? m_advances[g] : 0; }
 
 QByteArray FontFace::table(const char tag[4]) const
 {
-    const TableRef t = findTable(m_data, tag);
-    return t.offset < 0 ? QByteArray() : m_data.mid(t.offset, t.length);
+    return Table(m_data, tag).bytes();
 }
 
 struct TextMetrics::Cache {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/report/Font.h"
+#include "platform/report/FontData.h"
 
 #include <QByteArray>
 #include <QString>
@@ -43,6 +44,8 @@ private:
     // The parts of a face, read in this order by load().
     void readMetrics(const Tables& t);
     void readCharacterMap(const Tables& t);
+    void readFormat12(const fontdata::Table& cmap, qsizetype sub);
+    void readBmp(const std::vector<std::uint16_t>& bmp);
     void readNames(const Tables& t);
 
     QString m_file;
@@ -56,7 +59,13 @@ private:
     int m_numGlyphs = 0;
     std::vector<std::uint16_t> m_advances;
     std::vector<std::uint16_t> m_latin; // glyphs of U+0000..U+00FF, fast path
-    std::vector<std::pair<char32_t, std::uint16_t>> m_map; // the rest, sorted
+    // The rest: runs of characters whose glyphs follow each other, sorted and disjoint. A map
+    // is kept as the font writes it, so its size follows the file's, never the characters'.
+    struct MapRun {
+        char32_t first, last;
+        std::uint16_t glyph; // of `first`
+    };
+    std::vector<MapRun> m_runs;
 };
 
 // The largest size, in steps of `step` points, at which a text `width` mm wide at `size` points

@@ -155,3 +155,19 @@ TEST_F(Functions, AnalyticCountAndPartitionedSum)
 }
 
 } // namespace
+
+// A day number past Oracle's dates is the server's error in every date function, as on Oracle.
+TEST_F(Functions, DateFunctionsRefuseDayNumbersPastOraclesDates)
+{
+    for (const char* expr : {"to_char(1e300, 'DD/MM/YYYY')", "trunc(-1e300, 'MM')", "add_months(1e300, 1)",
+                             "last_day(9e18)", "to_char(3000000, 'YYYY')"}) {
+        SCOPED_TRACE(expr);
+        try {
+            scalar(QString::fromLatin1(expr));
+            ADD_FAILURE() << "gave a date";
+        } catch (const valto::EDatabaseError& e) {
+            EXPECT_TRUE(e.message().startsWith(u"ORA-01841")) << e.message().toStdString();
+        }
+    }
+    EXPECT_EQ(text(QStringLiteral("to_char(2958465, 'DD/MM/YYYY')")), QStringLiteral("31/12/9999"));
+}
