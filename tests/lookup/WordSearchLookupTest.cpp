@@ -107,6 +107,10 @@ TEST_F(WordSearch5Test, EnterInAnEmptyBoxStillSearchesAndTitlesReorder)
         QTest::keyClick(dlg->Word_Search, Qt::Key_Return);
         EXPECT_EQ(dlg->Query.valueAt(0, 1).toString(), "Desossa");
         EXPECT_EQ(dlg->Query.valueAt(1, 1).toString(), "Linha d'Oeste");
+        // Re-ordering keeps the search and its bound value.
+        dlg->DBGrid1->titleClick(0);
+        EXPECT_EQ(dlg->Query.recordCount(), 3);
+        EXPECT_EQ(dlg->Query.valueAt(2, 1).toString(), "Miudos");
     });
     dlg->Open(kLines, 1, 1, 3, Style::pgWordSearch, QStringLiteral("ID"));
     EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
