@@ -26,6 +26,9 @@
 
 #include <cmath>
 
+// A named namespace: in a unity build this file shares one unit with the other server tests.
+namespace typed_text_attack {
+
 using namespace valto;
 using namespace valto::lookup;
 using valto::db::Database;
@@ -34,8 +37,6 @@ using valto::db::Query;
 using valto::testing::PgCluster;
 using valto::testing::PgTestServer;
 namespace fixture = valto::refserver::fixture;
-
-namespace {
 
 // Companies 1 "Frigorífico Valto Ltda", 2 "Frigorífico São João S.A.", 3 "Valto Carnes Norte Ltda".
 const QString kCompanies = QStringLiteral("select CODIGO_EMPRESA, RAZAO_SOCIAL from valto_fis.empresa");
@@ -398,4 +399,4 @@ TEST_F(TypedTextAttack, AQuoteAfterABackslashRunsNoSubQuery)
     }
 }
 
-} // namespace
+} // namespace typed_text_attack
