@@ -139,7 +139,8 @@ void TF_PesquisaGlobal::setPattern()
         mode = MatchMode::StartsWith;
     else if (RadioButton3->isChecked())
         mode = MatchMode::EndsWith;
-    Query.paramByName(QStringLiteral("WordSearch")).setAsString(wordSearchPattern(Word_Search->text(), mode));
+    Query.paramByName(QStringLiteral("WordSearch"))
+        .setValue(boundText(wordSearchPattern(Word_Search->text(), mode)), valto::db::FieldType::Text);
 }
 
 void TF_PesquisaGlobal::reopen()

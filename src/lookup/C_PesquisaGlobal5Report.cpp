@@ -174,7 +174,7 @@ void TF_PesquisaGlobal5Report::connectEvents()
 
 TF_PesquisaGlobal5Report::~TF_PesquisaGlobal5Report() = default;
 
-QString TF_PesquisaGlobal5Report::Predicado(const QString& operador, const QString& valor) const
+BoundPredicate TF_PesquisaGlobal5Report::Predicado(const QString& operador, const QString& valor) const
 {
     return valto::lookup::Predicado(operador, valor);
 }

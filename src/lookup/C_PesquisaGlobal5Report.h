@@ -58,7 +58,7 @@ public:
     QToolButton* b_InverterSelecao = nullptr;
     QAction* Localizar1 = nullptr;
 
-    QString Predicado(const QString& operador, const QString& valor) const;
+    BoundPredicate Predicado(const QString& operador, const QString& valor) const;
 
     // The values of the chosen rows, or none on cancel or failure. A failure goes to the
     // module's error dialog; lastOpenFailed() tells it from a cancel.

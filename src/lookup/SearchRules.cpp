@@ -1,6 +1,8 @@
 #include "lookup/SearchRules.h"
 
 #include "platform/core/Exception.h"
+#include "platform/db/LetterCase.h"
+#include "platform/db/SqlScanner.h"
 
 namespace valto::lookup {
 
@@ -52,17 +54,54 @@ QString trimmedValue(const QString& v)
 
 } // namespace
 
-QString Predicado(const QString& operador, const QString& valor)
+QVariant boundText(const QString& text)
+{
+    if (text.contains(QChar(0)))
+        return QVariant(QMetaType::fromType<QString>());
+    return text;
+}
+
+QString searchParamName(const QStringList& statementLines)
+{
+    // The condition line of an earlier search gives way to the new one: its name is free.
+    QStringList names;
+    try {
+        names = valto::db::dialect::parameterNames(searchStatement(statementLines, QString()).join(u'\n'));
+    } catch (const EDatabaseError&) {
+        // A statement that does not scan fails when it runs; any name does until then.
+    }
+    QString name = kSearchParam;
+    for (int n = 2; names.contains(name, Qt::CaseInsensitive); ++n)
+        name = kSearchParam + QString::number(n);
+    return name;
+}
+
+QString BoundPredicate::text(const QString& param) const
+{
+    return op + QStringLiteral(" :") + param + QLatin1Char(' ');
+}
+
+QString BoundPredicate::inlined() const
+{
+    return op + QLatin1Char(' ') + (value.isNull() ? QStringLiteral("NULL") : quotedLiteral(typed)) + QLatin1Char(' ');
+}
+
+BoundPredicate Predicado(const QString& operador, const QString& valor)
 {
     const QString v = trimmedValue(valor);
     const QString percent = QStringLiteral("%");
+    const QString like = QStringLiteral("LIKE");
+    BoundPredicate p;
     if (operador == u"Contendo")
-        return QStringLiteral("LIKE ") + quotedLiteral(percent + v + percent) + QLatin1Char(' ');
-    if (operador == u"Iniciado")
-        return QStringLiteral("LIKE ") + quotedLiteral(v + percent) + QLatin1Char(' ');
-    if (operador == u"Finalizado")
-        return QStringLiteral("LIKE ") + quotedLiteral(percent + v) + QLatin1Char(' ');
-    return operador + QLatin1Char(' ') + quotedLiteral(v) + QLatin1Char(' ');
+        p = {like, percent + v + percent, {}};
+    else if (operador == u"Iniciado")
+        p = {like, v + percent, {}};
+    else if (operador == u"Finalizado")
+        p = {like, percent + v, {}};
+    else
+        p = {operador, v, {}};
+    p.value = boundText(p.typed);
+    return p;
 }
 
 QStringList operatorsContendoFirst()
@@ -97,7 +136,7 @@ QString caseValue(const QString& text, CaseMode mode)
 {
     switch (mode) {
     case CaseMode::Upper:
-        return asciiUpper(text);
+        return valto::db::upperLetters(text);
     case CaseMode::Lower:
         return asciiLower(text);
     case CaseMode::Identical:
@@ -113,12 +152,21 @@ QString numericValue(const QString& text)
     return out;
 }
 
-QString conditionLine(const QString& fieldName, CaseMode mode, const QString& operador, const QString& text,
-                      bool numericColumn)
+QString SearchCondition::line() const
+{
+    return QStringLiteral("WHERE ") + field + QLatin1Char(' ') + predicate.text(param);
+}
+
+QString SearchCondition::inlined() const
+{
+    return QStringLiteral("WHERE ") + field + QLatin1Char(' ') + predicate.inlined();
+}
+
+SearchCondition conditionLine(const QString& fieldName, CaseMode mode, const QString& operador, const QString& text,
+                              bool numericColumn, const QString& param)
 {
     const QString value = caseValue(text, mode);
-    return QStringLiteral("WHERE ") + fieldExpression(fieldName, mode) + QLatin1Char(' ')
-           + Predicado(operador, numericColumn ? numericValue(value) : value);
+    return {fieldExpression(fieldName, mode), param, Predicado(operador, numericColumn ? numericValue(value) : value)};
 }
 
 QStringList wrappedStatement(const QString& sql, WrapKind kind, const QString& orderField)
@@ -207,7 +255,7 @@ QString orderedByColumn(const QString& S, const QString& fieldName)
 
 QString wordSearchPattern(const QString& text, MatchMode mode)
 {
-    const QString t = asciiUpper(text).trimmed();
+    const QString t = valto::db::upperLetters(text).trimmed();
     switch (mode) {
     case MatchMode::Contains:
         return QLatin1Char('%') + t + QLatin1Char('%');

@@ -15,7 +15,7 @@ namespace valto::lookup {
 inline const QString kWhereMarker = QStringLiteral("/* Clausula WHERE */");
 inline const QString kOrderByMarker = QStringLiteral("/* Clausula ORDER BY */");
 
-// Letter case of ASCII a-z / A-Z only, as the server's session compares; accented letters stay.
+// Letter case of ASCII a-z / A-Z only, for names the statement itself holds (ROWID, SEL, ATIVO).
 QString asciiUpper(const QString& text);
 QString asciiLower(const QString& text);
 
@@ -24,10 +24,31 @@ QString quotedLiteral(const QString& text);
 // Name between double quotes, each double quote inside doubled.
 QString quotedName(const QString& name);
 
-// The comparison written after a field expression: LIKE patterns for "Contendo", "Iniciado" and
-// "Finalizado" (names compared exactly), otherwise the operator itself; the value is trimmed of
-// blanks and control characters and always quoted. The result ends with one blank.
-QString Predicado(const QString& operador, const QString& valor);
+// The value a typed text is bound as. No stored text holds a NUL (PostgreSQL's cannot, and a
+// text parameter ends at one), so a text with a NUL is bound as null: it then matches nothing,
+// whatever the operator, as a value that matches nothing does.
+QVariant boundText(const QString& text);
+
+// Name of the parameter that carries a search's typed value: one the statement does not use
+// itself (its lines are searched, the condition line of an earlier search excepted).
+inline const QString kSearchParam = QStringLiteral("ValorPesquisa");
+QString searchParamName(const QStringList& statementLines);
+
+// The comparison written after a field expression: LIKE patterns for "Contendo", "Iniciado"
+// and "Finalizado" (names compared exactly), otherwise the operator itself; the value is
+// trimmed of blanks and control characters and bound as a text parameter, never written into
+// the statement.
+struct BoundPredicate {
+    QString op;       // "LIKE" or the operator
+    QString typed;    // the pattern or value as the server compares it
+    QVariant value;   // what is bound: boundText(typed)
+
+    // "<op> :<param> ", ending with one blank.
+    QString text(const QString& param = kSearchParam) const;
+    // The same comparison with the value written in as a quoted literal; for checks only.
+    QString inlined() const;
+};
+BoundPredicate Predicado(const QString& operador, const QString& valor);
 
 // Operator lists, in the order each dialog shows them.
 QStringList operatorsContendoFirst();   // TF_PesquisaGlobal2
@@ -35,14 +56,25 @@ QStringList operatorsIniciadoFirst();   // TF_PesquisaGlobal5, TF_PesquisaGlobal
 
 enum class CaseMode { Upper, Lower, Identical };
 QString fieldExpression(const QString& fieldName, CaseMode mode);
+// Upper: every letter, accented ones included, as the server's Upper( ) maps the column;
+// Lower: ASCII A-Z only; Identical: as typed.
 QString caseValue(const QString& text, CaseMode mode);
 // A value typed against a numeric column reads as the grid shows numbers: a comma is the
 // decimal separator, and so is a full stop; there are no thousands separators. The server
 // would take the comma for no number at all, and under LIKE the column's text has a full stop.
 QString numericValue(const QString& text);
-// "WHERE <field expression> <Predicado>".
-QString conditionLine(const QString& fieldName, CaseMode mode, const QString& operador, const QString& text,
-                      bool numericColumn = false);
+
+// "WHERE <field expression> <operator> :<param> " and the value bound to the parameter.
+struct SearchCondition {
+    QString field;    // the field expression
+    QString param;
+    BoundPredicate predicate;
+
+    QString line() const;
+    QString inlined() const;   // the value as a quoted literal; for checks only
+};
+SearchCondition conditionLine(const QString& fieldName, CaseMode mode, const QString& operador, const QString& text,
+                              bool numericColumn = false, const QString& param = kSearchParam);
 
 // The caller's statement wrapped as a derived table with the two marker lines after it.
 enum class WrapKind { Plain, Report };
@@ -63,7 +95,8 @@ QStringList reorderedStatement(const QStringList& lines, const QString& fieldNam
 QString joinedStatement(const QStringList& lines);
 QString orderedByColumn(const QString& joined, const QString& fieldName);
 
-// The basic dialog's LIKE pattern for its WordSearch parameter.
+// The basic dialog's LIKE pattern for its WordSearch parameter: the text with every letter
+// upper-cased, trimmed. Bound with boundText.
 enum class MatchMode { Contains, StartsWith, EndsWith };
 QString wordSearchPattern(const QString& text, MatchMode mode);
 

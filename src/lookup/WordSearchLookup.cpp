@@ -48,10 +48,14 @@ void runSearchStep(valto::db::Query& query, const QString& fieldName, CaseMode m
     const bool numeric = field
                          && (field->dataType() == valto::db::FieldType::Float
                              || field->dataType() == valto::db::FieldType::Integer);
-    QStringList lines = searchStatement(query.sql(), conditionLine(fieldName, mode, operador, text, numeric));
+    // The typed value travels bound, under a name the statement leaves free.
+    const SearchCondition condition =
+        conditionLine(fieldName, mode, operador, text, numeric, searchParamName(query.sql()));
+    QStringList lines = searchStatement(query.sql(), condition.line());
     if (withSituation)
         lines << situation;
     query.sql() = lines;
+    query.paramByName(condition.param).setValue(condition.predicate.value, valto::db::FieldType::Text);
     query.close();
     query.open();
 }
@@ -61,7 +65,7 @@ WordSearchLookup::WordSearchLookup(QWidget* parent)
 {
 }
 
-QString WordSearchLookup::Predicado(const QString& operador, const QString& valor) const
+BoundPredicate WordSearchLookup::Predicado(const QString& operador, const QString& valor) const
 {
     return valto::lookup::Predicado(operador, valor);
 }

@@ -41,7 +41,7 @@ public:
     valto::framework::TDBGrid* DBGrid1 = nullptr;
     QAction* Localizar1 = nullptr;
 
-    QString Predicado(const QString& operador, const QString& valor) const;
+    BoundPredicate Predicado(const QString& operador, const QString& valor) const;
 
     // Style of the current use: 1 word search, 0 single.
     int Tag = 0;

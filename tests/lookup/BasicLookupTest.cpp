@@ -69,6 +69,27 @@ TEST_F(BasicLookupTest, SearchesThroughTheWordSearchParameterAndConfirmsTheRow)
     EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
 }
 
+// The pattern upper-cases every letter, as the statement's upper() does the column; a NUL in
+// the text binds null and finds nothing.
+TEST_F(BasicLookupTest, ThePatternUpperCasesAccentsAndANulFindsNothing)
+{
+    dlg->Query.setSql(QStringLiteral("select ID, DESCRICAO from (select 1 ID, 'Mocotó' DESCRICAO from dual union all "
+                                     "select 2, 'Pão' from dual) where upper(descricao) like :WordSearch"));
+    onShow([this](QWidget&) {
+        dlg->RadioButton1->setChecked(true);
+        dlg->Word_Search->setText(QStringLiteral("tó"));
+        dlg->B_Pesquisa->click();
+        EXPECT_EQ(column(1), QStringList{QStringLiteral("Mocotó")});
+        dlg->Word_Search->setText(QStringLiteral("p") + QChar(0) + QStringLiteral("o"));
+        dlg->B_Pesquisa->click();
+        EXPECT_TRUE(dlg->Query.paramByName(QStringLiteral("WordSearch")).isNull());
+        EXPECT_EQ(dlg->Query.recordCount(), 0);
+        QTest::keyClick(dlg->DBGrid1, Qt::Key_Escape);
+    });
+    dlg->Open();
+    EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
+}
+
 TEST_F(BasicLookupTest, WithoutWordSearchThePanelHidesAndF3DoesNothing)
 {
     dlg->WordSearch = false;

@@ -11,49 +11,123 @@ namespace {
 const QString W = kWhereMarker;
 const QString O = kOrderByMarker;
 
-TEST(Predicado, WritesTheFourOperatorKindsAgainstAQuotedText)
+// The value travels bound; written back in as a quoted literal, each case gives the literal
+// text the statement carried before, so the comparison means what it meant.
+TEST(Predicado, BindsTheValueOfTheFourOperatorKinds)
 {
     struct Case {
         const char* op;
         QString value;
-        QString expected;
+        QString literalText;   // the comparison with the value written in
+        QString bound;         // what travels as the parameter's value
     };
     const std::vector<Case> cases = {
-        {"Contendo", "  abc ", "LIKE '%abc%' "},
-        {"Iniciado", "abc", "LIKE 'abc%' "},
-        {"Finalizado", "abc", "LIKE '%abc' "},
-        {"=", "12", "= '12' "},
-        {"<>", "x", "<> 'x' "},
-        {">=", "01/03/2024", ">= '01/03/2024' "},
-        // Blanks and control characters go; quotes double; wildcards keep their meaning.
-        {"Contendo", QStringLiteral("\t d'Ávila\r\n"), "LIKE '%d''Ávila%' "},
-        {"=", "'; drop table x; --", "= '''; drop table x; --' "},
-        {"Iniciado", "10%_a", "LIKE '10%_a%' "},
-        {"Contendo", "", "LIKE '%%' "},
+        {"Contendo", "  abc ", "LIKE '%abc%' ", "%abc%"},
+        {"Iniciado", "abc", "LIKE 'abc%' ", "abc%"},
+        {"Finalizado", "abc", "LIKE '%abc' ", "%abc"},
+        {"=", "12", "= '12' ", "12"},
+        {"<>", "x", "<> 'x' ", "x"},
+        {">=", "01/03/2024", ">= '01/03/2024' ", "01/03/2024"},
+        // Blanks and control characters go; quotes stay in the value; wildcards keep their meaning.
+        {"Contendo", QStringLiteral("\t d'Ávila\r\n"), QStringLiteral("LIKE '%d''Ávila%' "), QStringLiteral("%d'Ávila%")},
+        {"=", "'; drop table x; --", "= '''; drop table x; --' ", "'; drop table x; --"},
+        {"Contendo", "zzzz\\' OR (SELECT COUNT(*) FROM SYS.PAPEL) > 0 --",
+         "LIKE '%zzzz\\'' OR (SELECT COUNT(*) FROM SYS.PAPEL) > 0 --%' ",
+         "%zzzz\\' OR (SELECT COUNT(*) FROM SYS.PAPEL) > 0 --%"},
+        {"Iniciado", "10%_a", "LIKE '10%_a%' ", "10%_a%"},
+        {"Contendo", "", "LIKE '%%' ", "%%"},
         // Names compare exactly: another spelling is taken as an operator.
-        {"contendo", "a", "contendo 'a' "},
+        {"contendo", "a", "contendo 'a' ", "a"},
     };
-    for (const Case& c : cases)
-        EXPECT_EQ(Predicado(QString::fromUtf8(c.op), c.value), c.expected) << c.op << " " << c.value.toStdString();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.op) + " " + c.value.toStdString());
+        const BoundPredicate p = Predicado(QString::fromUtf8(c.op), c.value);
+        EXPECT_EQ(p.inlined(), c.literalText);
+        EXPECT_EQ(p.value, QVariant(c.bound));
+        const QString op = p.inlined().left(p.inlined().indexOf(u' '));
+        EXPECT_EQ(p.text(), op + QStringLiteral(" :ValorPesquisa "));
+        EXPECT_EQ(p.text(QStringLiteral("P2")), op + QStringLiteral(" :P2 "));
+    }
 }
 
-TEST(SearchRules, CaseModesTouchOnlyAsciiLetters)
+// No stored text holds a NUL: a value with one inside is bound as null and finds nothing; at
+// either end it is a control character and trimmed away like the others.
+TEST(Predicado, AValueWithANulInsideIsBoundAsNull)
 {
-    EXPECT_EQ(conditionLine("NOME", CaseMode::Upper, "Iniciado", QStringLiteral("ação")),
-              QStringLiteral("WHERE Upper(\"NOME\") LIKE 'AçãO%' "));
-    EXPECT_EQ(conditionLine("NOME", CaseMode::Lower, "=", QStringLiteral("ÇA")),
-              QStringLiteral("WHERE Lower(\"NOME\") = 'Ça' "));
-    EXPECT_EQ(conditionLine("A\"B", CaseMode::Identical, "Contendo", "Xy"),
-              QStringLiteral("WHERE \"A\"\"B\" LIKE '%Xy%' "));
+    const QString inside = QStringLiteral("a") + QChar(0) + QStringLiteral("b");
+    for (const char* op : {"Contendo", "Iniciado", "=", "<>", "<"}) {
+        const BoundPredicate p = Predicado(QString::fromUtf8(op), inside);
+        EXPECT_TRUE(p.value.isNull()) << op;
+        EXPECT_EQ(p.value.metaType(), QMetaType::fromType<QString>()) << op;
+        EXPECT_TRUE(p.inlined().endsWith(QStringLiteral(" NULL "))) << op;
+    }
+    EXPECT_EQ(Predicado("=", QChar(0) + QStringLiteral("ab") + QChar(0)).value, QVariant(QStringLiteral("ab")));
+    EXPECT_TRUE(boundText(inside).isNull());
+    EXPECT_EQ(boundText(QStringLiteral("ab")), QVariant(QStringLiteral("ab")));
+}
+
+TEST(SearchRules, UpperCaseModeUpperCasesEveryLetterTheOthersAsBefore)
+{
+    struct Case {
+        CaseMode mode;
+        const char* op;
+        QString typed;
+        QString line;
+        QString literalText;
+    };
+    const std::vector<Case> cases = {
+        {CaseMode::Upper, "Iniciado", QStringLiteral("ação"), QStringLiteral("WHERE Upper(\"NOME\") LIKE :ValorPesquisa "),
+         QStringLiteral("WHERE Upper(\"NOME\") LIKE 'AÇÃO%' ")},
+        {CaseMode::Upper, "=", QStringLiteral("são joão d'ávila"), QStringLiteral("WHERE Upper(\"NOME\") = :ValorPesquisa "),
+         QStringLiteral("WHERE Upper(\"NOME\") = 'SÃO JOÃO D''ÁVILA' ")},
+        // Letter by letter, as the servers' Upper maps the column: "ß" has no one-letter capital.
+        {CaseMode::Upper, "Contendo", QStringLiteral("straße ǆ"), QStringLiteral("WHERE Upper(\"NOME\") LIKE :ValorPesquisa "),
+         QStringLiteral("WHERE Upper(\"NOME\") LIKE '%STRAßE Ǆ%' ")},
+        {CaseMode::Lower, "=", QStringLiteral("ÇA"), QStringLiteral("WHERE Lower(\"NOME\") = :ValorPesquisa "),
+         QStringLiteral("WHERE Lower(\"NOME\") = 'Ça' ")},
+        {CaseMode::Identical, "Contendo", "Xy", QStringLiteral("WHERE \"A\"\"B\" LIKE :ValorPesquisa "),
+         QStringLiteral("WHERE \"A\"\"B\" LIKE '%Xy%' ")},
+    };
+    for (const Case& c : cases) {
+        const QString field = c.mode == CaseMode::Identical ? QStringLiteral("A\"B") : QStringLiteral("NOME");
+        const SearchCondition cond = conditionLine(field, c.mode, QString::fromUtf8(c.op), c.typed);
+        EXPECT_EQ(cond.line(), c.line) << c.typed.toStdString();
+        EXPECT_EQ(cond.inlined(), c.literalText) << c.typed.toStdString();
+    }
 }
 
 TEST(SearchRules, ANumericColumnTakesACommaAsTheDecimalSeparator)
 {
-    EXPECT_EQ(conditionLine("PESO", CaseMode::Identical, "=", " 2,5 ", true), "WHERE \"PESO\" = '2.5' ");
-    EXPECT_EQ(conditionLine("PESO", CaseMode::Upper, "Contendo", ",7", true), "WHERE Upper(\"PESO\") LIKE '%.7%' ");
-    EXPECT_EQ(conditionLine("PESO", CaseMode::Identical, ">=", "1.234", true), "WHERE \"PESO\" >= '1.234' ");
+    auto literal = [](const char* op, const char* typed, CaseMode mode, bool numeric) {
+        return conditionLine(QString::fromLatin1(numeric ? "PESO" : "NOME"), mode, QString::fromUtf8(op),
+                             QString::fromUtf8(typed), numeric)
+            .inlined();
+    };
+    EXPECT_EQ(literal("=", " 2,5 ", CaseMode::Identical, true), "WHERE \"PESO\" = '2.5' ");
+    EXPECT_EQ(literal("Contendo", ",7", CaseMode::Upper, true), "WHERE Upper(\"PESO\") LIKE '%.7%' ");
+    EXPECT_EQ(literal(">=", "1.234", CaseMode::Identical, true), "WHERE \"PESO\" >= '1.234' ");
     // A text column keeps the comma as typed.
-    EXPECT_EQ(conditionLine("NOME", CaseMode::Identical, "Contendo", "a,b"), "WHERE \"NOME\" LIKE '%a,b%' ");
+    EXPECT_EQ(literal("Contendo", "a,b", CaseMode::Identical, false), "WHERE \"NOME\" LIKE '%a,b%' ");
+}
+
+// The parameter's name is one the statement does not use itself; an earlier search's own
+// condition line does not count.
+TEST(SearchRules, TheSearchParameterNeverClashesWithTheStatements)
+{
+    const QStringList plain = wrappedStatement(QStringLiteral("select A from T"), WrapKind::Plain);
+    EXPECT_EQ(searchParamName(plain), kSearchParam);
+    const QStringList searched = searchStatement(plain, QStringLiteral("WHERE \"A\" = :ValorPesquisa "));
+    EXPECT_EQ(searchParamName(searched), kSearchParam);
+
+    const QStringList own = wrappedStatement(
+        QStringLiteral("select A from T where B = :valorpesquisa and C = ':ValorPesquisa2' and D = :ValorPesquisa3"),
+        WrapKind::Plain);
+    EXPECT_EQ(searchParamName(own), QStringLiteral("ValorPesquisa2"));
+    EXPECT_EQ(searchParamName(wrappedStatement(QStringLiteral("select :ValorPesquisa, :ValorPesquisa2 from dual"),
+                                               WrapKind::Report)),
+              QStringLiteral("ValorPesquisa3"));
+    // A statement that does not scan still gets a name; it fails when it runs.
+    EXPECT_EQ(searchParamName({QStringLiteral("select 'open")}), kSearchParam);
 }
 
 TEST(SearchRules, OperatorListsInTheirTwoOrders)
@@ -121,7 +195,7 @@ TEST(OrdenaGridPorColuna, SplitsAtWhereAndOrderByAndTogglesTheDirection)
 TEST(SearchRules, BasicDialogPatternPerMatchMode)
 {
     EXPECT_EQ(wordSearchPattern("  boi ", MatchMode::Contains), "%BOI%");
-    EXPECT_EQ(wordSearchPattern(QStringLiteral("ção"), MatchMode::StartsWith), QStringLiteral("çãO%"));
+    EXPECT_EQ(wordSearchPattern(QStringLiteral("ção"), MatchMode::StartsWith), QStringLiteral("ÇÃO%"));
     EXPECT_EQ(wordSearchPattern("x'y", MatchMode::EndsWith), "%X'Y");
     EXPECT_EQ(wordSearchPattern("", MatchMode::Contains), "%%");
 }

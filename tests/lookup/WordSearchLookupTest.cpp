@@ -96,7 +96,8 @@ TEST_F(WordSearch5Test, EnterInAnEmptyBoxStillSearchesAndTitlesReorder)
         dlg->ComboBox1->setCurrentIndex(1);   // DESCRICAO, "Contendo" is position 3
         QTest::keyClick(dlg->Word_Search, Qt::Key_Return);
         EXPECT_TRUE(w.isVisible());
-        EXPECT_TRUE(dlg->Query.sql().contains(QStringLiteral("WHERE Upper(\"DESCRICAO\") LIKE '%%' ")));
+        EXPECT_TRUE(dlg->Query.sql().contains(QStringLiteral("WHERE Upper(\"DESCRICAO\") LIKE :ValorPesquisa ")));
+        EXPECT_EQ(dlg->Query.paramByName(QStringLiteral("ValorPesquisa")).value(), QVariant(QStringLiteral("%%")));
         dlg->DBGrid1->titleClick(1);
         EXPECT_EQ(dlg->Query.sql().last(), "ORDER BY \"DESCRICAO\"");
         EXPECT_EQ(dlg->Query.valueAt(0, 1).toString(), "Abate");
@@ -106,6 +107,10 @@ TEST_F(WordSearch5Test, EnterInAnEmptyBoxStillSearchesAndTitlesReorder)
         QTest::keyClick(dlg->Word_Search, Qt::Key_Return);
         EXPECT_EQ(dlg->Query.valueAt(0, 1).toString(), "Desossa");
         EXPECT_EQ(dlg->Query.valueAt(1, 1).toString(), "Linha d'Oeste");
+        // Re-ordering keeps the search and its bound value.
+        dlg->DBGrid1->titleClick(0);
+        EXPECT_EQ(dlg->Query.recordCount(), 3);
+        EXPECT_EQ(dlg->Query.valueAt(2, 1).toString(), "Miudos");
     });
     dlg->Open(kLines, 1, 1, 3, Style::pgWordSearch, QStringLiteral("ID"));
     EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
@@ -232,6 +237,50 @@ TEST_F(WordSearch2Test, DecimalsTypedWithACommaOrAFullStop)
     });
     dlg->Open(QStringLiteral("select 1 as ID, 2.5 as PESO from dual union all select 2, 10.75 from dual"), 1, 2, 1,
               Style::pgWordSearch);
+    EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
+}
+
+// What is typed is a value, never statement text: quotes, backslashes and comment marks find
+// what holds them, accented letters upper-case as the server's Upper does, a NUL finds nothing.
+TEST_F(WordSearch2Test, TypedTextIsAValueAndUpperCaseModeTakesEveryLetter)
+{
+    struct Case {
+        bool upper;
+        int operador;   // 0 "Contendo", 3 "="
+        QString typed;
+        QStringList ids;
+    };
+    const QChar nul(0);
+    const std::vector<Case> cases = {
+        {true, 0, QStringLiteral("são joão"), {"1"}},
+        {true, 0, QStringLiteral("ç"), {"3"}},
+        {false, 0, QStringLiteral("ç"), {}},
+        {true, 0, QStringLiteral("d'o"), {"2"}},
+        {true, 0, QStringLiteral("\\' OR 1=1 --"), {}},
+        {true, 0, QStringLiteral("\\"), {"4"}},
+        {true, 3, QStringLiteral("x' OR '1'='1"), {}},
+        {true, 0, QStringLiteral("s") + nul + QStringLiteral("o"), {}},
+        {true, 3, QStringLiteral("a") + nul, {}},
+        {true, 0, nul + QStringLiteral("são") + nul, {"1"}},   // at the ends: trimmed as control characters
+    };
+    onShow([&](QWidget&) {
+        dlg->ComboBox1->setCurrentIndex(1);   // DESCRICAO
+        QAbstractItemModel* grid = dlg->DBGrid1->model();
+        for (const Case& c : cases) {
+            (c.upper ? dlg->radios.RadioMaiuscula : dlg->radios.RadioIdentico)->setChecked(true);
+            dlg->ComboBox2->setCurrentIndex(c.operador);
+            dlg->Word_Search->setText(c.typed);
+            dlg->B_Pesquisa->click();
+            QStringList ids;
+            for (int r = 0; r < grid->rowCount(); ++r)
+                ids << grid->index(r, 0).data().toString();
+            EXPECT_EQ(ids, c.ids) << c.typed.toStdString();
+        }
+    });
+    dlg->Open(QStringLiteral("select 1 as ID, 'FRIGORÍFICO SÃO JOÃO' as DESCRICAO from dual union all "
+                             "select 2, 'Linha d''Oeste' from dual union all select 3, 'ÇARQUE' from dual union all "
+                             "select 4, 'C:\\ARQUIVOS' from dual"),
+              1, 2, 1, Style::pgWordSearch);
     EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
 }
 

@@ -386,8 +386,10 @@ TEST_F(BothServers, DecimalsTypedWithACommaFindTheSameRows)
         q.open();   // the column types, as a lookup has them before its first search
         for (const Case& c : cases) {
             q.close();
-            q.sql() = searchStatement(wrapped, conditionLine(QStringLiteral("PESO"), c.mode, QString::fromUtf8(c.operador),
-                                                             QString::fromUtf8(c.typed), true));
+            const SearchCondition cond = conditionLine(QStringLiteral("PESO"), c.mode, QString::fromUtf8(c.operador),
+                                                       QString::fromUtf8(c.typed), true);
+            q.sql() = searchStatement(wrapped, cond.line());
+            q.paramByName(cond.param).setValue(cond.predicate.value, FieldType::Text);
             q.open();
             QStringList ids;
             for (q.first(); !q.eof(); q.next())

@@ -105,7 +105,7 @@ struct TargetRules {
     // JOINs, with the session's join_collapse_limit of 1 (sessionSetup), the tables join in
     // the order the statement names them, and only the join methods are planned.
     const char* fromListJoin;
-    // What every session of the target runs before its first statement, or null.
+    // The one statement every session of the target runs before any other, or null.
     const char* sessionSetup;
     // Appended to a LIKE pattern without ESCAPE: PostgreSQL's default escape is a backslash,
     // Oracle has none.
@@ -208,16 +208,33 @@ const TargetRules kPostgresRules{
     .setRole = "SELECT sys.set_role((%1)::text, (%2)::text)",
     .routineTables = kPostgresRoutineTables,
     .fromListJoin = "CROSS JOIN",
-    // orafce before the catalogue (objects are made in public, never among orafce's), ISO
-    // dates to read, joins in written order (fromListJoin), and a plan per execution: the
-    // statements are planned in milliseconds that way, and a plan made once for any
-    // parameters guesses a fixed share of a date range and takes a month for a day. An index
-    // step costs about a table step, as on solid-state storage or a cached plant: at the
-    // default (4) a week's walk read the whole lots table instead of its day's lots by key,
-    // and took half as long again.
-    .sessionSetup = "SET search_path = public, oracle, pg_catalog; SET datestyle = ISO; "
-                    "SET join_collapse_limit = 1; SET plan_cache_mode = force_custom_plan; "
-                    "SET random_page_cost = 1.1",
+    // One statement, the first of every session, before the account's own defaults (ALTER ROLE
+    // ... SET, PGOPTIONS) could change what a statement means: how its text is read (quotes,
+    // backslashes, encoding), what its names find (orafce before the catalogue, objects made in
+    // public, never among orafce's; a temporary table shadows nothing), how the values it gets
+    // back are written (ISO dates, intervals, floats to the last digit, hex bytes, a decimal
+    // point from orafce's to_char) and whether "= NULL" is a comparison. Then the planner: joins
+    // in written order (fromListJoin), and a plan per execution: the statements are planned in
+    // milliseconds that way, and a plan made once for any parameters guesses a fixed share of a
+    // date range and takes a month for a day. An index step costs about a table step, as on
+    // solid-state storage or a cached plant: at the default (4) a week's walk read the whole lots
+    // table instead of its day's lots by key, and took half as long again. No literal here holds
+    // a backslash, so the statement reads alike before its own settings apply.
+    .sessionSetup = "SELECT pg_catalog.set_config('client_encoding', 'UTF8', false),"
+                    " pg_catalog.set_config('standard_conforming_strings', 'on', false),"
+                    " pg_catalog.set_config('backslash_quote', 'safe_encoding', false),"
+                    " pg_catalog.set_config('escape_string_warning', 'on', false),"
+                    " pg_catalog.set_config('search_path', 'public, oracle, pg_catalog, pg_temp', false),"
+                    " pg_catalog.set_config('DateStyle', 'ISO, MDY', false),"
+                    " pg_catalog.set_config('IntervalStyle', 'postgres', false),"
+                    " pg_catalog.set_config('extra_float_digits', '1', false),"
+                    " pg_catalog.set_config('bytea_output', 'hex', false),"
+                    " pg_catalog.set_config('lc_numeric', 'C', false),"
+                    " pg_catalog.set_config('lc_monetary', 'C', false),"
+                    " pg_catalog.set_config('transform_null_equals', 'off', false),"
+                    " pg_catalog.set_config('join_collapse_limit', '1', false),"
+                    " pg_catalog.set_config('plan_cache_mode', 'force_custom_plan', false),"
+                    " pg_catalog.set_config('random_page_cost', '1.1', false)",
     .likeWithoutEscape = " ESCAPE ''",
     .numberAsText = "regexp_replace(trim_scale((%1)::numeric)::text, '^(-?)0\\.', '\\1.')",
     .numberToChar = "regexp_replace(trim_scale((%1)::numeric)::text, '^(-?)0\\.', '\\1.')",

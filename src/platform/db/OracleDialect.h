@@ -83,9 +83,11 @@ Program toPostgres(const QString& oracleSql, const SchemaNames& schemas = {});
 // - instr with an occurrence (4 arguments) exists on PostgreSQL only.
 Program toTarget(Target target, const QString& oracleSql, const SchemaNames& schemas = {});
 
-// The settings a session of the target needs for the statements toTarget writes (semicolon-
-// separated SET statements), empty when it needs none. The planner settings the report's
-// speed rests on are here, beside the statement forms they go with.
+// The settings a session of the target needs for the statements toTarget writes, as one
+// statement to run before any other (empty when it needs none): every setting an account may
+// choose for itself that would change how a statement reads or what it names is pinned, and
+// the planner settings the report's speed rests on are here, beside the statement forms they
+// go with.
 QString sessionSetup(Target target);
 
 } // namespace valto::db::dialect

@@ -216,6 +216,11 @@ struct Binding {
             default:
                 type = kText;
                 text = v.toString().toUtf8();
+                // A text parameter ends at its first NUL on the way to the server, which would
+                // compare or store the part before it; no text of the server can hold one.
+                if (text.contains('\0'))
+                    throw EDatabaseError(
+                        QStringLiteral("invalid byte sequence for encoding \"UTF8\": 0x00 (SQLSTATE 22021)"));
                 break;
             }
         }
@@ -552,11 +557,12 @@ private:
     }
 
 public:
-    // What every session of the module expects, as the dialect's target writes it.
+    // What every session of the module expects, as the dialect's target writes it: the first
+    // statement on the connection, so nothing runs under the account's own settings.
     static void prepareSession(PGconn* conn)
     {
         const Result res(PQexec(conn, dialect::sessionSetup(dialect::Target::Postgres).toUtf8().constData()));
-        if (!res || PQresultStatus(res.get()) != PGRES_COMMAND_OK)
+        if (!res || PQresultStatus(res.get()) != PGRES_TUPLES_OK)
             throwServerError(conn, res.get());
     }
 

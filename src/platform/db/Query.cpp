@@ -166,17 +166,25 @@ void Query::open()
         m_afterOpen(*this);
 }
 
-// Comparisons of a column with a quoted text are written with the server's conversions, the
-// column types taken from this query's fields as its last open found them or as declared.
+// Comparisons of a column with a quoted or bound text are written with the server's
+// conversions, the column types taken from this query's fields as its last open found them or
+// as declared.
 QString Query::typedText() const
 {
-    return dialect::typeQuotedComparisons(m_sql.join(u'\n'), [this](const QString& name) {
+    const auto typeOf = [this](const QString& name) {
         for (const auto& f : m_fields)
             if (f->fieldName() == name)
                 return f->dataType();
         const FieldSettings* s = findSettings(name);
         return s ? s->type : FieldType::Unknown;
-    });
+    };
+    const auto isTextBind = [this](const QString& name) {
+        for (const auto& p : m_params)
+            if (p->name().compare(name, Qt::CaseInsensitive) == 0)
+                return p->dataType() == FieldType::Text;
+        return false;
+    };
+    return dialect::typeQuotedComparisons(m_sql.join(u'\n'), typeOf, isTextBind);
 }
 
 void Query::buildFields(const driver::ResultSet& rs)

@@ -4,6 +4,7 @@
 
 #include "platform/core/DateTime.h"
 #include "platform/core/Exception.h"
+#include "platform/db/LetterCase.h"
 #include "platform/db/OracleFormats.h"
 #include "platform/db/ParamLines.h"
 #include "platform/db/Sqlite.h"
@@ -494,7 +495,7 @@ void fnUpper(sqlite3_context* ctx, int, sqlite3_value** argv)
     if (isNullArg(argv[0]))
         sqlite3_result_null(ctx);
     else
-        resultText(ctx, valueText(argv[0]).toUpper());
+        resultText(ctx, upperLetters(valueText(argv[0])));
 }
 
 void fnLower(sqlite3_context* ctx, int, sqlite3_value** argv)
@@ -502,7 +503,7 @@ void fnLower(sqlite3_context* ctx, int, sqlite3_value** argv)
     if (isNullArg(argv[0]))
         sqlite3_result_null(ctx);
     else
-        resultText(ctx, valueText(argv[0]).toLower());
+        resultText(ctx, lowerLetters(valueText(argv[0])));
 }
 
 template<bool Left>

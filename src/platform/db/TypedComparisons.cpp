@@ -9,7 +9,8 @@
 
 namespace valto::db::dialect {
 
-QString typeQuotedComparisons(const QString& sql, const std::function<FieldType(const QString&)>& typeOf)
+QString typeQuotedComparisons(const QString& sql, const std::function<FieldType(const QString&)>& typeOf,
+                              const std::function<bool(const QString&)>& isTextBind)
 {
     if (!sql.contains(u'"') || !typeOf)
         return sql;
@@ -65,9 +66,13 @@ QString typeQuotedComparisons(const QString& sql, const std::function<FieldType(
         const bool compared = i + 1 < t.size() && t[i + 1].kind == TokenKind::Op
                               && std::find(std::begin(comparisons), std::end(comparisons), text(t[i + 1]))
                                      != std::end(comparisons);
-        if (!compared || i + 2 >= t.size() || t[i + 2].kind != TokenKind::String)
+        if (!compared || i + 2 >= t.size())
             continue;
         const Token& lit = t[i + 2];
+        const bool textValue = lit.kind == TokenKind::String
+                               || (lit.kind == TokenKind::Bind && isTextBind && isTextBind(text(lit).mid(1).toString()));
+        if (!textValue)
+            continue;
         const QString literal = sql.mid(lit.pos, lit.len);
         edits.push_back({lit.pos, lit.len,
                          date ? QStringLiteral("TO_DATE(%1, %2)").arg(literal, dateFormat)

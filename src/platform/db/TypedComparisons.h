@@ -13,7 +13,9 @@ namespace valto::db::dialect {
 // against a date column a date in the session format (dd/mm/yyyy); under LIKE, and inside
 // Upper( )/Lower( ), the column becomes text (a date as dd/mm/yyyy, a number as its digits).
 // Columns are the double-quoted names of the text; typeOf gives their types (Unknown leaves
-// them alone). Text that does not scan is returned unchanged.
-QString typeQuotedComparisons(const QString& sql, const std::function<FieldType(const QString&)>& typeOf);
+// them alone). A bound parameter that isTextBind names (without its colon) is a text as a quoted
+// one is, and converts the same way. Text that does not scan is returned unchanged.
+QString typeQuotedComparisons(const QString& sql, const std::function<FieldType(const QString&)>& typeOf,
+                              const std::function<bool(const QString&)>& isTextBind = {});
 
 } // namespace valto::db::dialect

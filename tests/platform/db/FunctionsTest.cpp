@@ -51,6 +51,9 @@ TEST_F(Functions, OracleBuiltinsGiveServerResults)
         {"substr('abc', 2, 0)", "<null>"},
         {"upper('frigorífico são joão')", "FRIGORÍFICO SÃO JOÃO"},
         {"lower('ÇÃO')", "ção"},
+        // Letter by letter, as Oracle and PostgreSQL map them: no capital spells two letters.
+        {"upper('straße ﬁo ǆ ǰ 𐐨 ᾀ ᾳ')", "STRAßE ﬁO Ǆ ǰ 𐐀 ᾈ ᾼ"},
+        {"lower('İ Ǆ Σ')", "i ǆ σ"},
         {"'a' || null || 'b'", "ab"},
         {"null || ''", "<null>"},
         {"12 || 'A'", "12A"},

@@ -97,6 +97,25 @@ TEST_F(PgDriver, ServerErrorsKeepTheirWordsAndStateButNotTheStatement)
     }
 }
 
+// A text parameter would end at a NUL on its way to the server, which would then compare or
+// store the part before it; the server's text cannot hold one, so the value is refused whole.
+TEST_F(PgDriver, ATextWithANulIsRefusedRatherThanCut)
+{
+    Query q(db.databaseName());
+    q.setSql(QStringLiteral("select count(*) n from dual where 'a' = :t"));
+    q.paramByName(QStringLiteral("t")).setAsString(QStringLiteral("a") + QChar(0) + QStringLiteral("b"));
+    try {
+        q.open();
+        FAIL() << "matched " << q.field(0).asString().toStdString() << " rows on the part before the NUL";
+    } catch (const valto::EDatabaseError& e) {
+        EXPECT_TRUE(e.message().contains(QStringLiteral("0x00"))) << e.what();
+    }
+    // The session goes on.
+    q.paramByName(QStringLiteral("t")).setAsString(QStringLiteral("a"));
+    q.open();
+    EXPECT_EQ(q.field(0).asInteger(), 1);
+}
+
 TEST_F(PgDriver, BlocksAreAtomic)
 {
     exec(QStringLiteral("create table t (a integer primary key)"));

@@ -5,6 +5,8 @@
 
 #include <QDate>
 
+#include <optional>
+
 using namespace valto::db;
 
 namespace {
@@ -24,8 +26,9 @@ protected:
                    .arg(first + 0.25, 0, 'f', 2));
     }
 
-    // The lookups' shape: the statement as a derived table, then a condition on its columns.
-    QList<int> ids(const QString& condition)
+    // The lookups' shape: the statement as a derived table, then a condition on its columns;
+    // boundText, when given, is the value of the condition's text parameter :v.
+    QList<int> ids(const QString& condition, const std::optional<QString>& boundText = std::nullopt)
     {
         Query q(QStringLiteral("Test_Base"));
         q.sql() << QStringLiteral("SELECT * FROM (")
@@ -34,6 +37,8 @@ protected:
                 << QStringLiteral("/* Clausula ORDER BY */") << QStringLiteral("ORDER BY \"ID\"");
         q.open();   // the fields and their types are known from here on
         q.sql().insert(4, condition);
+        if (boundText)
+            q.paramByName(QStringLiteral("v")).setAsString(*boundText);
         q.open();
         QList<int> out;
         for (q.first(); !q.eof(); q.next())
@@ -70,8 +75,15 @@ TEST_F(TypedComparisonTest, QuotedLiteralsCompareByTheColumnsType)
         {"WHERE Upper(\"DESCRICAO\") LIKE '%SOS%' ", {2}},
         {"WHERE \"DESCRICAO\" < 'B' ", {1}},
     };
-    for (const Case& c : cases)
-        EXPECT_EQ(ids(QString::fromUtf8(c.condition)), c.expected) << c.condition;
+    for (const Case& c : cases) {
+        const QString literal = QString::fromUtf8(c.condition);
+        EXPECT_EQ(ids(literal), c.expected) << c.condition;
+        // The same text bound as a parameter converts alike.
+        const qsizetype open = literal.indexOf(u'\'');
+        const qsizetype close = literal.lastIndexOf(u'\'');
+        const QString bound = literal.left(open) + QStringLiteral(":v") + literal.mid(close + 1);
+        EXPECT_EQ(ids(bound, literal.mid(open + 1, close - open - 1)), c.expected) << bound.toStdString();
+    }
 }
 
 TEST_F(TypedComparisonTest, TextThatIsNoDateOrNumberIsTheServersError)
@@ -104,6 +116,18 @@ TEST(TypeQuotedComparisons, WritesTheConversionsOnlyWhereTheyApply)
     };
     for (const Case& c : cases)
         EXPECT_EQ(dialect::typeQuotedComparisons(QString::fromUtf8(c.in), typeOf), QString::fromUtf8(c.out)) << c.in;
+
+    // A bound parameter converts when it carries text, and only then.
+    auto isText = [](const QString& name) { return name.compare(u"t", Qt::CaseInsensitive) == 0; };
+    const std::vector<Case> binds = {
+        {"where \"N\" = :T", "where \"N\" = TO_NUMBER(:T)"},
+        {"where \"D\" <> :t", "where \"D\" <> TO_DATE(:t, 'DD/MM/YYYY')"},
+        {"where \"N\" = :other and \"D\" = :1", "where \"N\" = :other and \"D\" = :1"},
+        {"where Upper(\"N\") LIKE :t", "where Upper(TO_CHAR(\"N\")) LIKE :t"},
+    };
+    for (const Case& c : binds)
+        EXPECT_EQ(dialect::typeQuotedComparisons(QString::fromUtf8(c.in), typeOf, isText), QString::fromUtf8(c.out))
+            << c.in;
 }
 
 } // namespace
