@@ -126,8 +126,10 @@ BEGIN
 END $$;
 
 -- Oracle's DATE has whole seconds: the clock is truncated, not rounded.
+-- The server's clock in the server's zone, as it stood at installation: an account's own
+-- TimeZone setting must not move it.
 CREATE FUNCTION sys.sysdate() RETURNS timestamp without time zone
-  LANGUAGE sql STABLE SECURITY DEFINER SET search_path = pg_catalog, pg_temp
+  LANGUAGE sql STABLE SECURITY DEFINER SET search_path = pg_catalog, pg_temp SET TimeZone FROM CURRENT
   AS $$
 SELECT date_trunc('second', statement_timestamp()::timestamp without time zone
          + (coalesce((SELECT sum(offset_days) FROM valto.server_clock), 0)

@@ -442,6 +442,21 @@ TEST_F(AccountAttack, NoAccountCanHoldAnotherOut)
     exec(attacker.get(), QStringLiteral("ROLLBACK"));
 }
 
+// SYSDATE is the server's clock: the clock check and the window's default dates rest on it.
+TEST_F(AccountAttack, AnAccountsTimeZoneDoesNotMoveTheServersClock)
+{
+    const QString offset = QStringLiteral("SELECT round(extract(epoch FROM sys.sysdate() - localtimestamp) / 3600)");
+    const Answer server = ask(admin.get(), offset);
+    ASSERT_TRUE(server.ok) << qPrintable(server.error);
+    Connection a = login();
+    exec(a.get(), QStringLiteral("SET TimeZone = 'Pacific/Kiritimati'"));
+    const Answer moved = ask(a.get(), QStringLiteral("SELECT round(extract(epoch FROM sys.sysdate()"
+                                                     " - (now() AT TIME ZONE '%1')) / 3600)")
+                                          .arg(ask(admin.get(), QStringLiteral("SHOW TimeZone")).rows.value(0)));
+    ASSERT_TRUE(moved.ok) << qPrintable(moved.error);
+    EXPECT_EQ(moved.rows, server.rows);
+}
+
 TEST_F(AccountAttack, AccountsStayInsideThePlantDatabase)
 {
     for (const char* other : {"postgres", "template1"}) {
