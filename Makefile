@@ -37,7 +37,7 @@ test: bootstrap
 	  UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 	  bash scripts/run-tests.sh $(ASAN_BUILD) --output-on-failure -j $(JOBS)
 	@bash scripts/fuzz.sh $(FUZZ_BUILD) $(FUZZ_SECONDS) $(JOBS)
-	@bash scripts/package-check.sh $(PACKAGE_BUILD) $(JOBS)
+	@PACKAGE_OPTIMIZE=-O0 bash scripts/package-check.sh $(PACKAGE_BUILD) $(JOBS)
 
 package: bootstrap
 	@bash scripts/package.sh $(PACKAGE_BUILD) $(JOBS)

@@ -10,7 +10,11 @@ launcher=()
 if command -v ccache >/dev/null; then
   launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)
 fi
+# PACKAGE_OPTIMIZE: the compiler's optimization for this build; the test run's check of the
+# installed layout asks for less, to keep CI short (the package it checks is not shipped).
+optimize=${PACKAGE_OPTIMIZE:--O2}
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_UNITY_BUILD=ON \
+  -DCMAKE_CXX_FLAGS_RELEASE="$optimize -DNDEBUG" -DCMAKE_C_FLAGS_RELEASE="$optimize -DNDEBUG" \
   -DCMAKE_INSTALL_PREFIX=/usr "${launcher[@]}" >/dev/null
 cmake --build "$build" -j "$jobs" --target package_parts
 rm -f "$build"/*.deb
