@@ -157,8 +157,6 @@ TEST_F(Functions, AnalyticCountAndPartitionedSum)
     EXPECT_EQ(q.valueAt(2, 2).toLongLong(), 5);
 }
 
-} // namespace
-
 // A day number past Oracle's dates is the server's error in every date function, as on Oracle.
 TEST_F(Functions, DateFunctionsRefuseDayNumbersPastOraclesDates)
 {
@@ -174,3 +172,5 @@ TEST_F(Functions, DateFunctionsRefuseDayNumbersPastOraclesDates)
     }
     EXPECT_EQ(text(QStringLiteral("to_char(2958465, 'DD/MM/YYYY')")), QStringLiteral("31/12/9999"));
 }
+
+} // namespace
