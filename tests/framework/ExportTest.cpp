@@ -553,7 +553,6 @@ TEST_F(Export, ExportarRelatorioRunsTheDialogModallyAndReleasesIt)
     EXPECT_TRUE(auxiliary.isNull()) << "the auxiliary print window goes with it";
 }
 
-} // namespace
 
 // The hourglass stands while the file is written, on both formats, and is gone before any
 // message and after any failure.
@@ -579,3 +578,5 @@ TEST_F(Export, BothFormatsShowTheBusyCursorWhileWritingOnly)
     for (const auto& m : seams->messages())
         EXPECT_EQ(m.waitCursorDepth, 0) << m.text.toStdString();
 }
+
+} // namespace

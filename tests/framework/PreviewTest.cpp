@@ -229,7 +229,6 @@ TEST(PreviewModalRun, QtSeamsRunUntilSairAndGenerateOnShow)
     EXPECT_EQ(viewer->generations, 1);
 }
 
-} // namespace
 
 // Page keys turn the pages from wherever the focus is, except the keys a text box or a list uses
 // itself; a click on the page takes the focus there.
@@ -289,3 +288,5 @@ TEST_F(PreviewFixture, PageKeysWorkFromEveryControlButTheKeysItUsesItself)
     preview.Execute(report);
     EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
 }
+
+} // namespace

@@ -98,7 +98,6 @@ QStringList shippingMapping(const QString& ini, const char* from, const char* to
         + extra;
 }
 
-} // namespace
 
 // Refused before any database is opened: the settings file need not exist. A demo plant's
 // summary says what it made in the same language.
@@ -212,3 +211,5 @@ TEST_F(RunnerOnATerminal, SummaryLinesSayWhatWasMade)
     EXPECT_TRUE(found.out.contains(QRegularExpression(QStringLiteral("shipping-mapping: \\d+ master rows"))))
         << found.out.toStdString();
 }
+
+} // namespace
