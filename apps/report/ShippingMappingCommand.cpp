@@ -340,11 +340,11 @@ int shippingMapping(const QStringList& args)
     if (failure)
         throw Exception(*failure);
 
-    const int rows = window->PipelineRelatorio.rowCount();
-    const double total = window->PipelineRelatorio.grandTotal().toDouble();
+    // The print run read every piece: its figures are the whole run's.
+    const shipping_mapping::RunFigures& run = window->lastRun();
     out << "shipping-mapping: " << (pdfPath.isEmpty() ? QStringLiteral("no PDF") : pdfPath) << ": " << pages
-        << " pages, " << rows << " master rows in " << window->PipelineRelatorio.piecesRead() << " pieces, total "
-        << total << " sides, " << window->detailOpenCount()
+        << " pages, " << run.masterRows << " master rows in " << run.piecesRead << " pieces, total "
+        << run.grandTotal.toDouble() << " sides, " << run.listStatements
         << " list statements, " << ms << " ms\n";
     out.flush();
 
