@@ -391,7 +391,8 @@ int shippingMapping(const QStringList& args)
             ui::seams().message(ui::MessageKind::Error, QString(), e.message(), ui::MessageButtons::Ok);
         });
         window->hide();
-        window->exportar_relatorio(wholeMaster(*window), window->ppRelatorio, 0);
+        // The report exported is a run of its own, as a press makes one.
+        window->duringRun([&] { window->exportar_relatorio(wholeMaster(*window), window->ppRelatorio, 0); });
     }
     return !o.find.isEmpty() && hits == 0 ? 1 : 0;
 }

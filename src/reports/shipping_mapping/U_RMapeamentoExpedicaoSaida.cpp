@@ -179,9 +179,25 @@ void TF_RMapeamentoExpedicaoSaida::B_VisualizaClick(QObject* Sender)
     if (!dtDataInicio->acceptInput() || !dtDataFim->acceptInput())
         throw valto::EAbort();
 
-    // The last run ends before this one begins: its snapshot is not this one's. This run
-    // ends with this press, when the report is printed or the preview closes, on every path:
-    // a connection shared with the host must not stay in the run's transaction.
+    duringRun([this, Sender] {
+        if (Sender == static_cast<QObject*>(B_Imprime)) {
+            // Q_RelatorioItem stays open after printing, until the next run or the window goes.
+            ppRelatorio.output().allowPrintToFile = true;
+            ppRelatorio.output().deviceType = valto::report::DeviceType::Printer;
+            printRoute(ppRelatorio);
+            return;
+        }
+        ppRelatorio.output().deviceType = valto::report::DeviceType::Screen;
+        const valto::ScopeGuard closeMaster([this] { Q_Relatorio.close(); });
+        previewRoute(ppRelatorio);
+    });
+}
+
+void TF_RMapeamentoExpedicaoSaida::duringRun(const std::function<void()>& use)
+{
+    // The last run ends before this one begins: its snapshot is not this one's. This run ends
+    // when `use` returns, on every path: a connection shared with the host must not stay in
+    // the run's transaction.
     endRun();
     Q_Relatorio.close();
     const RunChoice run = choice();
@@ -191,21 +207,9 @@ void TF_RMapeamentoExpedicaoSaida::B_VisualizaClick(QObject* Sender)
         ShippingRun::Statements{Q_Relatorio, Q_RelatorioItem, qRelatorioLinhasSql()}, run,
         chkExibirSIFOrigem->isChecked(), runBudget, [this](bool listShown) { layout.setListShown(listShown); });
     layout.setPipelines(m_run->master(), m_run->lists());
-
     layout.setWarehouseBandsVisible(ChkQuebrarPorAlmoxarifado->isChecked());
     layout.setOriginSifBandsVisible(chkExibirSIFOrigem->isChecked());
-
-    if (Sender == static_cast<QObject*>(B_Imprime)) {
-        // Q_RelatorioItem stays open after printing, until the next run or the window goes.
-        ppRelatorio.output().allowPrintToFile = true;
-        ppRelatorio.output().deviceType = valto::report::DeviceType::Printer;
-        printRoute(ppRelatorio);
-        return;
-    }
-
-    ppRelatorio.output().deviceType = valto::report::DeviceType::Screen;
-    const valto::ScopeGuard closeMaster([this] { Q_Relatorio.close(); });
-    previewRoute(ppRelatorio);
+    use();
 }
 
 void TF_RMapeamentoExpedicaoSaida::defaultPreview(valto::report::Report& report)

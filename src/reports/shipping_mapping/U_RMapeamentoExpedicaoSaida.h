@@ -75,6 +75,9 @@ public:
     // The run in progress: made by each press of a run button, it lives until the press
     // has printed the report or its preview has closed; none between runs.
     ShippingRun* run() const { return m_run.get(); }
+    // Runs `use` with a run of the window's current choices read by the report, as a press of
+    // a run button does (an export of the report outside a press, for one).
+    void duringRun(const std::function<void()>& use);
     // What the last run read, as it ended.
     const RunFigures& lastRun() const { return m_lastRun; }
     // The budgets of the next runs.
