@@ -234,7 +234,7 @@ TEST(ReadSnapshot, ReadsTheDataAsItStoodAndLeavesAnotherTransactionAlone)
     ASSERT_EQ(sqlite3_exec(own, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr), SQLITE_OK);
     sqlite3* writer = nullptr;
     ASSERT_EQ(sqlite3_open_v2(QFile::encodeName(t.path).constData(), &writer, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
-    const auto write = [writer](const char* sql) { return sqlite3_exec(writer, sql, nullptr, nullptr, nullptr); };
+    const auto write = [&writer](const char* sql) { return sqlite3_exec(writer, sql, nullptr, nullptr, nullptr); };
     {
         const ReadSnapshot snapshot(t.db);
         EXPECT_TRUE(snapshot.held());

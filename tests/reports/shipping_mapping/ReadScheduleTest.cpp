@@ -7,7 +7,7 @@ using namespace valto::shipping_mapping;
 
 namespace {
 
-DateTime at(int y, int m, int d, double fraction = 0)
+DateTime dayAt(int y, int m, int d, double fraction = 0)
 {
     return DateTime(DateTime::fromDate(QDate(y, m, d)).days() + fraction);
 }
@@ -80,18 +80,18 @@ TEST(ReadSchedule, MasterPiecesGrowAndCoverTheRunWithoutGapOrOverlap)
         double sidesPerDay; // what the days read so far shipped
         std::vector<int> lengths; // days of each piece
     } cases[] = {
-        {at(2024, 3, 5, 0.3), at(2024, 3, 5, 0.9), 0, {1}},
-        {at(2024, 3, 5), at(2024, 3, 6), 0, {1, 1}},
+        {dayAt(2024, 3, 5, 0.3), dayAt(2024, 3, 5, 0.9), 0, {1}},
+        {dayAt(2024, 3, 5), dayAt(2024, 3, 6), 0, {1, 1}},
         // Days that ship nothing: one at a time for a week, then twice as long each time.
-        {at(2024, 3, 18), at(2024, 3, 24), 0, {1, 1, 1, 1, 1, 1, 1}},
-        {at(2024, 3, 18), at(2024, 3, 26), 0, {1, 1, 1, 1, 1, 1, 1, 2}},
-        {at(2024, 3, 1), at(2024, 6, 30), 0, {1, 1, 1, 1, 1, 1, 1, 2, 4, 8, 16, 32, 53}},
+        {dayAt(2024, 3, 18), dayAt(2024, 3, 24), 0, {1, 1, 1, 1, 1, 1, 1}},
+        {dayAt(2024, 3, 18), dayAt(2024, 3, 26), 0, {1, 1, 1, 1, 1, 1, 1, 2}},
+        {dayAt(2024, 3, 1), dayAt(2024, 6, 30), 0, {1, 1, 1, 1, 1, 1, 1, 2, 4, 8, 16, 32, 53}},
         // A big plant: the statement's fixed cost is small beside a day's sides.
-        {at(2024, 3, 1), at(2024, 6, 30), 20000, {1, 2, 4, 8, 16, 32, 59}},
+        {dayAt(2024, 3, 1), dayAt(2024, 6, 30), 20000, {1, 2, 4, 8, 16, 32, 59}},
         // Smaller plants: a piece long enough for 20000 sides at the rate seen.
-        {at(2024, 3, 1), at(2024, 6, 30), 2000, {1, 10, 20, 40, 51}},
-        {at(2024, 3, 1), at(2024, 6, 30), 100, {1, 121}},
-        {at(2024, 3, 6), at(2024, 3, 5), 100, {}}, // the run ends before it starts
+        {dayAt(2024, 3, 1), dayAt(2024, 6, 30), 2000, {1, 10, 20, 40, 51}},
+        {dayAt(2024, 3, 1), dayAt(2024, 6, 30), 100, {1, 121}},
+        {dayAt(2024, 3, 6), dayAt(2024, 3, 5), 100, {}}, // the run ends before it starts
     };
     for (const Case& c : cases) {
         const RunChoice choice{c.start, c.end, 20, true};
