@@ -333,15 +333,16 @@ private:
     void draw(bool last)
     {
         QString line;
-        db::Query* piece = m_window.PipelineRelatorio.current();
+        shipping_mapping::ShippingRun* run = m_window.run();
+        db::Query* piece = run ? run->master().current() : nullptr;
         if (last || !piece) {
             line = msg("%1 of %2 days, %3 pages").arg(m_days).arg(m_days).arg(m_pages);
         } else {
             const double day = shipping_mapping::MasterRow::current(*piece)
                                    .shippingDay.truncated().days();
-            const int lines = m_window.PipelineRelatorio.lineCount();
+            const int lines = run->master().lineCount();
             if (lines > 1)
-                line = msg("line %1 of %2, ").arg(m_window.PipelineRelatorio.lineIndex() + 1).arg(lines);
+                line = msg("line %1 of %2, ").arg(run->master().lineIndex() + 1).arg(lines);
             line += msg("day %1 of %2, %3 pages").arg(static_cast<int>(day - m_first) + 1).arg(m_days).arg(m_pages);
         }
         // Back to the line's start, the text, the rest of the line cleared.
@@ -401,18 +402,18 @@ void printRun(shipping_mapping::TF_RMapeamentoExpedicaoSaida& window, const Opti
         throw Exception(*failure);
     run.progress.reset();
 
-    const int rows = window.PipelineRelatorio.rowCount();
-    const double total = window.PipelineRelatorio.grandTotal().toDouble();
+    // The print run read every piece: its figures are the whole run's.
+    const shipping_mapping::RunFigures& figures = window.lastRun();
     // The pages are the PDF's; a run without one produced pages for the search only, which
     // its own line counts.
     out << "shipping-mapping: ";
     if (!run.pdfPath.isEmpty())
         out << run.pdfPath << ": " << msg("%1 pages, ").arg(run.pages);
     out << msg("%1 master rows in %2 pieces, total %3 sides, %4 list statements, %5 ms")
-               .arg(rows)
-               .arg(window.PipelineRelatorio.piecesRead())
-               .arg(QString::number(total, 'f', 0))
-               .arg(window.detailOpenCount())
+               .arg(figures.masterRows)
+               .arg(figures.piecesRead)
+               .arg(QString::number(figures.grandTotal.toDouble(), 'f', 0))
+               .arg(figures.listStatements)
                .arg(ms)
         << '\n';
     out.flush();
@@ -529,7 +530,8 @@ int shippingMapping(const QStringList& args)
             ui::seams().message(ui::MessageKind::Error, QString(), e.message(), ui::MessageButtons::Ok);
         });
         window->hide();
-        window->exportar_relatorio(wholeMaster(*window), window->ppRelatorio, 0);
+        // The report exported is a run of its own, as a press makes one.
+        window->duringRun([&] { window->exportar_relatorio(wholeMaster(*window), window->ppRelatorio, 0); });
     }
     return o.find && run.hits == 0 ? 1 : 0;
 }

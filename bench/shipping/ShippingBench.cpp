@@ -1,5 +1,6 @@
-// Statement times of one run of the shipping report on a demo plant: the master and the run's
-// lists as the report sends them, or the literal road (the literal master, then the literal
+// Statement times of one run of the shipping report on a demo plant: a report run (the same
+// object the window drives) walked as the report walks it, master row by row and each printed
+// list side by side, without pages; or the literal road (the literal master, then the literal
 // detail once at the start and once per classification group, as the window used to).
 // Usage: bench_shipping INI FROM TO new|literal   (dates dd/mm/yyyy; INI from `valto-report demo-db`)
 
@@ -11,6 +12,7 @@
 #include "reports/shipping_mapping/LiteralQueries.h"
 #include "reports/shipping_mapping/RunParameters.h"
 #include "reports/shipping_mapping/ShippingMappingQueries.h"
+#include "reports/shipping_mapping/ShippingRun.h"
 #include "../CpuTime.h"
 #include "../Usage.h"
 
@@ -20,7 +22,6 @@
 #include <QFileInfo>
 #include <QTextStream>
 
-#include <set>
 
 using namespace valto;
 
@@ -41,6 +42,41 @@ shipping_mapping::RunChoice runChoice(const QDate& from, const QDate& to)
 QString secs(double s)
 {
     return QString::number(s, 'f', 2);
+}
+
+// The literal detail once at the run's start, then once per classification group, as the
+// window did; returns the sides listed.
+qint64 literalDetails(db::Query& master, int& statements)
+{
+    qint64 listed = 0;
+    db::Query detail(QStringLiteral("Bench"));
+    detail.sql() = shipping_mapping::reference::literalRelatorioItemSql();
+    QString group;
+    for (int row = -1; row < master.recordCount(); ++row) {
+        if (master.isEmpty())
+            break;
+        master.setRecNo(row < 0 ? 0 : row);
+        const auto f = [&](const char* n) -> db::Field& { return master.fieldByName(QString::fromLatin1(n)); };
+        const QString key = f("DESCRICAO_LINHA").asString() + f("DATA_MOVIMENTACAO").asString()
+                            + f("DATA_ABATE").asString() + f("DESCRICAO").asString()
+                            + f("RESULTADO_CLASSIFICACAO").asString();
+        if (row >= 0 && key == group)
+            continue;
+        group = key;
+        detail.close();
+        detail.paramByName(QStringLiteral("classificacao")).setAsString(f("RESULTADO_CLASSIFICACAO").asString());
+        detail.paramByName(QStringLiteral("referencia")).setAsFloat(f("REFERENCIA_RASTREABILIDADE").asFloat());
+        detail.paramByName(QStringLiteral("data_abate")).setAsDateTime(DateTime(f("DATA_ABATE").asFloat()).truncated());
+        detail.paramByName(QStringLiteral("data_movimentacao"))
+            .setAsDateTime(DateTime(f("DATA_MOVIMENTACAO").asFloat()).truncated());
+        detail.paramByName(QStringLiteral("ID_LINHA_PRODUCAO")).setAsFloat(f("ID_LINHA_PRODUCAO").asFloat());
+        detail.paramByName(QStringLiteral("CODIGO_ALMOXARIFADO")).setAsFloat(0);
+        detail.open();
+        if (row >= 0)
+            listed += detail.recordCount();
+        ++statements;
+    }
+    return listed;
 }
 
 } // namespace
@@ -90,75 +126,55 @@ int main(int argc, char** argv)
     QElapsedTimer t;
     t.start();
     const double cpu0 = cpuSeconds();
-    db::Query master(QStringLiteral("Bench"));
-    master.sql() = literal ? shipping_mapping::reference::literalRelatorioSql() : shipping_mapping::qRelatorioSql();
     const shipping_mapping::RunChoice choice = runChoice(from, to);
-    const shipping_mapping::ParamValues run = shipping_mapping::masterParameters(choice);
-    for (const shipping_mapping::ParamValue& v : run) {
-        // The literal master has no day: it always reads the whole range.
-        if (db::Param* p = master.findParam(v.name))
-            p->setValue(v.value, v.type);
-    }
-    master.open();
-    const double masterWall = double(t.nsecsElapsed()) / 1e9;
-    const double masterCpu = cpuSeconds() - cpu0;
-
     qint64 listed = 0;
     int statements = 0;
+    int masterRows = 0;
+    qint64 total = 0;
+    double masterWall = 0, masterCpu = 0;
     if (!literal) {
-        // One statement per shipping day, every line, as the window reads them.
-        std::set<double> days;
-        for (master.first(); !master.eof(); master.next())
-            days.insert(shipping_mapping::MasterRow::current(master).shippingDay.truncated().days());
+        db::Query master(QStringLiteral("Bench"));
+        master.sql() = shipping_mapping::qRelatorioSql();
+        // As the window declares them: dates print as dates, whatever the server's storage.
+        master.declareField(QStringLiteral("DATA_MOVIMENTACAO"), db::FieldType::DateTime);
+        master.declareField(QStringLiteral("DATA_ABATE"), db::FieldType::DateTime);
         db::Query lists(QStringLiteral("Bench"));
         lists.sql() = shipping_mapping::qRelatorioItemSql();
-        for (const double day : days) {
-            lists.close();
-            shipping_mapping::bindParameters(lists, shipping_mapping::listParameters(choice, 0, shipping_mapping::DayRange::of(DateTime(day)), false));
-            lists.open();
-            listed += lists.recordCount();
-            ++statements;
-        }
-    } else {
-        db::Query detail(QStringLiteral("Bench"));
-        detail.sql() = shipping_mapping::reference::literalRelatorioItemSql();
-        QString group;
-        // Once at the run's start, then once per classification group, as the window did.
-        for (int row = -1; row < master.recordCount(); ++row) {
-            const int r = row < 0 ? 0 : row;
-            if (master.isEmpty())
-                break;
-            master.setRecNo(r);
-            const auto f = [&](const char* n) -> db::Field& { return master.fieldByName(QString::fromLatin1(n)); };
-            const QString key = f("DESCRICAO_LINHA").asString() + f("DATA_MOVIMENTACAO").asString()
-                                + f("DATA_ABATE").asString() + f("DESCRICAO").asString()
-                                + f("RESULTADO_CLASSIFICACAO").asString();
-            if (row >= 0 && key == group)
+        shipping_mapping::ShippingRun run({master, lists, shipping_mapping::qRelatorioLinhasSql()}, choice, false);
+        // Until the first row: what the first page waits for.
+        masterWall = double(t.nsecsElapsed()) / 1e9;
+        masterCpu = cpuSeconds() - cpu0;
+        for (run.master().first(); !run.master().eof(); run.master().next()) {
+            if (!run.listShown())
                 continue;
-            group = key;
-            detail.close();
-            detail.paramByName(QStringLiteral("classificacao")).setAsString(f("RESULTADO_CLASSIFICACAO").asString());
-            detail.paramByName(QStringLiteral("referencia")).setAsFloat(f("REFERENCIA_RASTREABILIDADE").asFloat());
-            detail.paramByName(QStringLiteral("data_abate")).setAsDateTime(DateTime(f("DATA_ABATE").asFloat()).truncated());
-            detail.paramByName(QStringLiteral("data_movimentacao"))
-                .setAsDateTime(DateTime(f("DATA_MOVIMENTACAO").asFloat()).truncated());
-            detail.paramByName(QStringLiteral("ID_LINHA_PRODUCAO")).setAsFloat(f("ID_LINHA_PRODUCAO").asFloat());
-            detail.paramByName(QStringLiteral("CODIGO_ALMOXARIFADO")).setAsFloat(0);
-            detail.open();
-            if (row >= 0)
-                listed += detail.recordCount();
-            ++statements;
+            shipping_mapping::SideListPipeline& sides = run.lists();
+            for (sides.first(); !sides.eof(); sides.next())
+                ++listed;
         }
+        const shipping_mapping::RunFigures figures = run.figures();
+        statements = figures.listStatements;
+        masterRows = figures.masterRows;
+        total = figures.grandTotal.toLongLong();
+    } else {
+        db::Query master(QStringLiteral("Bench"));
+        master.sql() = shipping_mapping::reference::literalRelatorioSql();
+        for (const shipping_mapping::ParamValue& v : shipping_mapping::masterParameters(choice)) {
+            // The literal master has no day: it always reads the whole range.
+            if (db::Param* p = master.findParam(v.name))
+                p->setValue(v.value, v.type);
+        }
+        master.open();
+        masterWall = double(t.nsecsElapsed()) / 1e9;
+        masterCpu = cpuSeconds() - cpu0;
+        masterRows = master.recordCount();
+        if (!master.isEmpty())
+            total = master.fieldByName(QStringLiteral("TOTAL_GERAL")).asInteger();
+        listed = literalDetails(master, statements);
     }
     const double wall = double(t.nsecsElapsed()) / 1e9;
     const double cpu = cpuSeconds() - cpu0;
-    qint64 total = 0;
-    if (!master.isEmpty()) {
-        master.first();
-        total = master.fieldByName(QStringLiteral("TOTAL_GERAL")).asInteger();
-    }
-    out << (literal ? "literal" : "new") << ": master " << secs(masterWall) << " s (cpu " << secs(masterCpu)
-        << "), " << master.recordCount() << " rows, " << total << " sides counted; lists " << statements
+    out << (literal ? "literal" : "new") << ": " << (literal ? "master " : "first row ") << secs(masterWall)
+        << " s (cpu " << secs(masterCpu) << "), " << masterRows << " rows, " << total << " sides counted; lists " << statements
         << " statements, " << listed << " sides listed; all " << secs(wall) << " s (cpu " << secs(cpu) << ")";
     if (backend > 0)
         out << "; server cpu " << secs(processCpuSeconds(backend) - server0);

@@ -69,6 +69,8 @@ public:
 
     // Engine internals for Query: the live connection (opening the database if closed).
     driver::Connection& connection();
+    // The live connection as it is, opening or restoring nothing; nullptr when closed.
+    driver::Connection* currentConnection() const { return m_connection.get(); }
     void registerDataSet(Query* query);
     void unregisterDataSet(Query* query);
 

@@ -38,6 +38,13 @@ public:
     // Opens a new server session in place of one the server dropped; true when it did. What the
     // old session held (role, company, session rows) is gone and must be set up again.
     virtual bool restoreLostSession() { return false; }
+    // Starts a read-only transaction that sees the database as it stands now, for every
+    // statement until endReadSnapshot(); false, starting nothing, when a transaction is
+    // already open on the connection (the host's: it is not ours to end) or when holding one
+    // would hold up the server's writers.
+    virtual bool beginReadSnapshot() { return false; }
+    // Ends the transaction beginReadSnapshot() started, if it is still open.
+    virtual void endReadSnapshot() {}
 };
 
 // Declares schemas of the databases the drivers open, as their server names them (any case):

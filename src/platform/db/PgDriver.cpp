@@ -298,6 +298,28 @@ public:
         command(ownTransaction ? "COMMIT" : "RELEASE SAVEPOINT valto_block");
     }
 
+    bool beginReadSnapshot() override
+    {
+        if (PQtransactionStatus(m_conn) != PQTRANS_IDLE)
+            return false;
+        command("BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY");
+        // The snapshot is taken by the transaction's first statement: take it now.
+        const Result res(PQexec(m_conn, "SELECT 1"));
+        if (!res || PQresultStatus(res.get()) != PGRES_TUPLES_OK) {
+            endReadSnapshot();
+            throwServerError(m_conn, res.get());
+        }
+        return true;
+    }
+
+    void endReadSnapshot() override
+    {
+        // A failed transaction's COMMIT rolls it back; a read-only one has nothing to lose.
+        const PGTransactionStatusType status = PQtransactionStatus(m_conn);
+        if (status == PQTRANS_INTRANS || status == PQTRANS_INERROR)
+            Result(PQexec(m_conn, "COMMIT"));
+    }
+
 private:
     Result run(const dialect::Statement& st, const std::vector<QVariant>& params)
     {

@@ -230,7 +230,35 @@ public:
         sqlite::exec(m_db, "RELEASE valto_block");
     }
 
+    bool beginReadSnapshot() override
+    {
+        if (!sqlite3_get_autocommit(m_db) || !writeAheadLog())
+            return false;
+        // Deferred: the first read takes the snapshot, so read now. In WAL a reader holds up
+        // no writer; it only keeps the log from being checkpointed past its snapshot.
+        sqlite::exec(m_db, "BEGIN DEFERRED; SELECT count(*) FROM sqlite_schema");
+        return true;
+    }
+
+    void endReadSnapshot() override
+    {
+        // Commit, not rollback: nothing of ours was written, and whatever another user of a
+        // shared connection wrote meanwhile must not be lost with it.
+        if (!sqlite3_get_autocommit(m_db))
+            sqlite3_exec(m_db, "COMMIT", nullptr, nullptr, nullptr);
+    }
+
 private:
+    // In a rollback journal a held read transaction keeps every writer from committing, so a
+    // report left open in its preview would fail the plant's writes with "database is locked".
+    bool writeAheadLog()
+    {
+        Statement mode = statement(QStringLiteral("PRAGMA journal_mode"));
+        return mode.step()
+               && QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(mode.get(), 0)))
+                          .compare(QLatin1String("wal"), Qt::CaseInsensitive) == 0;
+    }
+
     void run(const dialect::Statement& st, const std::vector<QVariant>& params)
     {
         Statement stmt = statement(st.sql);

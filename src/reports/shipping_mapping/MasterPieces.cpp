@@ -27,48 +27,24 @@ struct MasterPieces::Piece {
     QHash<QString, std::pair<int, int>> rowsOfLine; // the rows [first, end) of each line text
 };
 
-MasterPieces::MasterPieces(valto::db::Query& master, QStringList linesSql)
+MasterPieces::MasterPieces(valto::db::Query& master, const QStringList& linesSql, const RunChoice& choice,
+                           std::function<void(valto::db::Query&)> onPieceRead, double minPieceSides)
     : m_master(&master)
-    , m_lines(std::make_unique<valto::db::Query>())
+    , m_run(choice)
+    , m_minPieceSides(minPieceSides)
+    , m_onPieceRead(std::move(onPieceRead))
 {
-    m_lines->sql() = std::move(linesSql);
+    valto::db::Query lines(master.databaseName());
+    lines.sql() = linesSql;
+    lines.paramByName(QStringLiteral("id_linha_producao")).setValue(choice.lineId, valto::db::FieldType::Float);
+    lines.open();
+    for (lines.first(); !lines.eof(); lines.next())
+        m_lineTexts << lines.fieldByName(kLineText).asString();
+    lines.close();
+    standOn(find(0, 0));
 }
 
 MasterPieces::~MasterPieces() = default;
-
-void MasterPieces::open(const RunChoice& choice)
-{
-    close();
-    m_run = choice;
-    m_lines->setDatabaseName(m_master->databaseName());
-    m_lines->paramByName(QStringLiteral("id_linha_producao")).setValue(choice.lineId, valto::db::FieldType::Float);
-    m_lines->open();
-    for (m_lines->first(); !m_lines->eof(); m_lines->next())
-        m_lineTexts << m_lines->fieldByName(kLineText).asString();
-    m_lines->close();
-    m_active = true;
-    try {
-        standOn(find(0, 0));
-    } catch (...) {
-        close();
-        throw;
-    }
-}
-
-void MasterPieces::close()
-{
-    m_active = false;
-    m_current = nullptr;
-    m_pieces.clear();
-    m_allRead = false;
-    m_sidesRead = 0;
-    m_lineTexts.clear();
-    m_grandTotal = QVariant();
-    m_line = m_piece = 0;
-    m_row = m_end = 0;
-    m_next.reset();
-    m_lines->close();
-}
 
 MasterPieces::Piece* MasterPieces::piece(std::size_t index)
 {
@@ -76,7 +52,7 @@ MasterPieces::Piece* MasterPieces::piece(std::size_t index)
         std::optional<DayRange> previous;
         if (!m_pieces.empty())
             previous = m_pieces.back()->days;
-        const std::optional<DayRange> days = nextMasterPiece(m_run, previous, m_sidesRead, minPieceSides);
+        const std::optional<DayRange> days = nextMasterPiece(m_run, previous, m_sidesRead, m_minPieceSides);
         if (!days) {
             m_allRead = true;
             m_grandTotal = sumOfTotals();
@@ -118,11 +94,18 @@ int MasterPieces::piecesRead() const
     return static_cast<int>(m_pieces.size());
 }
 
+int MasterPieces::rowsRead() const
+{
+    int rows = 0;
+    for (const auto& p : m_pieces)
+        rows += p->query->recordCount();
+    return rows;
+}
+
 void MasterPieces::readAll()
 {
     // A piece past any run's last one: every piece is read on the way.
-    if (m_active)
-        piece(std::numeric_limits<std::size_t>::max() - 1);
+    piece(std::numeric_limits<std::size_t>::max() - 1);
 }
 
 int MasterPieces::lineIndexOf(const QString& lineText) const
@@ -169,8 +152,7 @@ void MasterPieces::arrived()
 
 void MasterPieces::first()
 {
-    if (m_active)
-        standOn(find(0, 0));
+    standOn(find(0, 0));
     if (m_onMove)
         m_onMove();
 }
@@ -189,16 +171,13 @@ void MasterPieces::next()
 
 bool MasterPieces::eof() const
 {
-    return !m_active || m_line >= static_cast<std::size_t>(m_lineTexts.size());
+    return m_line >= static_cast<std::size_t>(m_lineTexts.size());
 }
 
 int MasterPieces::rowCount()
 {
     readAll();
-    int rows = 0;
-    for (const auto& p : m_pieces)
-        rows += p->query->recordCount();
-    return rows;
+    return rowsRead();
 }
 
 QVariant MasterPieces::grandTotal()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/report/Pipeline.h"
+#include "reports/shipping_mapping/ReadSchedule.h"
 #include "reports/shipping_mapping/RunParameters.h"
 
 #include <QStringList>
@@ -23,20 +24,23 @@ namespace valto::shipping_mapping {
 // grand total is the sum of the pieces' totals.
 class MasterPieces : public valto::report::Pipeline {
 public:
-    // `master` lends its text and declared fields to every piece, and its database; it must
-    // outlive this object. `linesSql` gives the run's lines in the master's order.
-    MasterPieces(valto::db::Query& master, QStringList linesSql);
+    // Starts the run: reads its lines and its first piece, and stands on the first row (no move
+    // is reported). `master` lends its text and declared fields to every piece, and its
+    // database; it must outlive this object. `linesSql` gives the run's lines in the master's
+    // order. `onPieceRead` runs for each piece as it is read, before the report reaches any of
+    // its rows. A piece after the first holds at least `minPieceSides` sides, at the rate of
+    // the days read.
+    MasterPieces(valto::db::Query& master, const QStringList& linesSql, const RunChoice& choice,
+                 std::function<void(valto::db::Query&)> onPieceRead, double minPieceSides = kStatementSides);
     ~MasterPieces() override;
-
-    // Starts a run: reads its lines and its first piece, and stands on the first row (no move
-    // is reported). What an earlier run read is dropped first, also when this one fails.
-    void open(const RunChoice& choice);
-    void close(); // never throws
-    bool active() const { return m_active; }
+    MasterPieces(const MasterPieces&) = delete;
+    MasterPieces& operator=(const MasterPieces&) = delete;
 
     // The piece that stands on the current row (on the last row once past it); none when the
     // run has no rows.
     valto::db::Query* current() const { return m_current; }
+    // Master rows of the pieces read so far.
+    int rowsRead() const;
     // Master rows and grand total of the run, every piece read. TOTAL_GERAL reads as the
     // grand total from the run's last row on (null before, when pieces are still unread).
     int rowCount();
@@ -49,13 +53,8 @@ public:
     // The run's lines.
     int lineCount() const { return static_cast<int>(m_lineTexts.size()); }
 
-    // Sides a piece after the first should hold at least, at the rate of the days read.
-    double minPieceSides = kStatementSides;
-
     // Runs after every move of the report over the rows, before any band of the new row.
     void setOnMove(std::function<void()> handler) { m_onMove = std::move(handler); }
-    // Runs for each piece as it is read, before the report reaches any of its rows.
-    void setOnPieceRead(std::function<void(valto::db::Query&)> handler) { m_onPieceRead = std::move(handler); }
 
     void first() override;
     void next() override;
@@ -82,10 +81,9 @@ private:
     void arrived();
     QVariant sumOfTotals() const;
 
-    valto::db::Query* m_master;              // non-owning: the window's master query
-    std::unique_ptr<valto::db::Query> m_lines;
+    valto::db::Query* m_master;              // non-owning: the master's definition
     RunChoice m_run;
-    bool m_active = false;
+    double m_minPieceSides;
     QStringList m_lineTexts;                 // the run's lines, in the master's order
     std::vector<std::unique_ptr<Piece>> m_pieces; // read so far, in day order
     bool m_allRead = false;

@@ -69,6 +69,12 @@ ReportLayout::ReportLayout(Pipeline& master, Pipeline& detail, const QString& fo
     buildPageFooter(footerBrand);
 }
 
+void ReportLayout::setPipelines(Pipeline& master, Pipeline& detail)
+{
+    ppRelatorio.setPipeline(&master);
+    ppSubReport1->report().setPipeline(&detail);
+}
+
 void ReportLayout::setUpPage(Pipeline& master)
 {
     Report& r = ppRelatorio;

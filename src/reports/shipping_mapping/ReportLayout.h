@@ -69,6 +69,9 @@ public:
     valto::report::Band* ppDetailBand1 = nullptr;
     valto::report::SubReport* ppSubReport1 = nullptr;
 
+    // The pipelines the next production reads: the master rows and the current row's list.
+    void setPipelines(valto::report::Pipeline& master, valto::report::Pipeline& detail);
+
     // The two optional group band pairs.
     void setWarehouseBandsVisible(bool on);
     void setOriginSifBandsVisible(bool on);

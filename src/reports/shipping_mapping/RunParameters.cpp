@@ -3,8 +3,6 @@
 #include "platform/db/Query.h"
 #include "platform/core/DisplayFormat.h"
 
-#include <algorithm>
-#include <cmath>
 
 namespace valto::shipping_mapping {
 
@@ -65,22 +63,6 @@ ParamValues masterParameters(const RunChoice& choice)
         {QStringLiteral("dia"), QVariant(), FieldType::DateTime},        // every day of the range
         {QStringLiteral("dia_limite"), QVariant(), FieldType::DateTime},
     };
-}
-
-std::optional<DayRange> nextMasterPiece(const RunChoice& choice, const std::optional<DayRange>& previous,
-                                        double sidesSoFar, double minSides)
-{
-    const double start = choice.startDate.truncated().days();
-    const double end = choice.endDate.truncated().days() + 1;
-    const double first = previous ? previous->limit : start;
-    if (first >= end)
-        return std::nullopt;
-    double length = previous ? 2 * (previous->limit - previous->first) : 1;
-    if (sidesSoFar <= 0 && first - start < kQuietDays)
-        length = 1; // a run opening on idle days: its first shipments come a day at a time
-    else if (previous && sidesSoFar > 0)
-        length = std::max(length, std::ceil(minSides * (first - start) / sidesSoFar));
-    return DayRange{first, std::min(first + length, end)};
 }
 
 ParamValues masterParameters(const RunChoice& choice, DayRange piece)

@@ -60,22 +60,6 @@ struct DayRange {
 
 // Parameters of the master query for a run: every day of it.
 ParamValues masterParameters(const RunChoice& choice);
-// Sides one statement should read at least, where the run has them: below that a server's
-// fixed cost per statement (planning, round trips) outweighs the rows'.
-inline constexpr double kStatementSides = 20000;
-
-// Days at the start of a run read one at a time while they ship nothing (a weekend, a
-// holiday), so that the first page waits for the first day with shipments only.
-inline constexpr double kQuietDays = 7;
-
-// The piece of the run's master to read after `previous` (none: the first), given the sides
-// read up to it: the first piece is the run's first day, and so is each piece within the
-// run's first kQuietDays while no side has shipped; each next one is twice as long as the one
-// before, or longer where the days so far shipped fewer sides than `minSides` would take at
-// their rate. None once the run's end is reached (and none for a run that ends before it
-// starts).
-std::optional<DayRange> nextMasterPiece(const RunChoice& choice, const std::optional<DayRange>& previous,
-                                        double sidesSoFar, double minSides = kStatementSides);
 // Parameters of the master query for the days of one piece of the run.
 ParamValues masterParameters(const RunChoice& choice, DayRange piece);
 // Parameters of the lists statement for shipping days of a run, on line `lineId` (0: the

@@ -49,7 +49,7 @@ TF_RMapeamentoExpedicaoSaida::TF_RMapeamentoExpedicaoSaida(QWidget* owner)
     , Q_Linha(valto::session::kDatabaseAlias)
     , Q_Relatorio(valto::session::kDatabaseAlias)
     , Q_RelatorioItem(valto::session::kDatabaseAlias)
-    , layout(PipelineRelatorio, ppBDEPipeline2, footerBrandSetting(valto::db::DeploymentSettings::defaultPath()))
+    , layout(m_noMaster, m_noLists, footerBrandSetting(valto::db::DeploymentSettings::defaultPath()))
 {
     setObjectName(QStringLiteral("F_RMapeamentoExpedicaoSaida"));
     setWindowTitle(QStringLiteral("Mapeamento de Expedição (Saída)"));
@@ -92,8 +92,6 @@ TF_RMapeamentoExpedicaoSaida::TF_RMapeamentoExpedicaoSaida(QWidget* owner)
     Q_Relatorio.declareField(QStringLiteral("DATA_ABATE"), valto::db::FieldType::DateTime);
 
     ppRelatorio.onBeforePrint([this](valto::report::Report&) { ppRelatorioBeforePrint(nullptr); });
-    PipelineRelatorio.setOnMove([this] { masterMoved(); });
-    PipelineRelatorio.setOnPieceRead([this](valto::db::Query& piece) { mapDaysToLines(piece); });
     layout.ppDetailBand1->onAfterPrint([this](valto::report::Band&) { ppDetailBand1AfterPrint(nullptr); });
 
     logoSource = [] { return valto::session::LogotipoEmpresa(); };
@@ -109,8 +107,8 @@ TF_RMapeamentoExpedicaoSaida::TF_RMapeamentoExpedicaoSaida(QWidget* owner)
 
 TF_RMapeamentoExpedicaoSaida::~TF_RMapeamentoExpedicaoSaida()
 {
-    // The report's pipelines read these queries: close them before anything else goes.
-    PipelineRelatorio.close();
+    // The run reads these queries: it goes before anything else.
+    endRun();
     Q_Relatorio.close();
     Q_RelatorioItem.close();
     Q_Linha.close();
@@ -164,100 +162,13 @@ RunChoice TF_RMapeamentoExpedicaoSaida::choice() const
     return c;
 }
 
-MasterRow TF_RMapeamentoExpedicaoSaida::currentMasterRow() const
+void TF_RMapeamentoExpedicaoSaida::endRun() noexcept
 {
-    valto::db::Query* piece = PipelineRelatorio.current();
-    return piece ? MasterRow::current(*piece) : MasterRow{};
-}
-
-void TF_RMapeamentoExpedicaoSaida::mapDaysToLines(valto::db::Query& piece)
-{
-    // Read through the fields, as the report reads them, whatever each server returns.
-    valto::db::Field& line = piece.fieldByName(QStringLiteral("DESCRICAO_LINHA"));
-    valto::db::Field& sides = piece.fieldByName(QStringLiteral("TOTAL_CLASSIFICACAO"));
-    for (piece.first(); !piece.eof(); piece.next())
-        m_listBatches.addRow(MasterRow::current(piece).shippingDay.truncated().days(),
-                             PipelineRelatorio.lineIndexOf(line.asString()), sides.asFloat());
-}
-
-void TF_RMapeamentoExpedicaoSaida::openLists(const MasterRow& row)
-{
-    const int line = PipelineRelatorio.lineIndex();
-    const double day = row.shippingDay.truncated().days();
-    // Kept lists whose days no line still to come prints (a line prints its days in order).
-    std::erase_if(m_keptLists, [&](const KeptLists& kept) {
-        return line > kept.batch.lastLine || (line == kept.batch.lastLine && day >= kept.batch.days.limit);
-    });
-
-    ListsSource source{nullptr, nullptr};
-    for (KeptLists& kept : m_keptLists) {
-        if (kept.batch.days.contains(day))
-            source = {kept.query.get(), &kept.starts};
-    }
-    if (!source.lists && m_ownLists && m_ownLists->first == line && m_ownLists->second.contains(day))
-        source = {&Q_RelatorioItem, &m_ownStarts};
-    if (!source.lists)
-        source = readLists(row.lineId, line, day);
-    m_listsBlock = std::make_pair(row.lineId, day);
-    const auto start = source.starts->find({row.lineId, day});
-    ppBDEPipeline2.attach(*source.lists, start != source.starts->end() ? start->second : source.lists->recordCount());
-}
-
-int TF_RMapeamentoExpedicaoSaida::keptRows() const
-{
-    int rows = 0;
-    for (const KeptLists& kept : m_keptLists)
-        rows += kept.query->recordCount();
-    return rows;
-}
-
-TF_RMapeamentoExpedicaoSaida::ListsSource TF_RMapeamentoExpedicaoSaida::readLists(double lineId, int line, double day)
-{
-    // The run's first statement reads one day: the first page waits for no more.
-    const double maxSides = m_detailOpens > m_opensBeforeRun ? listBatchSides : 0;
-    const ListBatches::Batch batch = m_listBatches.plan(line, day, keptRows() < keptListRowBudget, maxSides);
-    valto::db::Query* lists = &Q_RelatorioItem;
-    if (batch.everyLine) {
-        auto query = std::make_unique<valto::db::Query>(Q_RelatorioItem.databaseName());
-        query->copyDefinition(Q_RelatorioItem);
-        lists = query.get();
-        m_keptLists.push_back({batch, std::move(query), {}});
-    } else {
-        m_ownLists.reset();
-    }
-    lists->close();
-    bindParameters(*lists, listParameters(m_run, batch.everyLine ? 0 : lineId, batch.days, m_bySif));
-    lists->open();
-    ++m_detailOpens;
-    if (batch.everyLine) {
-        KeptLists& kept = m_keptLists.back();
-        kept.starts = listStarts(*lists);
-        return {lists, &kept.starts};
-    }
-    m_ownLists = std::make_pair(line, batch.days);
-    m_ownStarts = listStarts(*lists);
-    return {lists, &m_ownStarts};
-}
-
-void TF_RMapeamentoExpedicaoSaida::masterMoved()
-{
-    // Decided before any band of the row: the first master row of a list prints all of its
-    // sides, the list's later rows (other companies, or other SIF codes without headings)
-    // print nothing of their own.
-    m_listShown = false;
-    if (!PipelineRelatorio.eof()) {
-        valto::db::Query& piece = *PipelineRelatorio.current();
-        const MasterRow row = MasterRow::current(piece);
-        if (m_listsBlock != std::make_pair(row.lineId, row.shippingDay.truncated().days()))
-            openLists(row);
-        ListKey key = ppBDEPipeline2.keyOf(piece);
-        if (!m_listKey || !sameListKey(*m_listKey, key)) {
-            ppBDEPipeline2.seek(key);
-            m_listKey = std::move(key);
-            m_listShown = true;
-        }
-    }
-    layout.setListShown(m_listShown);
+    if (!m_run)
+        return;
+    m_lastRun = m_run->figures();
+    layout.setPipelines(m_noMaster, m_noLists);
+    m_run.reset();
 }
 
 void TF_RMapeamentoExpedicaoSaida::B_VisualizaClick(QObject* Sender)
@@ -268,39 +179,37 @@ void TF_RMapeamentoExpedicaoSaida::B_VisualizaClick(QObject* Sender)
     if (!dtDataInicio->acceptInput() || !dtDataFim->acceptInput())
         throw valto::EAbort();
 
-    PipelineRelatorio.close();
+    duringRun([this, Sender] {
+        if (Sender == static_cast<QObject*>(B_Imprime)) {
+            // Q_RelatorioItem stays open after printing, until the next run or the window goes.
+            ppRelatorio.output().allowPrintToFile = true;
+            ppRelatorio.output().deviceType = valto::report::DeviceType::Printer;
+            printRoute(ppRelatorio);
+            return;
+        }
+        ppRelatorio.output().deviceType = valto::report::DeviceType::Screen;
+        const valto::ScopeGuard closeMaster([this] { Q_Relatorio.close(); });
+        previewRoute(ppRelatorio);
+    });
+}
+
+void TF_RMapeamentoExpedicaoSaida::duringRun(const std::function<void()>& use)
+{
+    // The last run ends before this one begins: its snapshot is not this one's. This run ends
+    // when `use` returns, on every path: a connection shared with the host must not stay in
+    // the run's transaction.
+    endRun();
     Q_Relatorio.close();
-    m_run = choice();
-    m_bySif = chkExibirSIFOrigem->isChecked();
-    ppBDEPipeline2.setKeyFields(listKeyFields(m_bySif));
-    bindParameters(Q_Relatorio, masterParameters(m_run));
-    m_keptLists.clear();
-    m_listBatches.clear();
-    m_opensBeforeRun = m_detailOpens;
-    m_ownLists.reset();
-    m_listsBlock.reset();
-    PipelineRelatorio.open(m_run);
-
-    // As the report starts: the lists of the first row's day (none without rows).
-    openLists(currentMasterRow());
-
+    const RunChoice run = choice();
+    bindParameters(Q_Relatorio, masterParameters(run));
+    const valto::ScopeGuard ending([this] { endRun(); });
+    m_run = std::make_unique<ShippingRun>(
+        ShippingRun::Statements{Q_Relatorio, Q_RelatorioItem, qRelatorioLinhasSql()}, run,
+        chkExibirSIFOrigem->isChecked(), runBudget, [this](bool listShown) { layout.setListShown(listShown); });
+    layout.setPipelines(m_run->master(), m_run->lists());
     layout.setWarehouseBandsVisible(ChkQuebrarPorAlmoxarifado->isChecked());
     layout.setOriginSifBandsVisible(chkExibirSIFOrigem->isChecked());
-
-    if (Sender == static_cast<QObject*>(B_Imprime)) {
-        // The queries stay open after printing, until the next run or the window goes.
-        ppRelatorio.output().allowPrintToFile = true;
-        ppRelatorio.output().deviceType = valto::report::DeviceType::Printer;
-        printRoute(ppRelatorio);
-        return;
-    }
-
-    ppRelatorio.output().deviceType = valto::report::DeviceType::Screen;
-    const valto::ScopeGuard closeMaster([this] {
-        PipelineRelatorio.close();
-        Q_Relatorio.close();
-    });
-    previewRoute(ppRelatorio);
+    use();
 }
 
 void TF_RMapeamentoExpedicaoSaida::defaultPreview(valto::report::Report& report)
@@ -328,17 +237,15 @@ void TF_RMapeamentoExpedicaoSaida::ppRelatorioBeforePrint(QObject* /*Sender*/)
     layout.ppLabel20->setCaption(lineCaption(dblLinhaProducao->currentText()));
     layout.ppLabel24->setCaption(dateCaption(valto::DateTime::fromDate(dtDataInicio->date()),
                                              valto::DateTime::fromDate(dtDataFim->date())));
-    // Every production reads the lists from the start: the open day again from its line's
-    // first list, another one when the master reaches it.
-    m_listKey.reset();
-    ppBDEPipeline2.restart();
+    if (m_run)
+        m_run->restart();
 }
 
 void TF_RMapeamentoExpedicaoSaida::ppDetailBand1AfterPrint(QObject* /*Sender*/)
 {
     // The classification group's count of sides, the same on each of its lists.
-    if (m_listShown)
-        layout.ppLblTotalClassificacao->setCaption(ppBDEPipeline2.total());
+    if (m_run && m_run->listShown())
+        layout.ppLblTotalClassificacao->setCaption(m_run->classificationTotal());
 }
 
 } // namespace valto::shipping_mapping

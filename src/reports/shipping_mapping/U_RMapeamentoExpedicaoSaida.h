@@ -4,12 +4,11 @@
 #include "platform/core/DateTime.h"
 #include "platform/db/Query.h"
 #include "platform/ui/DateEdit.h"
-#include "reports/shipping_mapping/ListBatches.h"
-#include "reports/shipping_mapping/MasterPieces.h"
+#include "platform/report/Pipeline.h"
+#include "reports/shipping_mapping/ReadSchedule.h"
 #include "reports/shipping_mapping/ReportLayout.h"
 #include "reports/shipping_mapping/RunParameters.h"
-#include "reports/shipping_mapping/ShippingMappingQueries.h"
-#include "reports/shipping_mapping/SideLists.h"
+#include "reports/shipping_mapping/ShippingRun.h"
 
 #include <QImage>
 
@@ -43,14 +42,12 @@ public:
     QCheckBox* ChkQuebrarPorAlmoxarifado = nullptr;
     QCheckBox* chkExibirSIFOrigem = nullptr;
 
-    // Queries on Data_Base, their pipelines and the report. Q_Relatorio holds the master
-    // statement, bound to the whole of the last run for an export of its rows; the report
-    // reads it in pieces of days through PipelineRelatorio.
+    // Queries on Data_Base and the report. Q_Relatorio holds the master statement, bound to
+    // the whole of the last run for an export of its rows; a run reads it in pieces of days
+    // and reads its lists statement, Q_RelatorioItem, into that query and copies of it.
     valto::db::Query Q_Linha;
     valto::db::Query Q_Relatorio;
     valto::db::Query Q_RelatorioItem;
-    MasterPieces PipelineRelatorio{Q_Relatorio, qRelatorioLinhasSql()};
-    SideListPipeline ppBDEPipeline2{Q_RelatorioItem};
     ReportLayout layout;
     valto::report::Report& ppRelatorio = layout.ppRelatorio;
 
@@ -75,50 +72,27 @@ public:
     // created without owner and released afterwards.
     std::function<void(valto::report::Report&)> previewRoute;
 
-    // Times the lists statement has been opened since the window was created: once for days
-    // that later lines also print (while the kept lists are within their budget), otherwise
-    // once for each line and days; days of few sides go in one statement (see ListBatches).
-    int detailOpenCount() const { return m_detailOpens; }
-
-    // Rows of lists kept for the later lines of a run at most (about 300 bytes a row, so
-    // about 120 MB); beyond it a line reads its days again, which costs a server about what
-    // reading every line costs. Four months of the largest demo plant stay within it.
-    int keptListRowBudget = 400000;
-    // Sides one lists statement reads at most when it reads several days.
-    double listBatchSides = kStatementSides;
+    // The run in progress: made by each press of a run button, it lives until the press
+    // has printed the report or its preview has closed; none between runs.
+    ShippingRun* run() const { return m_run.get(); }
+    // Runs `use` with a run of the window's current choices read by the report, as a press of
+    // a run button does (an export of the report outside a press, for one).
+    void duringRun(const std::function<void()>& use);
+    // What the last run read, as it ended.
+    const RunFigures& lastRun() const { return m_lastRun; }
+    // The budgets of the next runs.
+    RunBudget runBudget;
 
 private:
     void reloadLines();
-    MasterRow currentMasterRow() const;
-    void mapDaysToLines(valto::db::Query& piece);
-    struct ListsSource {
-        valto::db::Query* lists;   // non-owning: Q_RelatorioItem or a kept query
-        const ListStarts* starts;  // non-owning: where its lines' days start
-    };
-    void openLists(const MasterRow& row);
-    ListsSource readLists(double lineId, int line, double day);
-    int keptRows() const;
-    void masterMoved();
     void defaultPreview(valto::report::Report& report);
+    void endRun() noexcept;
 
-    int m_detailOpens = 0;
-    int m_opensBeforeRun = 0;   // m_detailOpens when the run started
-    RunChoice m_run;            // what the run's master was bound with
-    bool m_bySif = false;       // lists split by origin SIF, as the headings of this run show
-    std::optional<std::pair<double, double>> m_listsBlock; // line and day the lists pipeline reads
-    // Lists read for every line and kept for the later lines; Q_RelatorioItem holds one line's
-    // lists of days that are not kept.
-    struct KeptLists {
-        ListBatches::Batch batch;
-        std::unique_ptr<valto::db::Query> query;
-        ListStarts starts;
-    };
-    ListBatches m_listBatches;
-    std::vector<KeptLists> m_keptLists;
-    std::optional<std::pair<int, DayRange>> m_ownLists; // line and days Q_RelatorioItem holds
-    ListStarts m_ownStarts;
-    bool m_listShown = false;   // the current master row's detail band prints a list
-    std::optional<ListKey> m_listKey; // the list printed last in this production
+    // The report reads these between runs: no rows.
+    valto::report::MemoryPipeline m_noMaster;
+    valto::report::MemoryPipeline m_noLists;
+    std::unique_ptr<ShippingRun> m_run;
+    RunFigures m_lastRun;
 };
 
 } // namespace valto::shipping_mapping

@@ -2,8 +2,10 @@
 
 #include "platform/core/Exception.h"
 #include "platform/db/ConnectionHandle.h"
+#include "platform/db/ReadSnapshot.h"
 #include "platform/db/SqliteDriver.h"
 
+#include <QFile>
 #include <sqlite3.h>
 
 using namespace valto::db;
@@ -209,3 +211,58 @@ TEST(Database, SetRoleErrorsNeverShowThePassword)
 }
 
 } // namespace
+
+namespace {
+
+qint64 rowsOf(const QString& alias)
+{
+    Query q(alias);
+    q.setSql(QStringLiteral("select count(*) n from t"));
+    q.open();
+    return q.fieldByName(QStringLiteral("N")).asInteger();
+}
+
+} // namespace
+
+TEST(ReadSnapshot, ReadsTheDataAsItStoodAndLeavesAnotherTransactionAlone)
+{
+    TempDatabase t;
+    t.db.open();
+    t.exec(QStringLiteral("create table t (a integer)"));
+    t.exec(QStringLiteral("insert into t values (1)"));
+    auto* own = static_cast<sqlite3*>(t.db.handle()->native);
+    ASSERT_EQ(sqlite3_exec(own, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3* writer = nullptr;
+    ASSERT_EQ(sqlite3_open_v2(QFile::encodeName(t.path).constData(), &writer, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
+    const auto write = [&writer](const char* sql) { return sqlite3_exec(writer, sql, nullptr, nullptr, nullptr); };
+    {
+        const ReadSnapshot snapshot(t.db);
+        EXPECT_TRUE(snapshot.held());
+        // In WAL the reader holds up no writer.
+        EXPECT_EQ(write("insert into t values (2)"), SQLITE_OK);
+        EXPECT_EQ(rowsOf(t.db.databaseName()), 1);
+    }
+    EXPECT_EQ(rowsOf(t.db.databaseName()), 2);
+
+    // A transaction someone else opened on the connection is neither joined nor ended.
+    ASSERT_EQ(sqlite3_exec(own, "BEGIN; insert into t values (3)", nullptr, nullptr, nullptr), SQLITE_OK);
+    {
+        const ReadSnapshot snapshot(t.db);
+        EXPECT_FALSE(snapshot.held());
+    }
+    EXPECT_EQ(sqlite3_get_autocommit(own), 0);
+    ASSERT_EQ(sqlite3_exec(own, "ROLLBACK", nullptr, nullptr, nullptr), SQLITE_OK);
+    EXPECT_EQ(rowsOf(t.db.databaseName()), 2);
+
+    // In a rollback journal a held reader would fail every writer's commit: nothing is held.
+    // (Leaving WAL takes the only connection to the file.)
+    sqlite3_close_v2(writer);
+    ASSERT_EQ(sqlite3_exec(own, "PRAGMA journal_mode=DELETE", nullptr, nullptr, nullptr), SQLITE_OK);
+    ASSERT_EQ(sqlite3_open_v2(QFile::encodeName(t.path).constData(), &writer, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
+    {
+        const ReadSnapshot snapshot(t.db);
+        EXPECT_FALSE(snapshot.held());
+        EXPECT_EQ(write("insert into t values (4)"), SQLITE_OK);
+    }
+    sqlite3_close_v2(writer);
+}

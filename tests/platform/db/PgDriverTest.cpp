@@ -3,6 +3,7 @@
 #include "platform/db/ConnectionHandle.h"
 #include "platform/db/Database.h"
 #include "platform/db/Query.h"
+#include "platform/db/ReadSnapshot.h"
 #include "support/PgCluster.h"
 
 #include <QDate>
@@ -125,6 +126,47 @@ TEST_F(PgDriver, BlocksAreAtomic)
     q.setSql(QStringLiteral("select count(*) n from t"));
     q.open();
     EXPECT_EQ(q.fieldByName(QStringLiteral("N")).asInteger(), 0);
+}
+
+TEST_F(PgDriver, AReadSnapshotReadsTheDataAsItStoodAndLeavesAnotherTransactionAlone)
+{
+    db.open();
+    exec(QStringLiteral("create table t (a integer)"));
+    exec(QStringLiteral("insert into t values (1)"));
+    Database writer;
+    writer.setDatabaseName(QStringLiteral("Pg_Writer"));
+    writer.setDriverName(QStringLiteral("POSTGRESQL"));
+    writer.setParams(server->adminParams());
+    writer.open();
+    const auto rows = [this] {
+        Query q(db.databaseName());
+        q.setSql(QStringLiteral("select count(*) n from t"));
+        q.open();
+        return q.fieldByName(QStringLiteral("N")).asInteger();
+    };
+    {
+        const ReadSnapshot snapshot(db);
+        EXPECT_TRUE(snapshot.held());
+        Query insert(writer.databaseName());
+        insert.setSql(QStringLiteral("insert into t values (2)"));
+        insert.execSql();
+        EXPECT_EQ(rows(), 1);
+        // Read only: the run writes nothing under it.
+        EXPECT_THROW(exec(QStringLiteral("insert into t values (9)")), valto::EDatabaseError);
+    }
+    EXPECT_EQ(rows(), 2);
+
+    // A transaction someone else opened on the session is neither joined nor ended.
+    auto* raw = static_cast<PGconn*>(db.handle()->native);
+    PQclear(PQexec(raw, "BEGIN"));
+    PQclear(PQexec(raw, "insert into t values (3)"));
+    {
+        const ReadSnapshot snapshot(db);
+        EXPECT_FALSE(snapshot.held());
+    }
+    EXPECT_EQ(PQtransactionStatus(raw), PQTRANS_INTRANS);
+    PQclear(PQexec(raw, "ROLLBACK"));
+    EXPECT_EQ(rows(), 2);
 }
 
 TEST_F(PgDriver, AHandleCarriesTheConnectionToAnotherDatabaseObject)

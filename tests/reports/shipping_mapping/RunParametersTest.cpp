@@ -78,45 +78,8 @@ TEST(RunParameters, ListsOfOneDayEndWhereTheMasterEnds)
     EXPECT_EQ(valueOf(listParameters(everyLine, 0, DayRange::of(at(2024, 3, 6)), false), "id_linha_producao").toDouble(), 0.0);
 }
 
-TEST(RunParameters, MasterPiecesGrowAndCoverTheRunWithoutGapOrOverlap)
+TEST(RunParameters, MasterPiecesReachPastTheirLastDayAndAreCutByTheirLimit)
 {
-    struct Case {
-        DateTime start, end;
-        double sidesPerDay; // what the days read so far shipped
-        std::vector<int> lengths; // days of each piece
-    } cases[] = {
-        {at(2024, 3, 5, 0.3), at(2024, 3, 5, 0.9), 0, {1}},
-        {at(2024, 3, 5), at(2024, 3, 6), 0, {1, 1}},
-        // Days that ship nothing: one at a time for a week, then twice as long each time.
-        {at(2024, 3, 18), at(2024, 3, 24), 0, {1, 1, 1, 1, 1, 1, 1}},
-        {at(2024, 3, 18), at(2024, 3, 26), 0, {1, 1, 1, 1, 1, 1, 1, 2}},
-        {at(2024, 3, 1), at(2024, 6, 30), 0, {1, 1, 1, 1, 1, 1, 1, 2, 4, 8, 16, 32, 53}},
-        // A big plant: the statement's fixed cost is small beside a day's sides.
-        {at(2024, 3, 1), at(2024, 6, 30), 20000, {1, 2, 4, 8, 16, 32, 59}},
-        // Smaller plants: a piece long enough for 20000 sides at the rate seen.
-        {at(2024, 3, 1), at(2024, 6, 30), 2000, {1, 10, 20, 40, 51}},
-        {at(2024, 3, 1), at(2024, 6, 30), 100, {1, 121}},
-        {at(2024, 3, 6), at(2024, 3, 5), 100, {}}, // the run ends before it starts
-    };
-    for (const Case& c : cases) {
-        const RunChoice choice{c.start, c.end, 20, true};
-        std::vector<DayRange> pieces;
-        std::optional<DayRange> previous;
-        const double start = c.start.truncated().days();
-        while ((previous = nextMasterPiece(choice, previous, previous ? c.sidesPerDay * (previous->limit - start) : 0)))
-            pieces.push_back(*previous);
-        ASSERT_EQ(pieces.size(), c.lengths.size()) << c.sidesPerDay;
-        double first = start;
-        for (size_t i = 0; i < pieces.size(); ++i) {
-            EXPECT_EQ(pieces[i].first, first);
-            EXPECT_EQ(pieces[i].limit - pieces[i].first, c.lengths[i]);
-            first = pieces[i].limit;
-        }
-        if (!pieces.empty()) {
-            EXPECT_EQ(pieces.back().limit, c.end.truncated().days() + 1);
-        }
-    }
-
     // A piece's statement reaches past its last day, and is cut by [dia, dia_limite); the last
     // piece ends where the master does.
     const RunChoice run{at(2024, 3, 18), at(2024, 3, 24), 0, false};

@@ -114,9 +114,10 @@ PiecedMaster piecedRows(const QString& alias, const RunSpec& run)
 {
     db::Query statement(alias);
     statement.sql() = qRelatorioSql();
-    MasterPieces master(statement, qRelatorioLinhasSql());
-    master.minPieceSides = 0; // pieces of 1, 2, 4 ... days, however few sides: many pieces
-    master.open({DateTime::fromDate(run.from), DateTime::fromDate(run.to), double(run.line), run.byWarehouse != 0});
+    // Pieces of 1, 2, 4 ... days, however few sides: many pieces.
+    MasterPieces master(statement, qRelatorioLinhasSql(),
+                        {DateTime::fromDate(run.from), DateTime::fromDate(run.to), double(run.line), run.byWarehouse != 0},
+                        {}, 0);
     PiecedMaster out;
     const QString totalCell = QStringLiteral("TOTAL_GERAL=%1");
     for (master.first(); !master.eof(); master.next()) {

@@ -187,7 +187,7 @@ protected:
             return img;
         };
         w->previewRoute = [this](report::Report& r) {
-            masterOpenDuringPreview = w->PipelineRelatorio.active();
+            masterOpenDuringPreview = w->run() != nullptr;
             ++previews;
             produce(r);
             if (failPreview)
@@ -307,7 +307,7 @@ TEST_F(ShippingMappingWindow, PreviewProducesTheReportAndClosesTheMaster)
     ASSERT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
     EXPECT_EQ(previews, 1);
     EXPECT_TRUE(masterOpenDuringPreview);
-    EXPECT_FALSE(w->PipelineRelatorio.active());
+    EXPECT_EQ(w->run(), nullptr);
     EXPECT_FALSE(w->Q_Relatorio.active());
     EXPECT_TRUE(w->Q_RelatorioItem.active());
     EXPECT_EQ(prints, 0);
@@ -325,16 +325,19 @@ TEST_F(ShippingMappingWindow, PreviewProducesTheReportAndClosesTheMaster)
     // One lists statement per day here (each day is in a master piece of its own), however
     // many lines and groups it lists: the first day, read for line 10, is kept for line 20.
     EXPECT_EQ(count(QStringLiteral("Total por Classificação:")), 19);
-    EXPECT_EQ(w->detailOpenCount(), 2);
+    const int shippingDays = 2;
+    EXPECT_EQ(w->lastRun().piecesRead, shippingDays);
+    EXPECT_EQ(w->lastRun().listStatements, shippingDays);
+    EXPECT_TRUE(w->lastRun().oneSnapshot);
     const QStringList kept = allTexts();
     w->B_Visualiza->click();
-    EXPECT_EQ(w->detailOpenCount(), 4);
+    EXPECT_EQ(w->lastRun().listStatements, shippingDays);
 
     // With no room to keep a day, line 20 reads the first day again: the same pages.
-    w->keptListRowBudget = 0;
+    w->runBudget.keptListRows = 0;
     w->B_Visualiza->click();
     ASSERT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
-    EXPECT_EQ(w->detailOpenCount(), 7);
+    EXPECT_EQ(w->lastRun().listStatements, shippingDays + 1);
     EXPECT_EQ(allTexts(), kept);
 }
 
@@ -343,10 +346,9 @@ TEST_F(ShippingMappingWindow, DaysOfFewSidesShareOneListsStatement)
     // Three shipping days: the master reads the first alone, then the other two together.
     w->dtDataFim->setDate(kS3);
     const auto run = [this] {
-        const int before = w->detailOpenCount();
         w->B_Visualiza->click();
         EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
-        return std::make_pair(w->detailOpenCount() - before, allTexts());
+        return std::make_pair(w->lastRun().listStatements, allTexts());
     };
     // The run's first statement reads its first day only, for the first page; the next two
     // days share one, read for both lines.
@@ -354,26 +356,26 @@ TEST_F(ShippingMappingWindow, DaysOfFewSidesShareOneListsStatement)
     EXPECT_EQ(together, 2);
     EXPECT_TRUE(pages.contains(QStringLiteral("07/03/2024")));
     // One statement a day when a day's sides fill one.
-    w->listBatchSides = 0;
+    w->runBudget.listBatchSides = 0;
     const auto [dayByDay, samePages] = run();
     EXPECT_EQ(dayByDay, 3);
     EXPECT_EQ(samePages, pages);
     // Each line's own lists, when nothing may be kept: line 10 its first day, then the other
     // two; line 20 its three days at once.
-    w->listBatchSides = kStatementSides;
-    w->keptListRowBudget = 0;
+    w->runBudget.listBatchSides = kStatementSides;
+    w->runBudget.keptListRows = 0;
     const auto [ownLists, stillSame] = run();
     EXPECT_EQ(ownLists, 3);
     EXPECT_EQ(stillSame, pages);
 
     // Lists split by warehouse and origin SIF: the same pages from either road.
-    w->keptListRowBudget = 400000;
+    w->runBudget.keptListRows = RunBudget{}.keptListRows;
     w->ChkQuebrarPorAlmoxarifado->setChecked(true);
     w->chkExibirSIFOrigem->setChecked(true);
     const auto [splitTogether, split] = run();
     EXPECT_EQ(splitTogether, 2);
     EXPECT_NE(split, pages);
-    w->listBatchSides = 0;
+    w->runBudget.listBatchSides = 0;
     EXPECT_EQ(run().second, split);
 }
 
@@ -386,7 +388,7 @@ TEST_F(ShippingMappingWindow, TheFirstPageWaitsForTheFirstDaysOfTheMasterOnly)
     w->previewRoute = [&](report::Report& r) {
         report::Generator g(r);
         g.nextPage();
-        piecesForFirstPage = w->PipelineRelatorio.piecesRead();
+        piecesForFirstPage = w->run()->figures().piecesRead;
         EXPECT_TRUE(g.document()->page(0)->findText(QStringLiteral(" 00000010 - ABATE")));
     };
     w->B_Visualiza->click();
@@ -397,7 +399,7 @@ TEST_F(ShippingMappingWindow, TheFirstPageWaitsForTheFirstDaysOfTheMasterOnly)
     int piecesForRun = -1;
     w->previewRoute = [&](report::Report& r) {
         produce(r);
-        piecesForRun = w->PipelineRelatorio.piecesRead();
+        piecesForRun = w->run()->figures().piecesRead;
     };
     w->B_Visualiza->click();
     ASSERT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
@@ -739,7 +741,8 @@ TEST_F(ShippingMappingWindow, PrintLeavesBothQueriesOpenAndTheNextRunRebinds)
     EXPECT_EQ(previews, 0);
     EXPECT_EQ(printDevice, report::DeviceType::Printer);
     EXPECT_TRUE(w->ppRelatorio.output().allowPrintToFile);
-    EXPECT_TRUE(w->PipelineRelatorio.active());
+    // The run ends with the press; the lists statement stays open.
+    EXPECT_EQ(w->run(), nullptr);
     EXPECT_TRUE(w->Q_RelatorioItem.active());
 
     w->dtDataInicio->setDate(kS2);
@@ -754,8 +757,8 @@ TEST_F(ShippingMappingWindow, EmptyResultProducesNoRowsAndAnEmptyDetail)
     w->dtDataFim->setDate(QDate(2030, 1, 2));
     w->B_Imprime->click();
     ASSERT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
-    EXPECT_EQ(w->PipelineRelatorio.rowCount(), 0);
-    EXPECT_TRUE(w->PipelineRelatorio.grandTotal().isNull());
+    EXPECT_EQ(w->lastRun().masterRows, 0);
+    EXPECT_TRUE(w->lastRun().grandTotal.isNull());
     EXPECT_TRUE(w->Q_RelatorioItem.isEmpty());
     EXPECT_EQ(count(QStringLiteral("Total por Classificação:")), 0);
 }
@@ -766,7 +769,7 @@ TEST_F(ShippingMappingWindow, PreviewErrorStillClosesTheMasterAndButtonsKeepWork
     w->B_Visualiza->click();
     ASSERT_EQ(errors.size(), 1);
     EXPECT_TRUE(errors[0].startsWith(QStringLiteral("ORA-03113")));
-    EXPECT_FALSE(w->PipelineRelatorio.active());
+    EXPECT_EQ(w->run(), nullptr);
     EXPECT_FALSE(w->runInProgress());
     failPreview = false;
     w->B_Visualiza->click();

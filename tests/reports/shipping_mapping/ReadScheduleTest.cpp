@@ -1,10 +1,16 @@
-#include "reports/shipping_mapping/ListBatches.h"
+#include "reports/shipping_mapping/ReadSchedule.h"
 
 #include <gtest/gtest.h>
 
+using namespace valto;
 using namespace valto::shipping_mapping;
 
 namespace {
+
+DateTime dayAt(int y, int m, int d, double fraction = 0)
+{
+    return DateTime(DateTime::fromDate(QDate(y, m, d)).days() + fraction);
+}
 
 // Days 10..14 as the master shows them: (day, line, sides) rows, lines in the run's order.
 ListBatches plant()
@@ -63,6 +69,46 @@ TEST(ListBatches, ABatchEndsWhereKeptDaysBegin)
     const ListBatches::Batch own = b.plan(0, 14, true, 5000);
     EXPECT_FALSE(own.everyLine);
     EXPECT_EQ(b.plan(0, 14, true, 5000).days, (DayRange{14, 15}));
-    b.clear();
+    b = ListBatches{};
     EXPECT_EQ(b.plan(0, 10, true, 5000).days, (DayRange{10, 11})); // what the master has not shown
+}
+
+TEST(ReadSchedule, MasterPiecesGrowAndCoverTheRunWithoutGapOrOverlap)
+{
+    struct Case {
+        DateTime start, end;
+        double sidesPerDay; // what the days read so far shipped
+        std::vector<int> lengths; // days of each piece
+    } cases[] = {
+        {dayAt(2024, 3, 5, 0.3), dayAt(2024, 3, 5, 0.9), 0, {1}},
+        {dayAt(2024, 3, 5), dayAt(2024, 3, 6), 0, {1, 1}},
+        // Days that ship nothing: one at a time for a week, then twice as long each time.
+        {dayAt(2024, 3, 18), dayAt(2024, 3, 24), 0, {1, 1, 1, 1, 1, 1, 1}},
+        {dayAt(2024, 3, 18), dayAt(2024, 3, 26), 0, {1, 1, 1, 1, 1, 1, 1, 2}},
+        {dayAt(2024, 3, 1), dayAt(2024, 6, 30), 0, {1, 1, 1, 1, 1, 1, 1, 2, 4, 8, 16, 32, 53}},
+        // A big plant: the statement's fixed cost is small beside a day's sides.
+        {dayAt(2024, 3, 1), dayAt(2024, 6, 30), 20000, {1, 2, 4, 8, 16, 32, 59}},
+        // Smaller plants: a piece long enough for 20000 sides at the rate seen.
+        {dayAt(2024, 3, 1), dayAt(2024, 6, 30), 2000, {1, 10, 20, 40, 51}},
+        {dayAt(2024, 3, 1), dayAt(2024, 6, 30), 100, {1, 121}},
+        {dayAt(2024, 3, 6), dayAt(2024, 3, 5), 100, {}}, // the run ends before it starts
+    };
+    for (const Case& c : cases) {
+        const RunChoice choice{c.start, c.end, 20, true};
+        std::vector<DayRange> pieces;
+        std::optional<DayRange> previous;
+        const double start = c.start.truncated().days();
+        while ((previous = nextMasterPiece(choice, previous, previous ? c.sidesPerDay * (previous->limit - start) : 0)))
+            pieces.push_back(*previous);
+        ASSERT_EQ(pieces.size(), c.lengths.size()) << c.sidesPerDay;
+        double first = start;
+        for (size_t i = 0; i < pieces.size(); ++i) {
+            EXPECT_EQ(pieces[i].first, first);
+            EXPECT_EQ(pieces[i].limit - pieces[i].first, c.lengths[i]);
+            first = pieces[i].limit;
+        }
+        if (!pieces.empty()) {
+            EXPECT_EQ(pieces.back().limit, c.end.truncated().days() + 1);
+        }
+    }
 }

@@ -1,8 +1,25 @@
-#include "reports/shipping_mapping/ListBatches.h"
+#include "reports/shipping_mapping/ReadSchedule.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace valto::shipping_mapping {
+
+std::optional<DayRange> nextMasterPiece(const RunChoice& choice, const std::optional<DayRange>& previous,
+                                        double sidesSoFar, double minSides)
+{
+    const double start = choice.startDate.truncated().days();
+    const double end = choice.endDate.truncated().days() + 1;
+    const double first = previous ? previous->limit : start;
+    if (first >= end)
+        return std::nullopt;
+    double length = previous ? 2 * (previous->limit - previous->first) : 1;
+    if (sidesSoFar <= 0 && first - start < kQuietDays)
+        length = 1; // a run opening on idle days: its first shipments come a day at a time
+    else if (previous && sidesSoFar > 0)
+        length = std::max(length, std::ceil(minSides * (first - start) / sidesSoFar));
+    return DayRange{first, std::min(first + length, end)};
+}
 
 void ListBatches::addRow(double day, int line, double sides)
 {
