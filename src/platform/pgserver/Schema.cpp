@@ -283,11 +283,12 @@ QString dataTableDdl()
 // above the whole plan, so without the role no scan of a data table starts. A row policy
 // is a filter on each row an index found: its row counts, timings and statistics told a
 // present key from a missing one. The view is a plain one so that the planner merges it
-// into the statement and the report's joins keep their index lookups.
+// into the statement and the report's joins keep their index lookups. It carries the row's
+// ctid as a column of that name, which a view has not of its own: the dialect's ROWID.
 void createDataViews(PGconn* admin)
 {
     for (const QString& table : schema::tableNames())
-        exec(admin, QStringLiteral("CREATE VIEW %1 AS SELECT * FROM %2 WHERE (SELECT sys.may_read())")
+        exec(admin, QStringLiteral("CREATE VIEW %1 AS SELECT t.*, t.ctid FROM %2 t WHERE (SELECT sys.may_read())")
                         .arg(table.toLower(), dataTable(table)));
 }
 

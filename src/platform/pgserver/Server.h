@@ -21,6 +21,7 @@
 //
 // Data tables live in the schema sys_data, which accounts cannot use; each is read through a
 // plain view of its Oracle name (valto_pec.registro_abate, ...), SELECT-only for accounts,
+// (its columns, then the row's ctid under that name, as the dialect's ROWID reads it),
 // whose condition `(SELECT sys.may_read())` reads no row: the planner runs it once, as a
 // one-time filter above the whole plan, so until sys.set_role succeeded in that same session
 // no scan of a data table starts — EXPLAIN ANALYZE, row counts, the statistics views and the

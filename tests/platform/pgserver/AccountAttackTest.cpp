@@ -149,7 +149,8 @@ TEST_F(AccountAttack, NoCodeRunsWithTheAdministratorsRights)
     QStringList names;
     for (const QString& row : definers.rows) {
         names << row.section(u'|', 0, 0);
-        EXPECT_TRUE(row.endsWith(QLatin1String(", pg_temp"))) << qPrintable(row);
+        EXPECT_TRUE(row.contains(QRegularExpression(QStringLiteral("search_path=[^=]*, pg_temp(,\\w+=|$)"))))
+            << qPrintable(row);
     }
     QStringList contract = definerFunctions();
     std::sort(contract.begin(), contract.end());
