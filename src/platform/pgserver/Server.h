@@ -19,10 +19,10 @@
 //                                          this session's rows: the dialect writes the session
 //                                          table's INSERT and DELETE as these calls
 //
-// Data tables live in the schema sys_data, which accounts cannot use; each is read through a
+// Data tables live in the schema sys_data, which accounts cannot use. Each is read through a
 // plain view of its Oracle name (valto_pec.registro_abate, ...), SELECT-only for accounts,
-// (its columns, then the row's ctid under that name, as the dialect's ROWID reads it),
-// whose condition `(SELECT sys.may_read())` reads no row: the planner runs it once, as a
+// with the table's columns and then the row's ctid under that name (the dialect's ROWID reads
+// it). The view's condition `(SELECT sys.may_read())` reads no row: the planner runs it once, as a
 // one-time filter above the whole plan, so until sys.set_role succeeded in that same session
 // no scan of a data table starts — EXPLAIN ANALYZE, row counts, the statistics views and the
 // clock answer alike for a present key, a missing one and a range. The mark sys.set_role
