@@ -15,6 +15,7 @@
 #include "platform/ui/Application.h"
 #include "session/U_Datamodule_Library.h"
 #include "support/PgTestServer.h"
+#include "support/Programs.h"
 #include "support/ScriptedModalSeams.h"
 #include "support/SheetReader.h"
 #include "support/TestServer.h"
@@ -38,20 +39,8 @@ using valto::testing::PgTestServer;
 
 namespace {
 
-struct Outcome {
-    int exitCode = -1;
-    QString out, err;
-};
-
-Outcome runProgram(const QString& program, const QStringList& args, const QProcessEnvironment& env = {})
-{
-    QProcess p;
-    if (!env.isEmpty())
-        p.setProcessEnvironment(env);
-    p.start(qEnvironmentVariable("VALTO_BIN_DIR") + QLatin1Char('/') + program, args);
-    EXPECT_TRUE(p.waitForFinished(300000));
-    return {p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()), QString::fromUtf8(p.readAllStandardError())};
-}
+using Outcome = valto::testing::ProgramOutcome;
+using valto::testing::runProgram;
 
 // The PDF's text, page by page, without the issue time of the footer.
 QString pagesText(const QString& pdf)

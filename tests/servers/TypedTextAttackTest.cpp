@@ -16,6 +16,7 @@
 #include "reports/shipping_mapping/ShippingMappingQueries.h"
 #include "support/FixturePlant.h"
 #include "support/PgTestServer.h"
+#include "support/Programs.h"
 #include "support/TestServer.h"
 
 #include <QCryptographicHash>
@@ -50,20 +51,8 @@ const QString kProducts =
 
 const QChar kNul(0);
 
-struct Outcome {
-    int exitCode = -1;
-    QString out, err;
-};
-
-Outcome runProgram(const QString& program, const QStringList& args, const QProcessEnvironment& env = {})
-{
-    QProcess p;
-    if (!env.isEmpty())
-        p.setProcessEnvironment(env);
-    p.start(qEnvironmentVariable("VALTO_BIN_DIR") + QLatin1Char('/') + program, args);
-    EXPECT_TRUE(p.waitForFinished(300000));
-    return {p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()), QString::fromUtf8(p.readAllStandardError())};
-}
+using Outcome = valto::testing::ProgramOutcome;
+using valto::testing::runProgram;
 
 struct Search {
     const QString* sql;
