@@ -6,6 +6,7 @@
 #include "lookup/SearchRules.h"
 #include "platform/core/Exception.h"
 #include "platform/db/Database.h"
+#include "platform/db/Driver.h"
 #include "platform/db/OracleDialect.h"
 #include "platform/db/Query.h"
 #include "platform/pgserver/Server.h"
@@ -318,10 +319,7 @@ TEST_F(BothServers, WithoutTheRoleTheReportsStatementsScanNothing)
     int prepared = 0;
     for (const Statement& st : statements) {
         SCOPED_TRACE(st.name);
-        const auto program = db::dialect::toPostgres(st.sql.join(u'\n'),
-                                                     {QStringLiteral("VALTO"), QStringLiteral("VALTO_PCP"),
-                                                      QStringLiteral("VALTO_PEC"), QStringLiteral("VALTO_VEN"),
-                                                      QStringLiteral("VALTO_MAT"), QStringLiteral("VALTO_FIS")});
+        const auto program = db::dialect::toPostgres(st.sql.join(u'\n'), db::driver::declaredSchemas());
         ASSERT_EQ(program.statements.size(), 1u);
         // Typed and bound as the driver binds them.
         QStringList types, values;
