@@ -273,9 +273,10 @@ const schema::ErrorWording kPostgresWordings[] = {
     {"invalid input syntax for type", "Número inválido."},
 };
 
-QString dataTableDdl()
+// DDL of the shared schema with every table named in the private one.
+QString inDataSchema(const QString& ddl)
 {
-    return schema::toJoinedNames(schema::postgresTableDdl(), QString::fromLatin1(kDataSchema) + u'.');
+    return schema::toJoinedNames(ddl, QString::fromLatin1(kDataSchema) + u'.');
 }
 
 // Each data table is read through a view of its own name whose condition reads no row:
@@ -306,7 +307,7 @@ void createSchema(PGconn* admin)
     try {
         exec(admin, QString::fromUtf8(kPrelude));
         exec(admin, schema::postgresSchemaDdl());
-        exec(admin, dataTableDdl());
+        exec(admin, inDataSchema(schema::postgresTableDdl()));
         exec(admin, QString::fromUtf8(kGate));
         createDataViews(admin);
         exec(admin, QString::fromUtf8(kServer));
@@ -341,7 +342,7 @@ void createSchema(PGconn* admin)
 
 void createIndexes(PGconn* admin)
 {
-    exec(admin, schema::toJoinedNames(schema::postgresIndexDdl(), QString::fromLatin1(kDataSchema) + u'.'));
+    exec(admin, inDataSchema(schema::postgresIndexDdl()));
     // VACUUM too: a freshly loaded table has no visibility map yet, so every index-only scan
     // of the report's joins would still read the table's rows (a plant just copied ran its
     // report about a fifth slower than the same plant once vacuumed).
