@@ -1,6 +1,7 @@
 #include "platform/db/IniFile.h"
 
 #include <QFile>
+#include <QStringDecoder>
 
 namespace valto::db {
 
@@ -148,7 +149,10 @@ QString unescapedValue(QByteArrayView v)
             qsizetype j = i + 1;
             while (j < n && v[j] != '\\' && v[j] != '"')
                 ++j;
-            out += QString::fromUtf8(v.sliced(i, j - i));
+            // Not QString::fromUtf8, which drops a byte-order mark that begins its bytes: a
+            // value keeps every character it was written with.
+            QStringDecoder decode(QStringConverter::Utf8, QStringConverter::Flag::ConvertInitialBom);
+            out += decode(v.sliced(i, j - i));
             i = j;
         }
     }

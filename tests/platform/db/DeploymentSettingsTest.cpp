@@ -185,7 +185,10 @@ TEST(DeploymentSettings, TextSettingsRoundTripEveryCharacter)
         QStringLiteral("a,b"),           QStringLiteral("a, b ,c"),     QStringLiteral("say \"hi\""),
         QStringLiteral("x;y ; z"),       QStringLiteral("  padded  "),  QStringLiteral("Ação çedilha ñ ß €"),
         QStringLiteral("k=v==w"),        QStringLiteral("back\\slash"), QStringLiteral("@at,start"),
-        QStringLiteral("tab\tand\nnewline"), QStringLiteral("\"quoted,whole\""), QStringLiteral(",")};
+        QStringLiteral("tab\tand\nnewline"), QStringLiteral("\"quoted,whole\""), QStringLiteral(","),
+        // A control character is written as an escape, so the byte-order mark after it starts a
+        // run of plain text of its own.
+        QStringLiteral("a\x01\uFEFFb")};
     QTemporaryDir dir;
     int n = 0;
     for (const QString& v : values) {
