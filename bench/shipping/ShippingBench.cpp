@@ -140,7 +140,7 @@ int main(int argc, char** argv)
         master.declareField(QStringLiteral("DATA_ABATE"), db::FieldType::DateTime);
         db::Query lists(QStringLiteral("Bench"));
         lists.sql() = shipping_mapping::qRelatorioItemSql();
-        shipping_mapping::ShippingRun run({master, lists, shipping_mapping::qRelatorioLinhasSql()}, choice, false);
+        shipping_mapping::ShippingRun run({master, lists, shipping_mapping::qRelatorioLinhasSql(), shipping_mapping::qRelatorioPecaSql()}, choice, false);
         // Until the first row: what the first page waits for.
         masterWall = double(t.nsecsElapsed()) / 1e9;
         masterCpu = cpuSeconds() - cpu0;
@@ -152,7 +152,7 @@ int main(int argc, char** argv)
                 ++listed;
         }
         const shipping_mapping::RunFigures figures = run.figures();
-        statements = figures.listStatements;
+        statements = figures.piecesRead + figures.listStatements;
         masterRows = figures.masterRows;
         total = figures.grandTotal.toLongLong();
     } else {

@@ -287,6 +287,13 @@ TEST_F(BothServers, TheReportStatementsGiveTheSameRows)
             EXPECT_FALSE(sides.isEmpty());
             EXPECT_EQ(rows(*pg, shipping_mapping::qRelatorioItemSql(), list), sides);
         }
+        for (const bool bySif : {false, true}) {
+            const auto piece = shipping_mapping::pieceParameters(
+                choice, {choice.startDate.days(), choice.endDate.days() + 1}, bySif);
+            const QStringList both = rows(*ref, shipping_mapping::qRelatorioPecaSql(), piece);
+            EXPECT_GT(both.size(), master.size());
+            EXPECT_EQ(rows(*pg, shipping_mapping::qRelatorioPecaSql(), piece), both);
+        }
     }
 }
 
@@ -314,6 +321,7 @@ TEST_F(BothServers, WithoutTheRoleTheReportsStatementsScanNothing)
         {"master", shipping_mapping::qRelatorioSql(), shipping_mapping::masterParameters(choice)},
         {"master's lines", shipping_mapping::qRelatorioLinhasSql(), shipping_mapping::masterParameters(choice)},
         {"lists", shipping_mapping::qRelatorioItemSql(), shipping_mapping::listParameters(choice, 0, day, true)},
+        {"piece", shipping_mapping::qRelatorioPecaSql(), shipping_mapping::pieceParameters(choice, day, true)},
     };
     static const QRegularExpression scan(QStringLiteral("Scan.* on \\w+__\\w+"));
     int prepared = 0;

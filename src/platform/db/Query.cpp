@@ -152,7 +152,15 @@ void Query::open()
         return;
     Database& db = resolveDatabase();
     driver::Connection& conn = db.connection();
-    driver::ResultSet rs = conn.query(typedText(), paramValues());
+    adopt(conn.query(typedText(), paramValues()));
+    m_database = &db;
+    db.registerDataSet(this);
+    if (m_afterOpen)
+        m_afterOpen(*this);
+}
+
+void Query::adopt(driver::ResultSet&& rs)
+{
     buildFields(rs);
     m_cells = std::move(rs.cells);
     m_rowCount = rs.rowCount;
@@ -160,10 +168,6 @@ void Query::open()
     m_eof = m_rowCount == 0;
     m_bof = true;
     m_active = true;
-    m_database = &db;
-    db.registerDataSet(this);
-    if (m_afterOpen)
-        m_afterOpen(*this);
 }
 
 // Comparisons of a column with a quoted or bound text are written with the server's
@@ -185,6 +189,35 @@ QString Query::typedText() const
         return false;
     };
     return dialect::typeQuotedComparisons(m_sql.join(u'\n'), typeOf, isTextBind);
+}
+
+void Query::copyRowsInto(Query& into, int first, int end, const QStringList& columns) const
+{
+    checkActive();
+    if (first < 0 || end < first || end > m_rowCount)
+        throw EDatabaseError(QStringLiteral("Rows %1 to %2 are outside the query's %3").arg(first).arg(end).arg(m_rowCount));
+    driver::ResultSet rs;
+    std::vector<size_t> from;
+    for (const QString& name : columns) {
+        const Field* f = findField(name);
+        if (!f)
+            throw EDatabaseError(QStringLiteral("Field '%1' not found").arg(name));
+        rs.columns.push_back({f->fieldName(), f->dataType()});
+        from.push_back(size_t(f->index()));
+    }
+    rs.rowCount = end - first;
+    rs.cells.reserve(size_t(rs.rowCount) * from.size());
+    for (int row = first; row < end; ++row)
+        for (size_t c : from)
+            rs.cells.push_back(m_cells[size_t(row) * m_fields.size() + c]);
+    into.close();
+    into.syncSql();
+    into.adopt(std::move(rs));
+    // Closed with the database, as the rows it was read with.
+    if (m_database) {
+        into.m_database = m_database;
+        m_database->registerDataSet(&into);
+    }
 }
 
 void Query::buildFields(const driver::ResultSet& rs)

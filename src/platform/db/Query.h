@@ -72,6 +72,11 @@ public:
     // Random access for grid models; the local edit cache is included.
     QVariant valueAt(int row, int column) const;
 
+    // Opens `into` on rows [first, end) of this open query, with only `columns` (by name, in
+    // that order), sending nothing: for a statement that returns two sets of rows one after the
+    // other. `into` keeps its text and takes the columns' types; the texts share their storage.
+    void copyRowsInto(Query& into, int first, int end, const QStringList& columns) const;
+
     void setAfterOpen(std::function<void(Query&)> handler) { m_afterOpen = std::move(handler); }
 
     // Cached updates: edits stay in this query's rows and are never written to the database;
@@ -101,6 +106,8 @@ private:
     Database& resolveDatabase();
     std::vector<QVariant> paramValues() const;
     void buildFields(const driver::ResultSet& rs);
+    // Takes rows read or copied as this open query's.
+    void adopt(driver::ResultSet&& rs);
     QString typedText() const;
     void postIfEditing();
 

@@ -4,6 +4,7 @@
 #include "platform/core/Exception.h"
 #include "platform/db/Field.h"
 #include "platform/db/Query.h"
+#include "reports/shipping_mapping/ShippingMappingQueries.h"
 
 #include <QHash>
 
@@ -27,10 +28,13 @@ struct MasterPieces::Piece {
     QHash<QString, std::pair<int, int>> rowsOfLine; // the rows [first, end) of each line text
 };
 
-MasterPieces::MasterPieces(valto::db::Query& master, const QStringList& linesSql, const RunChoice& choice,
-                           std::function<void(valto::db::Query&)> onPieceRead, double minPieceSides)
+MasterPieces::MasterPieces(valto::db::Query& master, const QStringList& linesSql, const QStringList& pieceSql,
+                           const RunChoice& choice, bool bySif, std::function<void(const PieceRead&)> onPieceRead,
+                           double minPieceSides)
     : m_master(&master)
+    , m_pieceSql(pieceSql)
     , m_run(choice)
+    , m_bySif(bySif)
     , m_minPieceSides(minPieceSides)
     , m_onPieceRead(std::move(onPieceRead))
 {
@@ -58,35 +62,54 @@ MasterPieces::Piece* MasterPieces::piece(std::size_t index)
             m_grandTotal = sumOfTotals();
             break;
         }
-        auto p = std::make_unique<Piece>();
-        p->days = *days;
-        p->query = std::make_unique<valto::db::Query>(m_master->databaseName());
-        p->query->copyDefinition(*m_master);
-        bindParameters(*p->query, masterParameters(m_run, *days));
-        p->query->open();
-        // The statement orders by line text first, so each line's rows stand together.
-        const valto::db::Field& text = p->query->fieldByName(kLineText);
-        const int rows = p->query->recordCount();
-        for (int row = 0; row < rows;) {
-            const QString line = p->query->valueAt(row, text.index()).toString();
-            if (!m_lineTexts.contains(line))
-                throw valto::Exception(
-                    QStringLiteral("The master has rows of a line its run does not list: %1").arg(line));
-            if (p->rowsOfLine.contains(line))
-                throw valto::Exception(QStringLiteral("The master's rows of line %1 are not together").arg(line));
-            const int first = row;
-            while (row < rows && p->query->valueAt(row, text.index()).toString() == line)
-                ++row;
-            p->rowsOfLine.insert(line, {first, row});
-        }
-        if (rows > 0)
-            p->total = p->query->valueAt(0, p->query->fieldByName(kGrandTotal).index());
+        std::unique_ptr<Piece> p = read(*days);
         m_sidesRead += p->total.toDouble();
-        if (m_onPieceRead)
-            m_onPieceRead(*p->query);
         m_pieces.push_back(std::move(p));
     }
     return index < m_pieces.size() ? m_pieces[index].get() : nullptr;
+}
+
+std::unique_ptr<MasterPieces::Piece> MasterPieces::read(const DayRange& days)
+{
+    valto::db::Query statement(m_master->databaseName());
+    statement.copyDefinition(*m_master);
+    statement.sql() = m_pieceSql;
+    bindParameters(statement, pieceParameters(m_run, days, m_bySif));
+    statement.open();
+    // The master's rows come first (the statement orders by its part column).
+    const int part = statement.fieldByName(QString::fromLatin1(kPieceSideRows)).index();
+    int sidesFrom = 0;
+    while (sidesFrom < statement.recordCount() && statement.valueAt(sidesFrom, part).toInt() == 0)
+        ++sidesFrom;
+
+    auto p = std::make_unique<Piece>();
+    p->days = days;
+    p->query = std::make_unique<valto::db::Query>(m_master->databaseName());
+    p->query->copyDefinition(*m_master);
+    statement.copyRowsInto(*p->query, 0, sidesFrom, pieceMasterColumns());
+    // Each line's rows stand together: the statement orders by line text first.
+    const valto::db::Field& text = p->query->fieldByName(kLineText);
+    for (int row = 0; row < sidesFrom;) {
+        const QString line = p->query->valueAt(row, text.index()).toString();
+        if (!m_lineTexts.contains(line))
+            throw valto::Exception(QStringLiteral("The master has rows of a line its run does not list: %1").arg(line));
+        if (p->rowsOfLine.contains(line))
+            throw valto::Exception(QStringLiteral("The master's rows of line %1 are not together").arg(line));
+        const int first = row;
+        while (row < sidesFrom && p->query->valueAt(row, text.index()).toString() == line)
+            ++row;
+        p->rowsOfLine.insert(line, {first, row});
+    }
+    if (sidesFrom > 0)
+        p->total = p->query->valueAt(0, p->query->fieldByName(kGrandTotal).index());
+    if (m_onPieceRead)
+        m_onPieceRead({days, *p->query, statement, sidesFrom});
+    return p;
+}
+
+DayRange MasterPieces::pieceDays() const
+{
+    return m_piece < m_pieces.size() ? m_pieces[m_piece]->days : DayRange{};
 }
 
 int MasterPieces::piecesRead() const

@@ -16,22 +16,33 @@ namespace valto::db { class Query; }
 
 namespace valto::shipping_mapping {
 
+// One piece as it is read: its days, its master rows, and the statement it was read with,
+// whose rows from `sidesFrom` on are the sides the piece's lists print.
+struct PieceRead {
+    DayRange days;
+    valto::db::Query& master;
+    const valto::db::Query& statement;
+    int sidesFrom = 0;
+};
+
 // The report's master, read in pieces of shipping days in step with the pages. The master
 // prints line by line, each line day by day, so a line's rows are its rows of each piece in
 // turn: the first page waits for the run's lines and the first piece (one day) only, and a
 // piece is read when the first line reaches its days (nextMasterPiece sizes them). Every
-// piece is the master statement bound to its days and keeps the statement's order; the
-// grand total is the sum of the pieces' totals.
+// piece is one statement (qRelatorioPecaSql) bound to its days: the master's rows in the
+// master's order, then its sides for the lists; the grand total is the sum of the pieces'
+// totals.
 class MasterPieces : public valto::report::Pipeline {
 public:
     // Starts the run: reads its lines and its first piece, and stands on the first row (no move
-    // is reported). `master` lends its text and declared fields to every piece, and its
-    // database; it must outlive this object. `linesSql` gives the run's lines in the master's
-    // order. `onPieceRead` runs for each piece as it is read, before the report reaches any of
-    // its rows. A piece after the first holds at least `minPieceSides` sides, at the rate of
-    // the days read.
-    MasterPieces(valto::db::Query& master, const QStringList& linesSql, const RunChoice& choice,
-                 std::function<void(valto::db::Query&)> onPieceRead, double minPieceSides = kStatementSides);
+    // is reported). `master` lends its declared fields and its database to every piece; it
+    // must outlive this object. `linesSql` gives the run's lines in the master's order, and
+    // `pieceSql` a piece's rows. `onPieceRead` runs for each piece as it is read, before the
+    // report reaches any of its rows. A piece after the first holds at least `minPieceSides`
+    // sides, at the rate of the days read.
+    MasterPieces(valto::db::Query& master, const QStringList& linesSql, const QStringList& pieceSql,
+                 const RunChoice& choice, bool bySif, std::function<void(const PieceRead&)> onPieceRead,
+                 double minPieceSides = kStatementSides);
     ~MasterPieces() override;
     MasterPieces(const MasterPieces&) = delete;
     MasterPieces& operator=(const MasterPieces&) = delete;
@@ -50,6 +61,8 @@ public:
     int lineIndexOf(const QString& lineText) const;
     // The current row's line, in the run's order.
     int lineIndex() const { return static_cast<int>(m_line); }
+    // Days of the piece the current row stands in.
+    DayRange pieceDays() const;
     // The run's lines.
     int lineCount() const { return static_cast<int>(m_lineTexts.size()); }
 
@@ -75,6 +88,7 @@ private:
     // The piece, read if it was not yet (with every piece before it); none past the run's end.
     Piece* piece(std::size_t index);
     void readAll();
+    std::unique_ptr<Piece> read(const DayRange& days);
     // The first block from this line and piece on, reading pieces as needed; none past the end.
     std::optional<Block> find(std::size_t line, std::size_t piece);
     void standOn(const std::optional<Block>& block);
@@ -82,7 +96,9 @@ private:
     QVariant sumOfTotals() const;
 
     valto::db::Query* m_master;              // non-owning: the master's definition
+    QStringList m_pieceSql;
     RunChoice m_run;
+    bool m_bySif;
     double m_minPieceSides;
     QStringList m_lineTexts;                 // the run's lines, in the master's order
     std::vector<std::unique_ptr<Piece>> m_pieces; // read so far, in day order
@@ -96,7 +112,7 @@ private:
     valto::db::Query* m_current = nullptr;   // non-owning: one of m_pieces
     QVariant m_grandTotal;                   // set when the last piece is read
     std::function<void()> m_onMove;
-    std::function<void(valto::db::Query&)> m_onPieceRead;
+    std::function<void(const PieceRead&)> m_onPieceRead;
 };
 
 } // namespace valto::shipping_mapping

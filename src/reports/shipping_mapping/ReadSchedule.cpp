@@ -21,36 +21,9 @@ std::optional<DayRange> nextMasterPiece(const RunChoice& choice, const std::opti
     return DayRange{first, std::min(first + length, end)};
 }
 
-void ListBatches::addRow(double day, int line, double sides)
+bool daysPassed(const DayRange& days, int lastLine, int line, double day)
 {
-    Day& d = m_days[day];
-    d.lastLine = std::max(d.lastLine, line);
-    d.sides += sides;
-}
-
-ListBatches::Batch ListBatches::plan(int line, double day, bool mayKeep, double maxSides)
-{
-    Batch batch{DayRange{day, day + 1}, false, line};
-    auto it = m_days.find(day);
-    if (it == m_days.end())
-        return batch; // a day the master does not print: nothing to list, nothing to keep
-    double sides = it->second.sides;
-    batch.lastLine = std::max(line, it->second.lastLine);
-    auto last = it;
-    for (auto next = std::next(it); next != m_days.end() && !next->second.kept; ++next) {
-        if (sides + next->second.sides > maxSides)
-            break;
-        sides += next->second.sides;
-        batch.lastLine = std::max(batch.lastLine, next->second.lastLine);
-        last = next;
-    }
-    batch.days.limit = last->first + 1;
-    batch.everyLine = mayKeep && batch.lastLine > line;
-    if (batch.everyLine) {
-        for (auto d = it; d != std::next(last); ++d)
-            d->second.kept = true;
-    }
-    return batch;
+    return line > lastLine || (line == lastLine && day >= days.limit);
 }
 
 } // namespace valto::shipping_mapping

@@ -77,6 +77,11 @@ ParamValues listParameters(const RunChoice& choice, double lineId, DayRange days
     return values;
 }
 
+ParamValues pieceParameters(const RunChoice& choice, DayRange piece, bool bySif)
+{
+    return listParameters(choice, 0, piece, bySif);
+}
+
 void bindParameters(valto::db::Query& query, const ParamValues& values)
 {
     for (const ParamValue& v : values)

@@ -62,6 +62,9 @@ struct DayRange {
 ParamValues masterParameters(const RunChoice& choice);
 // Parameters of the master query for the days of one piece of the run.
 ParamValues masterParameters(const RunChoice& choice, DayRange piece);
+// Parameters of the piece statement for the days of one piece of the run: the master's, and
+// whether the lists are split by origin SIF.
+ParamValues pieceParameters(const RunChoice& choice, DayRange piece, bool bySif);
 // Parameters of the lists statement for shipping days of a run, on line `lineId` (0: the
 // run's lines). The statement's range reaches the day after the last one, so that the last
 // fraction of a second is read as the master reads it, except at the run's end, where the

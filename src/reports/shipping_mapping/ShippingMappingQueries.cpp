@@ -184,7 +184,7 @@ const char* const kRelatorioLinhas = R"SQL(select /*PRG #8183*/ distinct
 
 // Master: the sides counted per group with the grand total; the texts of a group (inspection
 // line, line, warehouse and cut names) added once per group, not once per side; then the
-// warehouse totals and the order in which the report nests its groups.
+// warehouse totals.
 const char* const kRelatorio = R"SQL(SELECT SIF,
        NOME_USUARIO,
        DESCRICAO_LINHA,
@@ -251,6 +251,10 @@ const char* const kRelatorio = R"SQL(SELECT SIF,
                LEFT OUTER JOIN valto_mat.almoxarifado A
                  ON A.CODIGO_ALMOXARIFADO = G.CODIGO_ALMOXARIFADO
                 AND A.CODIGO_EMPRESA = LP.CODIGO_EMPRESA)
+)SQL";
+
+// The order in which the report nests its groups.
+const char* const kRelatorioOrder = R"SQL(
  ORDER BY descricao_linha,
           data_movimentacao,
           data_abate,
@@ -261,11 +265,29 @@ const char* const kRelatorio = R"SQL(SELECT SIF,
           codigo_empresa)SQL";
 
 // Lists of one shipping day, on the run's lines: every side the master counts there, once per
-// counted row, in the master's group order (the same texts sorted the same way); within a classification group (and its origin
-// SIF when the SIF headings are shown) by slaughter sequence and side. TOTAL is the
-// classification group's count.
+// counted row, in the master's group order (the same texts sorted the same way); within a
+// classification group (and its origin SIF when the SIF headings are shown) by slaughter
+// sequence and side. TOTAL is the classification group's count. The order is written on the
+// output's names (kListOrder), so that the piece statement sorts its sides by the same text.
 const char* const kRelatorioItem = R"SQL(SELECT /*PRG #8183*/
-       S.ID_LINHA_PRODUCAO,
+       ID_LINHA_PRODUCAO,
+       DATA_MOVIMENTACAO,
+       DATA_ABATE,
+       ALMOXARIFADO,
+       REFERENCIA_RASTREABILIDADE,
+       RESULTADO_CLASSIFICACAO,
+       SEQUENCIA,
+       CODIGO_SIF,
+       CODIGO_ALMOXARIFADO,
+       CODIGO_EMPRESA,
+       TOTAL,
+       DESCRICAO_LINHA,
+       DESCRICAO,
+       SEQUENCIA_ABATE
+  FROM ()SQL";
+
+// The sides of the lists with their group keys and the texts the master sorts by.
+const char* const kListSides = R"SQL(SELECT S.ID_LINHA_PRODUCAO,
        S.DATA_MOVIMENTACAO,
        S.DATA_ABATE,
        decode(:quebrar_almoxarifado, 1, S.CODIGO_ALMOXARIFADO || ' - ' || A.NOME, '') ALMOXARIFADO,
@@ -277,29 +299,110 @@ const char* const kRelatorioItem = R"SQL(SELECT /*PRG #8183*/
        S.CODIGO_EMPRESA,
        count(*) over (PARTITION BY S.id_linha_producao, S.data_movimentacao, S.data_abate,
                                    decode(:quebrar_almoxarifado, 1, S.CODIGO_ALMOXARIFADO, 0),
-                                   S.referencia_rastreabilidade, S.resultado_classificacao) TOTAL
+                                   S.referencia_rastreabilidade, S.resultado_classificacao) TOTAL,
+       to_char(LP.id_linha_producao,'00000000') || ' - ' || LP.descricao DESCRICAO_LINHA,
+       decode(S.referencia_rastreabilidade, 1, 'TRASEIRO', 2, 'PONTA DE AGULHA', 3, 'DIANTEIRO') DESCRICAO,
+       S.SEQUENCIA_ABATE
   FROM lados S
        JOIN valto_pcp.linha_producao LP
          ON LP.id_linha_producao = S.id_linha_producao
        LEFT OUTER JOIN valto_mat.almoxarifado A
          ON A.CODIGO_ALMOXARIFADO = S.CODIGO_ALMOXARIFADO
-        AND A.CODIGO_EMPRESA = LP.CODIGO_EMPRESA
- ORDER BY to_char(LP.id_linha_producao,'00000000') || ' - ' || LP.descricao,
-          S.data_movimentacao,
-          S.data_abate,
-          decode(:quebrar_almoxarifado, 1, S.CODIGO_ALMOXARIFADO || ' - ' || A.NOME, ''),
-          decode(S.referencia_rastreabilidade, 1, 'TRASEIRO', 2, 'PONTA DE AGULHA', 3, 'DIANTEIRO'),
-          S.resultado_classificacao,
-          decode(:exibir_sif, 1, S.codigo_sif),
-          S.sequencia_abate,
-          S.sequencia,
-          S.codigo_sif,
-          S.codigo_almoxarifado,
-          S.codigo_empresa)SQL";
+        AND A.CODIGO_EMPRESA = LP.CODIGO_EMPRESA)SQL";
 
-QStringList withSides(const char* statement)
+// The lists' order, on the lists' output names; on a master row of the piece statement (no
+// sequence, one warehouse code per warehouse text) it is the master's own order.
+const char* const kListOrder = R"SQL(
+ ORDER BY DESCRICAO_LINHA,
+          DATA_MOVIMENTACAO,
+          DATA_ABATE,
+          ALMOXARIFADO,
+          DESCRICAO,
+          RESULTADO_CLASSIFICACAO,
+          decode(:exibir_sif, 1, CODIGO_SIF),
+          SEQUENCIA_ABATE,
+          SEQUENCIA,
+          CODIGO_SIF,
+          CODIGO_ALMOXARIFADO,
+          CODIGO_EMPRESA)SQL";
+
+// One piece of a run in one statement: its master rows (PARTE 0, in the master's order) and
+// then every side its lists print (PARTE 1, in the lists' order), both out of one reading of
+// the shipped sides: "lados" is named twice, so each server computes it once for the
+// statement. The sides' rows leave the master's own columns null.
+const char* const kPeca = R"SQL(SELECT PARTE,
+       SIF,
+       NOME_USUARIO,
+       DESCRICAO_LINHA,
+       DATA_MOVIMENTACAO,
+       DATA_ABATE,
+       ALMOXARIFADO,
+       REFERENCIA_RASTREABILIDADE,
+       DESCRICAO,
+       RESULTADO_CLASSIFICACAO,
+       TOTAL_CLASSIFICACAO,
+       TOTAL_GERAL,
+       CODIGO_SIF,
+       CODIGO_ALMOXARIFADO,
+       CODIGO_EMPRESA,
+       ID_LINHA_PRODUCAO,
+       TOTAL_ALMOXARIFADO,
+       SEQUENCIA,
+       TOTAL
+  FROM (SELECT 0 PARTE,
+               M.SIF,
+               M.NOME_USUARIO,
+               M.DESCRICAO_LINHA,
+               M.DATA_MOVIMENTACAO,
+               M.DATA_ABATE,
+               M.ALMOXARIFADO,
+               M.REFERENCIA_RASTREABILIDADE,
+               M.DESCRICAO,
+               M.RESULTADO_CLASSIFICACAO,
+               M.TOTAL_CLASSIFICACAO,
+               M.TOTAL_GERAL,
+               M.CODIGO_SIF,
+               M.CODIGO_ALMOXARIFADO,
+               M.CODIGO_EMPRESA,
+               M.ID_LINHA_PRODUCAO,
+               M.TOTAL_ALMOXARIFADO,
+               NULL SEQUENCIA,
+               NULL TOTAL,
+               NULL SEQUENCIA_ABATE
+          FROM ()SQL";
+
+const char* const kPecaLados = R"SQL() M
+        UNION ALL
+        SELECT 1,
+               NULL,
+               NULL,
+               I.DESCRICAO_LINHA,
+               I.DATA_MOVIMENTACAO,
+               I.DATA_ABATE,
+               I.ALMOXARIFADO,
+               I.REFERENCIA_RASTREABILIDADE,
+               I.DESCRICAO,
+               I.RESULTADO_CLASSIFICACAO,
+               NULL,
+               NULL,
+               I.CODIGO_SIF,
+               I.CODIGO_ALMOXARIFADO,
+               I.CODIGO_EMPRESA,
+               I.ID_LINHA_PRODUCAO,
+               NULL,
+               I.SEQUENCIA,
+               I.TOTAL,
+               I.SEQUENCIA_ABATE
+          FROM ()SQL";
+
+QStringList withSides(const QString& statement)
 {
-    return lines(kLados) + lines(statement);
+    return lines(kLados) + statement.split(QLatin1Char('\n'));
+}
+
+QString text(const char* fragment)
+{
+    return QString::fromUtf8(fragment);
 }
 
 } // namespace
@@ -311,7 +414,7 @@ QStringList qLinhaSql()
 
 QStringList qRelatorioSql()
 {
-    return withSides(kRelatorio);
+    return withSides(text(kRelatorio) + text(kRelatorioOrder));
 }
 
 QStringList qRelatorioLinhasSql()
@@ -321,7 +424,48 @@ QStringList qRelatorioLinhasSql()
 
 QStringList qRelatorioItemSql()
 {
-    return withSides(kRelatorioItem);
+    return withSides(text(kRelatorioItem) + text(kListSides) + QStringLiteral(")") + text(kListOrder));
+}
+
+QStringList qRelatorioPecaSql()
+{
+    return withSides(text(kPeca) + text(kRelatorio) + text(kPecaLados) + text(kListSides) + QStringLiteral(") I)") +
+                     text(kListOrder).replace(QStringLiteral("ORDER BY "), QStringLiteral("ORDER BY PARTE, ")));
+}
+
+QStringList pieceMasterColumns()
+{
+    return {QStringLiteral("SIF"),
+            QStringLiteral("NOME_USUARIO"),
+            QStringLiteral("DESCRICAO_LINHA"),
+            QStringLiteral("DATA_MOVIMENTACAO"),
+            QStringLiteral("DATA_ABATE"),
+            QStringLiteral("ALMOXARIFADO"),
+            QStringLiteral("REFERENCIA_RASTREABILIDADE"),
+            QStringLiteral("DESCRICAO"),
+            QStringLiteral("RESULTADO_CLASSIFICACAO"),
+            QStringLiteral("TOTAL_CLASSIFICACAO"),
+            QStringLiteral("TOTAL_GERAL"),
+            QStringLiteral("CODIGO_SIF"),
+            QStringLiteral("CODIGO_ALMOXARIFADO"),
+            QStringLiteral("CODIGO_EMPRESA"),
+            QStringLiteral("ID_LINHA_PRODUCAO"),
+            QStringLiteral("TOTAL_ALMOXARIFADO")};
+}
+
+QStringList pieceListColumns()
+{
+    return {QStringLiteral("ID_LINHA_PRODUCAO"),
+            QStringLiteral("DATA_MOVIMENTACAO"),
+            QStringLiteral("DATA_ABATE"),
+            QStringLiteral("ALMOXARIFADO"),
+            QStringLiteral("REFERENCIA_RASTREABILIDADE"),
+            QStringLiteral("RESULTADO_CLASSIFICACAO"),
+            QStringLiteral("SEQUENCIA"),
+            QStringLiteral("CODIGO_SIF"),
+            QStringLiteral("CODIGO_ALMOXARIFADO"),
+            QStringLiteral("CODIGO_EMPRESA"),
+            QStringLiteral("TOTAL")};
 }
 
 } // namespace valto::shipping_mapping

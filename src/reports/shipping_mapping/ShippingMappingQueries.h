@@ -24,11 +24,22 @@ QStringList qRelatorioLinhasSql();
 
 // Q_RelatorioItem: every side the master counts, once per counted row, with its group keys
 // (ID_LINHA_PRODUCAO, DATA_MOVIMENTACAO, DATA_ABATE, ALMOXARIFADO, REFERENCIA_RASTREABILIDADE,
-// RESULTADO_CLASSIFICACAO), SEQUENCIA, CODIGO_SIF, CODIGO_ALMOXARIFADO, CODIGO_EMPRESA and
-// TOTAL (the sides of its classification group); in the master's order, each classification
+// RESULTADO_CLASSIFICACAO), SEQUENCIA, CODIGO_SIF, CODIGO_ALMOXARIFADO, CODIGO_EMPRESA, TOTAL
+// (the sides of its classification group) and the texts it is sorted by (DESCRICAO_LINHA,
+// DESCRICAO, SEQUENCIA_ABATE); in the master's order, each classification
 // group (and origin SIF when exibir_sif is 1) by sequence. Both statements share one
 // definition of the shipped sides. Parameters: the master's, with dia, dia_limite the one
 // shipping day to list (null = every day of the range), and exibir_sif.
 QStringList qRelatorioItemSql();
+
+// One piece of a run: the master's rows for the piece's days (PARTE 0, the master's columns, in
+// its order) followed by the lists' sides of those days on every line of the run (PARTE 1, the
+// lists' columns, in their order), from one reading of the shipped sides. Parameters: the
+// master's with dia, dia_limite the piece's days, and exibir_sif.
+QStringList qRelatorioPecaSql();
+// The piece statement's part column, and the columns of each of its parts.
+inline constexpr char kPieceSideRows[] = "PARTE";
+QStringList pieceMasterColumns();
+QStringList pieceListColumns();
 
 } // namespace valto::shipping_mapping

@@ -2,6 +2,7 @@
 
 #include "platform/db/Field.h"
 #include "platform/db/Query.h"
+#include "reports/shipping_mapping/ShippingMappingQueries.h"
 
 #include <algorithm>
 
@@ -12,17 +13,19 @@ ShippingRun::ShippingRun(const Statements& statements, const RunChoice& choice, 
     : m_snapshot(statements.master.databaseName())
     , m_choice(choice)
     , m_bySif(bySif)
-    , m_budget(budget)
     , m_onMove(std::move(onMove))
-    , m_ownLists(&statements.lists)
+    , m_listsQuery(&statements.lists)
     , m_lists(statements.lists)
-    , m_master(statements.master, statements.linesSql, choice,
-               [this](valto::db::Query& piece) { mapDaysToLines(piece); }, budget.pieceSides)
+    , m_master(statements.master, statements.linesSql, statements.pieceSql, choice, bySif,
+               [this](const PieceRead& piece) { keepSides(piece); }, budget.pieceSides)
 {
     m_lists.setKeyFields(listKeyFields(bySif));
     m_master.setOnMove([this] { moved(); });
     // As the report starts: the lists of the first row's day (none without rows).
-    openLists(currentRow());
+    if (m_master.eof())
+        m_lists.attach(*m_listsQuery, m_listsQuery->recordCount());
+    else
+        openLists(currentRow());
 }
 
 ShippingRun::~ShippingRun() = default;
@@ -55,14 +58,43 @@ MasterRow ShippingRun::currentRow() const
     return piece ? MasterRow::current(*piece) : MasterRow{};
 }
 
-void ShippingRun::mapDaysToLines(valto::db::Query& piece)
+void ShippingRun::keepSides(const PieceRead& piece)
 {
+    Sides sides;
+    sides.days = piece.days;
+    // The first piece's sides go where the lists statement stands, as its own rows would.
+    if (m_master.piecesRead() == 0) {
+        sides.rows = m_listsQuery;
+    } else {
+        sides.own = std::make_unique<valto::db::Query>(m_listsQuery->databaseName());
+        sides.own->copyDefinition(*m_listsQuery);
+        sides.rows = sides.own.get();
+    }
+    piece.statement.copyRowsInto(*sides.rows, piece.sidesFrom, piece.statement.recordCount(), pieceListColumns());
+    sides.starts = listStarts(*sides.rows);
     // Read through the fields, as the report reads them, whatever each server returns.
-    valto::db::Field& line = piece.fieldByName(QStringLiteral("DESCRICAO_LINHA"));
-    valto::db::Field& sides = piece.fieldByName(QStringLiteral("TOTAL_CLASSIFICACAO"));
-    for (piece.first(); !piece.eof(); piece.next())
-        m_listBatches.addRow(MasterRow::current(piece).shippingDay.truncated().days(),
-                             m_master.lineIndexOf(line.asString()), sides.asFloat());
+    valto::db::Field& line = piece.master.fieldByName(QStringLiteral("DESCRICAO_LINHA"));
+    for (piece.master.first(); !piece.master.eof(); piece.master.next())
+        sides.lastLine = std::max(sides.lastLine, m_master.lineIndexOf(line.asString()));
+    piece.master.first();
+    m_sides.push_back(std::move(sides));
+}
+
+ShippingRun::Sides& ShippingRun::readSides(const DayRange& days)
+{
+    // Let go earlier in this run, and wanted again by a later production of the report.
+    Sides sides;
+    sides.days = days;
+    sides.own = std::make_unique<valto::db::Query>(m_listsQuery->databaseName());
+    sides.own->copyDefinition(*m_listsQuery);
+    sides.rows = sides.own.get();
+    bindParameters(*sides.rows, listParameters(m_choice, 0, days, m_bySif));
+    sides.rows->open();
+    ++m_listStatements;
+    sides.starts = listStarts(*sides.rows);
+    sides.lastLine = m_master.lineCount() - 1;
+    const auto at = std::find_if(m_sides.begin(), m_sides.end(), [&](const Sides& s) { return s.days.first > days.first; });
+    return *m_sides.insert(at, std::move(sides));
 }
 
 void ShippingRun::moved()
@@ -91,59 +123,13 @@ void ShippingRun::openLists(const MasterRow& row)
 {
     const int line = m_master.lineIndex();
     const double day = row.shippingDay.truncated().days();
-    // Kept lists whose days no line still to come prints (a line prints its days in order).
-    std::erase_if(m_keptLists, [&](const KeptLists& kept) {
-        return line > kept.batch.lastLine || (line == kept.batch.lastLine && day >= kept.batch.days.limit);
-    });
-
-    ListsSource source{nullptr, nullptr};
-    for (KeptLists& kept : m_keptLists) {
-        if (kept.batch.days.contains(day))
-            source = {kept.query.get(), &kept.starts};
-    }
-    if (!source.lists && m_ownDays && m_ownDays->first == line && m_ownDays->second.contains(day))
-        source = {m_ownLists, &m_ownStarts};
-    if (!source.lists)
-        source = readLists(row.lineId, line, day);
+    // The lists query keeps its rows: it stays open after the run, as the window's own.
+    std::erase_if(m_sides, [&](const Sides& s) { return s.own && daysPassed(s.days, s.lastLine, line, day); });
+    auto sides = std::find_if(m_sides.begin(), m_sides.end(), [&](const Sides& s) { return s.days.contains(day); });
+    Sides& source = sides != m_sides.end() ? *sides : readSides(m_master.pieceDays());
     m_listsBlock = std::make_pair(row.lineId, day);
-    const auto start = source.starts->find({row.lineId, day});
-    m_lists.attach(*source.lists, start != source.starts->end() ? start->second : source.lists->recordCount());
-}
-
-int ShippingRun::keptRows() const
-{
-    int rows = 0;
-    for (const KeptLists& kept : m_keptLists)
-        rows += kept.query->recordCount();
-    return rows;
-}
-
-ShippingRun::ListsSource ShippingRun::readLists(double lineId, int line, double day)
-{
-    // The run's first statement reads one day: the first page waits for no more.
-    const double maxSides = m_listStatements > 0 ? m_budget.listBatchSides : 0;
-    const ListBatches::Batch batch = m_listBatches.plan(line, day, keptRows() < m_budget.keptListRows, maxSides);
-    valto::db::Query* lists = m_ownLists;
-    if (batch.everyLine) {
-        auto query = std::make_unique<valto::db::Query>(m_ownLists->databaseName());
-        query->copyDefinition(*m_ownLists);
-        lists = query.get();
-        m_keptLists.push_back({batch, std::move(query), {}});
-    } else {
-        m_ownDays.reset();
-    }
-    lists->close();
-    bindParameters(*lists, listParameters(m_choice, batch.everyLine ? 0 : lineId, batch.days, m_bySif));
-    lists->open();
-    ++m_listStatements;
-    if (batch.everyLine) {
-        KeptLists& kept = m_keptLists.back();
-        kept.starts = listStarts(*lists);
-        return {lists, &kept.starts};
-    }
-    m_ownDays = std::make_pair(line, batch.days);
-    m_ownStarts = listStarts(*lists);
-    return {lists, &m_ownStarts};
+    const auto start = source.starts.find({row.lineId, day});
+    m_lists.attach(*source.rows, start != source.starts.end() ? start->second : source.rows->recordCount());
 }
 
 } // namespace valto::shipping_mapping

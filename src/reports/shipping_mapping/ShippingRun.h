@@ -7,21 +7,23 @@
 // - One snapshot: from its first statement to its end the run reads the plant as it stood
 //   when it began (db::ReadSnapshot), so shipments committed while it pages on change none of
 //   its pages.
+// - One walk: each piece of shipping days is one statement (qRelatorioPecaSql) that reads the
+//   shipped sides once and returns the piece's master rows and then the sides of its lists,
+//   on every line of the run. The master rows stay with the piece (MasterPieces); the sides
+//   are kept here until no line still to come prints their days.
 // - What rows: the statements (ShippingMappingQueries.h) and their parameters for a range of
-//   days (RunParameters.h). The master's text is the window's Q_Relatorio, the lists' text
-//   Q_RelatorioItem.
-// - When to read (ReadSchedule.h, tested without SQL): the master in pieces of shipping days,
-//   read as the first line reaches their days (nextMasterPiece); the lists of the day the
-//   master stands on, read when it gets there, a day that later lines also print kept for them
-//   while the kept rows stay within the budget, and days of few sides read together
-//   (ListBatches).
-// - The walk: construction reads the run's lines, its first piece and its first day's lists.
-//   Every move of the report over the master (MasterPieces) lands in moved(), which attaches
-//   the lists pipeline to the row's line and day and seeks the row's list; the first master
-//   row of a list prints its sides.
+//   days (RunParameters.h). The master's declared fields are the window's Q_Relatorio's; the
+//   first piece's sides are read into Q_RelatorioItem.
+// - When to read (ReadSchedule.h, tested without SQL): a piece when the first line reaches
+//   its days (nextMasterPiece): the first is the run's first day, so the first page waits for
+//   one day's statement only.
+// - The walk: construction reads the run's lines and its first piece. Every move of the
+//   report over the master (MasterPieces) lands in moved(), which attaches the lists pipeline
+//   to the sides of the row's day and seeks the row's list; the first master row of a list
+//   prints its sides. A later production of the report (printing from the preview) reads
+//   again, with the lists statement, the days whose sides were let go.
 
 #include "platform/db/ReadSnapshot.h"
-#include "reports/shipping_mapping/ReadSchedule.h"
 #include "reports/shipping_mapping/MasterPieces.h"
 #include "reports/shipping_mapping/ReadSchedule.h"
 #include "reports/shipping_mapping/RunParameters.h"
@@ -41,21 +43,23 @@ namespace valto::shipping_mapping {
 
 // What a run has read so far.
 struct RunFigures {
-    int piecesRead = 0;        // master statements
-    int masterRows = 0;        // rows of the pieces read
-    int listStatements = 0;    // lists statements
+    int piecesRead = 0;        // piece statements: each reads the shipped sides of its days once
+    int masterRows = 0;        // master rows of the pieces read
+    int listStatements = 0;    // lists statements: days read again by a later production
     QVariant grandTotal;       // sides of the run, once every piece is read; null before and without rows
     bool oneSnapshot = false;  // the run read one snapshot of the plant
 };
 
 class ShippingRun {
 public:
-    // The statements' texts and declared fields; `lists` is also where a line's own lists are
-    // read into. Both must outlive the run.
+    // The statements' texts and declared fields: `master` declares the master's fields, and
+    // `lists` holds the lists statement and takes the first piece's sides. Both must outlive
+    // the run.
     struct Statements {
         valto::db::Query& master;
         valto::db::Query& lists;
         QStringList linesSql;
+        QStringList pieceSql;
     };
 
     // Starts the run on the master's database. `onMove` runs after every move of the report over
@@ -83,35 +87,28 @@ public:
     QVariant grandTotal() { return m_master.grandTotal(); }
 
 private:
-    struct ListsSource {
-        valto::db::Query* lists;   // non-owning: the own lists or a kept query
-        const ListStarts* starts;  // non-owning: where its lines' days start
-    };
-    // Lists read for every line and kept for the later lines.
-    struct KeptLists {
-        ListBatches::Batch batch;
-        std::unique_ptr<valto::db::Query> query;
+    // The sides of some shipping days, on every line of the run.
+    struct Sides {
+        DayRange days;
+        valto::db::Query* rows;                  // non-owning: `own` or the lists query
+        std::unique_ptr<valto::db::Query> own;
         ListStarts starts;
+        int lastLine = -1;                       // the last line, in the run's order, with rows there
     };
 
-    void mapDaysToLines(valto::db::Query& piece);
+    void keepSides(const PieceRead& piece);
+    Sides& readSides(const DayRange& days);
     void moved();
     void openLists(const MasterRow& row);
-    ListsSource readLists(double lineId, int line, double day);
-    int keptRows() const;
     MasterRow currentRow() const;
 
     // Declared first, ended last: every statement of the run reads under it.
     valto::db::ReadSnapshot m_snapshot;
     RunChoice m_choice;
     bool m_bySif;
-    RunBudget m_budget;
     std::function<void(bool)> m_onMove;
-    valto::db::Query* m_ownLists;            // non-owning: a line's own lists
-    std::optional<std::pair<int, DayRange>> m_ownDays; // line and days m_ownLists holds
-    ListStarts m_ownStarts;
-    ListBatches m_listBatches;
-    std::vector<KeptLists> m_keptLists;
+    valto::db::Query* m_listsQuery;              // non-owning: the lists statement, the first piece's sides
+    std::vector<Sides> m_sides;                  // in day order
     int m_listStatements = 0;
     std::optional<std::pair<double, double>> m_listsBlock; // line and day the lists pipeline reads
     std::optional<ListKey> m_listKey;        // the list printed last in this production

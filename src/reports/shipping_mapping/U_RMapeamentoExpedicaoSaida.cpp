@@ -204,7 +204,7 @@ void TF_RMapeamentoExpedicaoSaida::duringRun(const std::function<void()>& use)
     bindParameters(Q_Relatorio, masterParameters(run));
     const valto::ScopeGuard ending([this] { endRun(); });
     m_run = std::make_unique<ShippingRun>(
-        ShippingRun::Statements{Q_Relatorio, Q_RelatorioItem, qRelatorioLinhasSql()}, run,
+        ShippingRun::Statements{Q_Relatorio, Q_RelatorioItem, qRelatorioLinhasSql(), qRelatorioPecaSql()}, run,
         chkExibirSIFOrigem->isChecked(), runBudget, [this](bool listShown) { layout.setListShown(listShown); });
     layout.setPipelines(m_run->master(), m_run->lists());
     layout.setWarehouseBandsVisible(ChkQuebrarPorAlmoxarifado->isChecked());

@@ -43,8 +43,8 @@ public:
     QCheckBox* chkExibirSIFOrigem = nullptr;
 
     // Queries on Data_Base and the report. Q_Relatorio holds the master statement, bound to
-    // the whole of the last run for an export of its rows; a run reads it in pieces of days
-    // and reads its lists statement, Q_RelatorioItem, into that query and copies of it.
+    // the whole of the last run for an export of its rows; a run reads the master and the
+    // lists in pieces of days (ShippingRun.h), the first piece's sides into Q_RelatorioItem.
     valto::db::Query Q_Linha;
     valto::db::Query Q_Relatorio;
     valto::db::Query Q_RelatorioItem;

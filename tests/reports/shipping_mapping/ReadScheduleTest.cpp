@@ -12,65 +12,24 @@ DateTime dayAt(int y, int m, int d, double fraction = 0)
     return DateTime(DateTime::fromDate(QDate(y, m, d)).days() + fraction);
 }
 
-// Days 10..14 as the master shows them: (day, line, sides) rows, lines in the run's order.
-ListBatches plant()
-{
-    ListBatches b;
-    b.addRow(10, 0, 300);
-    b.addRow(10, 1, 200);
-    b.addRow(11, 0, 400);
-    b.addRow(12, 0, 100);
-    b.addRow(12, 2, 100); // line 2 prints day 12 only
-    b.addRow(14, 0, 900); // no shipment on day 13
-    return b;
-}
-
 } // namespace
 
-TEST(ListBatches, DaysJoinWhileTheirSidesFitAndAreKeptWhenALaterLinePrintsThem)
+TEST(ReadSchedule, SidesAreLetGoOnceNoLineToComePrintsTheirDays)
 {
+    // Days 10..12 of a piece whose last line with rows there is line 1.
+    const DayRange days{10, 13};
     struct Case {
-        const char* what;
-        double maxSides;
         int line;
         double day;
-        bool mayKeep;
-        DayRange days;
-        bool everyLine;
-        int lastLine;
+        bool passed;
     } cases[] = {
-        {"every day fits", 5000, 0, 10, true, {10, 15}, true, 2},
-        {"up to the sides allowed", 1000, 0, 10, true, {10, 12}, true, 1},
-        {"a day alone when it fills a statement", 0, 0, 10, true, {10, 11}, true, 1},
-        {"a day larger than a statement is still read", 100, 0, 14, true, {14, 15}, false, 0},
-        {"no later line: the line's own lists", 5000, 0, 14, true, {14, 15}, false, 0},
-        {"the last line of its days", 5000, 2, 12, true, {12, 15}, false, 2},
-        {"no room to keep", 5000, 0, 10, false, {10, 15}, false, 2},
-        {"a day the master does not print", 5000, 0, 13, true, {13, 14}, false, 0},
+        {0, 10, false}, {0, 14, false}, // line 0 past the days: line 1 still prints them
+        {1, 10, false}, {1, 12, false}, // line 1 within them
+        {1, 13, true},                  // line 1 past them
+        {2, 3, true},                   // a later line
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        ListBatches b = plant();
-        const ListBatches::Batch batch = b.plan(c.line, c.day, c.mayKeep, c.maxSides);
-        EXPECT_EQ(batch.days, c.days);
-        EXPECT_EQ(batch.everyLine, c.everyLine);
-        EXPECT_EQ(batch.lastLine, c.lastLine);
-    }
-}
-
-TEST(ListBatches, ABatchEndsWhereKeptDaysBegin)
-{
-    ListBatches b = plant();
-    // Day 12 read alone and kept for line 2.
-    EXPECT_TRUE(b.plan(0, 12, true, 0).everyLine);
-    const ListBatches::Batch first = b.plan(0, 10, true, 5000);
-    EXPECT_EQ(first.days, (DayRange{10, 12}));
-    // A line's own days are not kept: the next line that needs them reads them again.
-    const ListBatches::Batch own = b.plan(0, 14, true, 5000);
-    EXPECT_FALSE(own.everyLine);
-    EXPECT_EQ(b.plan(0, 14, true, 5000).days, (DayRange{14, 15}));
-    b = ListBatches{};
-    EXPECT_EQ(b.plan(0, 10, true, 5000).days, (DayRange{10, 11})); // what the master has not shown
+    for (const Case& c : cases)
+        EXPECT_EQ(daysPassed(days, 1, c.line, c.day), c.passed) << c.line << " " << c.day;
 }
 
 TEST(ReadSchedule, MasterPiecesGrowAndCoverTheRunWithoutGapOrOverlap)

@@ -25,6 +25,8 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <memory>
+
 using namespace valto;
 using namespace valto::shipping_mapping;
 namespace fixture = valto::refserver::fixture;
@@ -115,9 +117,9 @@ PiecedMaster piecedRows(const QString& alias, const RunSpec& run)
     db::Query statement(alias);
     statement.sql() = qRelatorioSql();
     // Pieces of 1, 2, 4 ... days, however few sides: many pieces.
-    MasterPieces master(statement, qRelatorioLinhasSql(),
+    MasterPieces master(statement, qRelatorioLinhasSql(), qRelatorioPecaSql(),
                         {DateTime::fromDate(run.from), DateTime::fromDate(run.to), double(run.line), run.byWarehouse != 0},
-                        {}, 0);
+                        false, {}, 0);
     PiecedMaster out;
     const QString totalCell = QStringLiteral("TOTAL_GERAL=%1");
     for (master.first(); !master.eof(); master.next()) {
@@ -139,6 +141,50 @@ PiecedMaster piecedRows(const QString& alias, const RunSpec& run)
     for (QString& row : out.rows)
         row.replace(totalCell, totalCell.arg(total));
     return out;
+}
+
+QString cellsOf(const db::Query& q, int row, const QStringList& columns)
+{
+    QStringList cells;
+    for (const QString& name : columns)
+        cells << name + QLatin1Char('=') + text(q, row, q.fieldByName(name).index());
+    return cells.join(QLatin1Char('|'));
+}
+
+// One piece over the run's days, as a run reads it: its master part must be the master's
+// rows and its sides part the lists statement's, column for column and in order.
+void expectPieceIsMasterThenLists(const QString& alias, const RunSpec& run, bool bySif)
+{
+    SCOPED_TRACE(bySif ? "by origin SIF" : "one list per group");
+    const RunChoice choice{DateTime::fromDate(run.from), DateTime::fromDate(run.to), double(run.line),
+                           run.byWarehouse != 0};
+    const DayRange days{choice.startDate.days(), choice.endDate.days() + 1};
+    const auto open = [&](const QStringList& sql, const ParamValues& values) {
+        auto q = std::make_unique<db::Query>(alias);
+        q->sql() = sql;
+        bindParameters(*q, values);
+        q->open();
+        return q;
+    };
+    const auto piece = open(qRelatorioPecaSql(), pieceParameters(choice, days, bySif));
+    const auto master = open(qRelatorioSql(), masterParameters(choice, days));
+    const auto lists = open(qRelatorioItemSql(), listParameters(choice, 0, days, bySif));
+    ASSERT_GT(lists->recordCount(), master->recordCount());
+    QStringList fromPiece, fromMaster, fromLists;
+    int r = 0;
+    for (; r < piece->recordCount() && text(*piece, r, "PARTE").toInt() == 0; ++r)
+        fromPiece << cellsOf(*piece, r, pieceMasterColumns());
+    for (int m = 0; m < master->recordCount(); ++m)
+        fromMaster << cellsOf(*master, m, pieceMasterColumns());
+    EXPECT_TRUE(fromPiece == fromMaster) << firstDifference(fromPiece, fromMaster);
+    fromPiece.clear();
+    for (; r < piece->recordCount(); ++r) {
+        EXPECT_EQ(text(*piece, r, "PARTE").toInt(), 1);
+        fromPiece << cellsOf(*piece, r, pieceListColumns());
+    }
+    for (int l = 0; l < lists->recordCount(); ++l)
+        fromLists << cellsOf(*lists, l, pieceListColumns());
+    EXPECT_TRUE(fromPiece == fromLists) << firstDifference(fromPiece, fromLists);
 }
 
 const char* const kGroupFields[] = {"ID_LINHA_PRODUCAO", "DATA_MOVIMENTACAO", "DATA_ABATE", "ALMOXARIFADO",
@@ -402,6 +448,7 @@ TEST_F(ShippingMappingQueries, QueriesCarryTheMarkerComment)
     EXPECT_TRUE(qLinhaSql().first().startsWith(QStringLiteral("select /*PRG #8183*/")));
     EXPECT_EQ(qRelatorioItemSql().join(QLatin1Char('\n')).count(QStringLiteral("SELECT /*PRG #8183*/")), 1);
     EXPECT_EQ(qRelatorioSql().join(QLatin1Char('\n')).count(QStringLiteral("SELECT /*PRG #8183*/")), 1);
+    EXPECT_EQ(qRelatorioPecaSql().join(QLatin1Char('\n')).count(QStringLiteral("/*PRG #8183*/")), 1);
 }
 
 TEST_F(ShippingMappingQueries, LineSelectorListsActiveLinesOfPermittedCompanies)
@@ -565,6 +612,15 @@ TEST_F(ShippingMappingQueries, ListsHoldEverySideTheMasterCounts)
     EXPECT_EQ(byWarehouse.groups, 14);
 }
 
+TEST_F(ShippingMappingQueries, APieceIsTheMasterThenItsLists)
+{
+    for (const int byWarehouse : {0, 1}) {
+        const RunSpec run{fixture::slaughterDay(), fixture::lastShippingDay(), 0, byWarehouse};
+        for (const bool bySif : {false, true})
+            expectPieceIsMasterThenLists(QStringLiteral("Data_Base"), run, bySif);
+    }
+}
+
 // Traced transfers the literal detail could not list: a box number quartered from two animals,
 // received for a third animal of another company; a transfer whose receiving check has no line
 // and whose animal has no age class; one group under two origin SIF codes.
@@ -699,6 +755,8 @@ TEST(ShippingMappingDemoPlant, MasterTotalsMatchWhatTheGeneratorWrote)
     const ListsCheck lists = checkLists(QStringLiteral("Demo"), run, false);
     EXPECT_EQ(lists.byGroup.size(), lists.groups);
     EXPECT_GT(lists.partialInLiteral, 0);
+    for (const bool bySif : {false, true})
+        expectPieceIsMasterThenLists(QStringLiteral("Demo"), run, bySif);
 }
 
 } // namespace

@@ -322,61 +322,47 @@ TEST_F(ShippingMappingWindow, PreviewProducesTheReportAndClosesTheMaster)
     EXPECT_TRUE(last.contains(QString::number(plant->shipped))) << last.join('|').toStdString();
     EXPECT_EQ(count(QStringLiteral("Total Geral:")), 1);
 
-    // One lists statement per day here (each day is in a master piece of its own), however
-    // many lines and groups it lists: the first day, read for line 10, is kept for line 20.
+    // One statement per piece (here, per day) reads both the master's rows and the lists'
+    // sides of its days, however many lines and groups it lists.
     EXPECT_EQ(count(QStringLiteral("Total por Classificação:")), 19);
     const int shippingDays = 2;
     EXPECT_EQ(w->lastRun().piecesRead, shippingDays);
-    EXPECT_EQ(w->lastRun().listStatements, shippingDays);
+    EXPECT_EQ(w->lastRun().listStatements, 0);
     EXPECT_TRUE(w->lastRun().oneSnapshot);
-    const QStringList kept = allTexts();
-    w->B_Visualiza->click();
-    EXPECT_EQ(w->lastRun().listStatements, shippingDays);
+    const QStringList once = allTexts();
 
-    // With no room to keep a day, line 20 reads the first day again: the same pages.
-    w->runBudget.keptListRows = 0;
+    // A second production in the same run (printing from the preview) reads again only the
+    // sides let go on the way: line 10's second day, which line 20 does not print.
+    w->previewRoute = [this](report::Report& r) {
+        produce(r);
+        produce(r);
+    };
     w->B_Visualiza->click();
     ASSERT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
-    EXPECT_EQ(w->lastRun().listStatements, shippingDays + 1);
-    EXPECT_EQ(allTexts(), kept);
+    EXPECT_EQ(w->lastRun().piecesRead, shippingDays);
+    EXPECT_EQ(w->lastRun().listStatements, 1);
+    EXPECT_EQ(allTexts(), once);
 }
 
-TEST_F(ShippingMappingWindow, DaysOfFewSidesShareOneListsStatement)
+TEST_F(ShippingMappingWindow, APieceOfSeveralDaysListsEachDayUnderItsOwnRows)
 {
-    // Three shipping days: the master reads the first alone, then the other two together.
+    // Three shipping days: the first alone, the other two in one piece.
     w->dtDataFim->setDate(kS3);
     const auto run = [this] {
         w->B_Visualiza->click();
         EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
-        return std::make_pair(w->lastRun().listStatements, allTexts());
+        EXPECT_EQ(w->lastRun().piecesRead, 2);
+        EXPECT_EQ(w->lastRun().listStatements, 0);
+        return allTexts();
     };
-    // The run's first statement reads its first day only, for the first page; the next two
-    // days share one, read for both lines.
-    const auto [together, pages] = run();
-    EXPECT_EQ(together, 2);
+    const QStringList pages = run();
     EXPECT_TRUE(pages.contains(QStringLiteral("07/03/2024")));
-    // One statement a day when a day's sides fill one.
-    w->runBudget.listBatchSides = 0;
-    const auto [dayByDay, samePages] = run();
-    EXPECT_EQ(dayByDay, 3);
-    EXPECT_EQ(samePages, pages);
-    // Each line's own lists, when nothing may be kept: line 10 its first day, then the other
-    // two; line 20 its three days at once.
-    w->runBudget.listBatchSides = kStatementSides;
-    w->runBudget.keptListRows = 0;
-    const auto [ownLists, stillSame] = run();
-    EXPECT_EQ(ownLists, 3);
-    EXPECT_EQ(stillSame, pages);
-
-    // Lists split by warehouse and origin SIF: the same pages from either road.
-    w->runBudget.keptListRows = RunBudget{}.keptListRows;
+    EXPECT_EQ(count(QStringLiteral("Total Geral:")), 1);
+    EXPECT_TRUE(pages.contains(QString::number(plant->shipped + 2)));
+    // Lists split by warehouse and origin SIF.
     w->ChkQuebrarPorAlmoxarifado->setChecked(true);
     w->chkExibirSIFOrigem->setChecked(true);
-    const auto [splitTogether, split] = run();
-    EXPECT_EQ(splitTogether, 2);
-    EXPECT_NE(split, pages);
-    w->runBudget.listBatchSides = 0;
-    EXPECT_EQ(run().second, split);
+    EXPECT_NE(run(), pages);
 }
 
 TEST_F(ShippingMappingWindow, TheFirstPageWaitsForTheFirstDaysOfTheMasterOnly)
@@ -779,11 +765,15 @@ TEST_F(ShippingMappingWindow, PreviewErrorStillClosesTheMasterAndButtonsKeepWork
 
 TEST_F(ShippingMappingWindow, DatabaseErrorStopsTheRunAndTheNextRunWorks)
 {
-    w->Q_Relatorio.sql() << QStringLiteral("and no_such_column = 1");
+    // A session without the role: the run's first statement is refused.
+    database.close();
+    database.open();
     w->B_Visualiza->click();
     ASSERT_EQ(errors.size(), 1);
     EXPECT_EQ(previews, 0);
-    w->Q_Relatorio.sql().removeLast();
+    db::Query role(QStringLiteral("Data_Base"));
+    role.setSql(QStringLiteral("SET ROLE VALTO_USER IDENTIFIED BY ") + plant->server.rolePassword());
+    role.execSql();
     w->B_Visualiza->click();
     EXPECT_EQ(previews, 1);
 }
