@@ -80,8 +80,9 @@ const QHash<QString, QString>& portugueseTexts()
         {"page %1: ", "página %1: "},
         {"%1 hits of \"%2\" on %3 pages, search %4 ms", "%1 ocorrências de \"%2\" em %3 páginas, busca em %4 ms"},
         {"%1 pages, ", "%1 páginas, "},
-        {"%1 master rows in %2 pieces, total %3 sides, %4 list statements, %5 ms",
-         "%1 linhas mestre em %2 partes, total de %3 meias-carcaças, %4 consultas de listas, %5 ms"},
+        {"%1 master rows in %2 pieces, each one statement with its lists, total %3 sides, %4 lists read again, %5 ms",
+         "%1 linhas mestre em %2 partes, cada uma uma consulta com suas listas, total de %3 meias-carcaças, "
+         "%4 listas relidas, %5 ms"},
         {"%1 rows in sheet \"%2\", %3 ms", "%1 linhas na planilha \"%2\", %3 ms"},
         {"again in the same session after %1 ms", "de novo na mesma sessão em %1 ms"},
         {"first preview page after %1 ms", "primeira página da visualização em %1 ms"},

@@ -409,7 +409,7 @@ void printRun(shipping_mapping::TF_RMapeamentoExpedicaoSaida& window, const Opti
     out << "shipping-mapping: ";
     if (!run.pdfPath.isEmpty())
         out << run.pdfPath << ": " << msg("%1 pages, ").arg(run.pages);
-    out << msg("%1 master rows in %2 pieces, total %3 sides, %4 list statements, %5 ms")
+    out << msg("%1 master rows in %2 pieces, each one statement with its lists, total %3 sides, %4 lists read again, %5 ms")
                .arg(figures.masterRows)
                .arg(figures.piecesRead)
                .arg(QString::number(figures.grandTotal.toDouble(), 'f', 0))

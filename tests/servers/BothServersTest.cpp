@@ -5,20 +5,24 @@
 #include "platform/core/DateTime.h"
 #include "lookup/SearchRules.h"
 #include "platform/core/Exception.h"
+#include "platform/db/ConnectionHandle.h"
 #include "platform/db/Database.h"
 #include "platform/db/Driver.h"
 #include "platform/db/OracleDialect.h"
 #include "platform/db/Query.h"
+#include "platform/db/ReadSnapshot.h"
 #include "platform/pgserver/Server.h"
 #include "platform/refserver/Server.h"
 #include "reports/shipping_mapping/RunParameters.h"
 #include "reports/shipping_mapping/ShippingMappingQueries.h"
+#include "reports/shipping_mapping/ShippingRun.h"
 #include "support/FixturePlant.h"
 #include "support/PgTestServer.h"
 #include "support/TestServer.h"
 
 #include <QRegularExpression>
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <algorithm>
 #include <cmath>
@@ -295,6 +299,119 @@ TEST_F(BothServers, TheReportStatementsGiveTheSameRows)
             EXPECT_EQ(rows(*pg, shipping_mapping::qRelatorioPecaSql(), piece), both);
         }
     }
+}
+
+// The SQL of every statement the embedded server runs while it lives, that reads the shipped
+// lots, in the server's own dialect.
+class LotReads {
+public:
+    explicit LotReads(Database& db) : m_native(static_cast<sqlite3*>(db.handle()->native))
+    {
+        sqlite3_trace_v2(m_native, SQLITE_TRACE_STMT, &LotReads::heard, this);
+    }
+    ~LotReads() { sqlite3_trace_v2(m_native, 0, nullptr, nullptr); }
+    LotReads(const LotReads&) = delete;
+    LotReads& operator=(const LotReads&) = delete;
+
+    const QStringList& statements() const { return m_statements; }
+
+    // Steps of the statement's plan that walk the lots.
+    int lotWalks(const QString& sql) const
+    {
+        sqlite3_stmt* plan = nullptr;
+        const QByteArray text = ("EXPLAIN QUERY PLAN " + sql).toUtf8();
+        EXPECT_EQ(sqlite3_prepare_v2(m_native, text.constData(), int(text.size()), &plan, nullptr), SQLITE_OK)
+            << sqlite3_errmsg(m_native);
+        static const QRegularExpression lots(QStringLiteral("\\bIPL\\b"));
+        int walks = 0;
+        while (plan && sqlite3_step(plan) == SQLITE_ROW)
+            walks += QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(plan, 3))).contains(lots);
+        sqlite3_finalize(plan);
+        return walks;
+    }
+
+private:
+    static int heard(unsigned, void* self, void* statement, void*)
+    {
+        const QString sql = QString::fromUtf8(sqlite3_sql(static_cast<sqlite3_stmt*>(statement)));
+        if (sql.contains(QStringLiteral("item_pedido_lote"), Qt::CaseInsensitive))
+            static_cast<LotReads*>(self)->m_statements << sql;
+        return 0;
+    }
+
+    sqlite3* m_native; // not owned
+    QStringList m_statements;
+};
+
+// A run reads each piece of days in one statement, which walks the shipped sides once: as
+// often as the master statement alone does, though it also returns every side of the lists.
+TEST_F(BothServers, EachPieceOfARunWalksTheShippedSidesOnce)
+{
+    shipping_mapping::RunChoice choice;
+    choice.startDate = DateTime::fromDate(fixture::slaughterDay());
+    choice.endDate = DateTime::fromDate(fixture::lastShippingDay());
+    const auto open = [](Database& db, const QStringList& sql, const shipping_mapping::ParamValues& values) {
+        Query q(db.databaseName());
+        q.sql() = sql;
+        shipping_mapping::bindParameters(q, values);
+        q.open();
+        return q.recordCount();
+    };
+
+    // The embedded server: one statement per piece reads the lots, and its plan walks them
+    // as often as the master's.
+    auto ref = connect(servers()[0]);
+    LotReads reads(*ref);
+    Query master(ref->databaseName()), lists(ref->databaseName());
+    master.sql() = shipping_mapping::qRelatorioSql();
+    lists.sql() = shipping_mapping::qRelatorioItemSql();
+    int listed = 0;
+    shipping_mapping::RunFigures figures;
+    {
+        shipping_mapping::ShippingRun run(
+            {master, lists, shipping_mapping::qRelatorioLinhasSql(), shipping_mapping::qRelatorioPecaSql()}, choice, true);
+        for (run.master().first(); !run.master().eof(); run.master().next()) {
+            if (!run.listShown())
+                continue;
+            for (run.lists().first(); !run.lists().eof(); run.lists().next())
+                ++listed;
+        }
+        figures = run.figures();
+    }
+    EXPECT_GT(figures.piecesRead, 1);
+    EXPECT_EQ(figures.listStatements, 0);
+    EXPECT_EQ(reads.statements().size(), figures.piecesRead);
+    EXPECT_EQ(listed, figures.grandTotal.toInt());
+    const QString piece = reads.statements().first();
+    open(*ref, shipping_mapping::qRelatorioSql(), shipping_mapping::masterParameters(choice));
+    ASSERT_EQ(reads.statements().size(), figures.piecesRead + 1);
+    EXPECT_EQ(reads.lotWalks(piece), reads.lotWalks(reads.statements().last()));
+    EXPECT_GT(reads.lotWalks(piece), 0);
+
+    // PostgreSQL: the chain's tables, from the shipped lot to the chamber opening and the
+    // receiving check, do the same work for one piece as for its master alone.
+    auto pg = connect(servers()[1]);
+    const db::ReadSnapshot snapshot(pg->databaseName());
+    ASSERT_TRUE(snapshot.held());
+    const auto tableWork = [&] {
+        return select(*pg, QStringLiteral(
+            "select sum(seq_scan + seq_tup_read + coalesce(idx_scan, 0) + coalesce(idx_tup_fetch, 0)) w"
+            " from pg_stat_xact_user_tables where schemaname = 'sys_data' and relname in ("
+            "'valto_ven__item_pedido_lote', 'valto_pcp__lote_entrada', 'valto_pcp__quarteio',"
+            " 'valto_pec__registro_abate', 'valto_pec__historico_abertura_camara_item',"
+            " 'valto_ven__consistencia_item_recepcao')"));
+    };
+    const shipping_mapping::DayRange days{choice.startDate.days(), choice.endDate.days() + 1};
+    const QStringList before = tableWork();
+    const int masterRows = open(*pg, shipping_mapping::qRelatorioSql(), shipping_mapping::masterParameters(choice, days));
+    const QStringList afterMaster = tableWork();
+    const int pieceRows = open(*pg, shipping_mapping::qRelatorioPecaSql(), shipping_mapping::pieceParameters(choice, days, true));
+    const QStringList afterPiece = tableWork();
+    ASSERT_EQ(before.size(), 1);
+    const auto work = [](const QStringList& row) { return row.value(0).section(QLatin1Char('='), 1).toLongLong(); };
+    EXPECT_GT(pieceRows, masterRows);
+    EXPECT_GT(work(afterMaster) - work(before), 0);
+    EXPECT_EQ(work(afterPiece) - work(afterMaster), work(afterMaster) - work(before));
 }
 
 // The report's own statements, run by an account that skipped the role step, as it could
