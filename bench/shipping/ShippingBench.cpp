@@ -1,8 +1,9 @@
 // Statement times of one run of the shipping report on a demo plant: a report run (the same
 // object the window drives) walked as the report walks it, master row by row and each printed
 // list side by side, without pages; or the literal road (the literal master, then the literal
-// detail once at the start and once per classification group, as the window used to).
-// Usage: bench_shipping INI FROM TO new|literal   (dates dd/mm/yyyy; INI from `valto-report demo-db`)
+// detail once at the start and once per classification group, as the window used to); or each
+// statement alone over the whole range.
+// Usage: bench_shipping INI FROM TO new|literal|parts   (dates dd/mm/yyyy; INI from `valto-report demo-db`)
 
 #include "platform/core/DateTime.h"
 #include "platform/db/Database.h"
@@ -79,11 +80,38 @@ qint64 literalDetails(db::Query& master, int& statements)
     return listed;
 }
 
+// Each statement alone over the whole range, one after the other: where a piece's time goes.
+void timeParts(QTextStream& out, const shipping_mapping::RunChoice& choice)
+{
+    const shipping_mapping::DayRange days{choice.startDate.days(), choice.endDate.days() + 1};
+    const struct {
+        const char* name;
+        QStringList sql;
+        shipping_mapping::ParamValues values;
+    } parts[] = {
+        {"master", shipping_mapping::qRelatorioSql(), shipping_mapping::masterParameters(choice, days)},
+        {"lists", shipping_mapping::qRelatorioItemSql(), shipping_mapping::listParameters(choice, 0, days, false)},
+        {"piece", shipping_mapping::qRelatorioPecaSql(), shipping_mapping::pieceParameters(choice, days, false)},
+    };
+    for (const auto& part : parts) {
+        QElapsedTimer t;
+        t.start();
+        const double cpu0 = cpuSeconds();
+        db::Query q(QStringLiteral("Bench"));
+        q.sql() = part.sql;
+        shipping_mapping::bindParameters(q, part.values);
+        q.open();
+        out << part.name << ": " << q.recordCount() << " rows, " << secs(double(t.nsecsElapsed()) / 1e9) << " s (cpu "
+            << secs(cpuSeconds() - cpu0) << ")\n";
+    }
+}
+
 } // namespace
 
-const char kUsage[] = "usage: bench_shipping INI FROM TO new|literal\n"
+const char kUsage[] = "usage: bench_shipping INI FROM TO new|literal|parts\n"
                       "  times one report run's statements on the database INI names, shipping dates FROM to TO\n"
-                      "  (DD/MM/YYYY): new as the report sends them, literal the literal master and details\n";
+                      "  (DD/MM/YYYY): new as the report sends them, literal the literal master and details,\n"
+                      "  parts the master, lists and piece statements alone over the whole range\n";
 
 int main(int argc, char** argv)
 {
@@ -121,6 +149,12 @@ int main(int argc, char** argv)
         db::Query role(QStringLiteral("Bench"));
         role.setSql(QStringLiteral("SET ROLE VALTO_USER IDENTIFIED BY ") + s.rolePassword);
         role.execSql();
+    }
+    if (a[4] == QLatin1String("parts")) {
+        timeParts(out, runChoice(from, to));
+        if (backend > 0)
+            out << "server cpu " << secs(processCpuSeconds(backend) - server0) << "\n";
+        return 0;
     }
 
     QElapsedTimer t;

@@ -3,6 +3,7 @@
 #include "platform/db/ConnectionHandle.h"
 #include "platform/db/DriverEngines.h"
 #include "platform/db/OracleDialect.h"
+#include "platform/db/RepeatedTexts.h"
 
 #include <QCryptographicHash>
 #include <QDate>
@@ -517,6 +518,7 @@ private:
         }
         rs.cells.reserve(size_t(rows) * size_t(cols));
         std::vector<bool> fractional(size_t(cols), false);
+        RepeatedTexts texts{static_cast<std::size_t>(cols)};
         for (int r = 0; r < rows; ++r) {
             for (int c = 0; c < cols; ++c) {
                 if (PQgetisnull(res, r, c)) {
@@ -563,7 +565,7 @@ private:
                 }
                 default:
                     // Oracle has no empty text: it is NULL, as the reference server gives it.
-                    rs.cells.emplace_back(len == 0 ? QVariant() : QVariant(QString::fromUtf8(t, len)));
+                    rs.cells.push_back(len == 0 ? QVariant() : texts.value(size_t(c), QByteArrayView(t, len)));
                     break;
                 }
             }

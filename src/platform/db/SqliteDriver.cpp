@@ -5,6 +5,7 @@
 #include "platform/db/ConnectionHandle.h"
 #include "platform/db/DriverEngines.h"
 #include "platform/db/OracleDialect.h"
+#include "platform/db/RepeatedTexts.h"
 #include "platform/db/Sqlite.h"
 
 #include <QFileInfo>
@@ -174,6 +175,7 @@ public:
             rs.columns[size_t(c)] = ColumnInfo{name, typeFromDeclaration(sqlite3_column_decltype(s, c))};
         }
         std::vector<int> firstStorage(size_t(cols), SQLITE_NULL);
+        RepeatedTexts texts{static_cast<std::size_t>(cols)};
         while (stmt.step()) {
             for (int c = 0; c < cols; ++c) {
                 const int type = sqlite3_column_type(s, c);
@@ -186,7 +188,7 @@ public:
                     break;
                 case SQLITE_TEXT: {
                     const auto* t = reinterpret_cast<const char*>(sqlite3_column_text(s, c));
-                    rs.cells.emplace_back(QString::fromUtf8(t, sqlite3_column_bytes(s, c)));
+                    rs.cells.push_back(texts.value(size_t(c), QByteArrayView(t, sqlite3_column_bytes(s, c))));
                     break;
                 }
                 case SQLITE_BLOB: {

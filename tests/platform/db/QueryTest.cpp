@@ -145,6 +145,56 @@ TEST_F(QueryTest, NavigationOverFetchedRows)
     EXPECT_TRUE(q.field(0).isNull());
 }
 
+// A statement that returns two sets of rows, one after the other, becomes two queries.
+TEST_F(QueryTest, RowsOfOneResultAreCopiedIntoAnotherQuery)
+{
+    Query all(QStringLiteral("Test_Base"));
+    all.setSql(QStringLiteral("select id, descricao, peso from valto_pcp.linha order by id"));
+    all.open();
+    Query tail(QStringLiteral("Test_Base"));
+    tail.setSql(QStringLiteral("select descricao, id from valto_pcp.linha"));
+    all.copyRowsInto(tail, 1, 3, {QStringLiteral("DESCRICAO"), QStringLiteral("id")});
+    ASSERT_TRUE(tail.active());
+    ASSERT_EQ(tail.fieldCount(), 2);
+    EXPECT_EQ(tail.field(0).fieldName(), QStringLiteral("DESCRICAO"));
+    EXPECT_EQ(tail.field(1).dataType(), all.field(0).dataType());
+    EXPECT_EQ(tail.recordCount(), 2);
+    EXPECT_EQ(tail.recNo(), 0);
+    EXPECT_EQ(tail.fieldByName(QStringLiteral("DESCRICAO")).asString(), QStringLiteral("Desossa"));
+    tail.next();
+    EXPECT_TRUE(tail.fieldByName(QStringLiteral("DESCRICAO")).isNull());
+    EXPECT_EQ(tail.fieldByName(QStringLiteral("ID")).asInteger(), 3);
+    EXPECT_EQ(all.recordCount(), 3) << "the source keeps its rows";
+
+    Query none(QStringLiteral("Test_Base"));
+    all.copyRowsInto(none, 3, 3, {QStringLiteral("ID")});
+    EXPECT_TRUE(none.active());
+    EXPECT_TRUE(none.isEmpty());
+    EXPECT_THROW(all.copyRowsInto(none, 2, 4, {QStringLiteral("ID")}), valto::EDatabaseError);
+    EXPECT_THROW(all.copyRowsInto(none, 0, 1, {QStringLiteral("NO_SUCH")}), valto::EDatabaseError);
+
+    // Closed with the database, as the source.
+    t.db.close();
+    EXPECT_FALSE(all.active());
+    EXPECT_FALSE(tail.active());
+}
+
+// A text repeated down a column shares one storage: a sorted result repeats its group names
+// over many rows.
+TEST_F(QueryTest, ATextEqualToTheOneAboveSharesItsStorage)
+{
+    t.exec(QStringLiteral("insert into valto_pcp.linha (id, descricao) values (4, 'Abate'), (5, 'Abate'), (6, 'Abate ')"));
+    Query q(QStringLiteral("Test_Base"));
+    q.setSql(QStringLiteral("select descricao from valto_pcp.linha where id in (1, 4, 5, 6, 2) order by id"));
+    q.open();
+    QStringList texts;
+    for (int r = 0; r < q.recordCount(); ++r)
+        texts << q.valueAt(r, 0).toString();
+    EXPECT_EQ(texts, (QStringList{"Abate", "Desossa", "Abate", "Abate", "Abate "}));
+    EXPECT_EQ(texts[2].constData(), texts[3].constData());
+    EXPECT_NE(texts[3].constData(), texts[4].constData());
+}
+
 // Both ends at once only on an empty result: a tried move leaves the end it started from.
 TEST_F(QueryTest, EndMarksFollowTheLastTriedMove)
 {
