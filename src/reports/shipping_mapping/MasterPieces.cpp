@@ -30,12 +30,12 @@ struct MasterPieces::Piece {
 
 MasterPieces::MasterPieces(valto::db::Query& master, const QStringList& linesSql, const QStringList& pieceSql,
                            const RunChoice& choice, bool bySif, std::function<void(const PieceRead&)> onPieceRead,
-                           double minPieceSides)
+                           const RunBudget& budget)
     : m_master(&master)
     , m_pieceSql(pieceSql)
     , m_run(choice)
     , m_bySif(bySif)
-    , m_minPieceSides(minPieceSides)
+    , m_budget(budget)
     , m_onPieceRead(std::move(onPieceRead))
 {
     valto::db::Query lines(master.databaseName());
@@ -56,7 +56,8 @@ MasterPieces::Piece* MasterPieces::piece(std::size_t index)
         std::optional<DayRange> previous;
         if (!m_pieces.empty())
             previous = m_pieces.back()->days;
-        const std::optional<DayRange> days = nextMasterPiece(m_run, previous, m_sidesRead, m_minPieceSides);
+        const std::optional<DayRange> days = nextMasterPiece(m_run, previous, m_sidesRead, m_budget.pieceSides,
+                                                             m_budget.pieceSidesAtMost);
         if (!days) {
             m_allRead = true;
             m_grandTotal = sumOfTotals();

@@ -38,11 +38,11 @@ public:
     // is reported). `master` lends its declared fields and its database to every piece; it
     // must outlive this object. `linesSql` gives the run's lines in the master's order, and
     // `pieceSql` a piece's rows. `onPieceRead` runs for each piece as it is read, before the
-    // report reaches any of its rows. A piece after the first holds at least `minPieceSides`
-    // sides, at the rate of the days read.
+    // report reaches any of its rows. A piece after the first holds the sides `budget` sets, at
+    // the rate of the days read.
     MasterPieces(valto::db::Query& master, const QStringList& linesSql, const QStringList& pieceSql,
                  const RunChoice& choice, bool bySif, std::function<void(const PieceRead&)> onPieceRead,
-                 double minPieceSides = kStatementSides);
+                 const RunBudget& budget = {});
     ~MasterPieces() override;
     MasterPieces(const MasterPieces&) = delete;
     MasterPieces& operator=(const MasterPieces&) = delete;
@@ -99,7 +99,7 @@ private:
     QStringList m_pieceSql;
     RunChoice m_run;
     bool m_bySif;
-    double m_minPieceSides;
+    RunBudget m_budget;
     QStringList m_lineTexts;                 // the run's lines, in the master's order
     std::vector<std::unique_ptr<Piece>> m_pieces; // read so far, in day order
     bool m_allRead = false;

@@ -6,7 +6,7 @@
 namespace valto::shipping_mapping {
 
 std::optional<DayRange> nextMasterPiece(const RunChoice& choice, const std::optional<DayRange>& previous,
-                                        double sidesSoFar, double minSides)
+                                        double sidesSoFar, double minSides, double maxSides)
 {
     const double start = choice.startDate.truncated().days();
     const double end = choice.endDate.truncated().days() + 1;
@@ -16,8 +16,11 @@ std::optional<DayRange> nextMasterPiece(const RunChoice& choice, const std::opti
     double length = previous ? 2 * (previous->limit - previous->first) : 1;
     if (sidesSoFar <= 0 && first - start < kQuietDays)
         length = 1; // a run opening on idle days: its first shipments come a day at a time
-    else if (previous && sidesSoFar > 0)
-        length = std::max(length, std::ceil(minSides * (first - start) / sidesSoFar));
+    else if (previous && sidesSoFar > 0) {
+        const double perDay = sidesSoFar / (first - start);
+        length = std::max(length, std::ceil(minSides / perDay));
+        length = std::max(1.0, std::min(length, std::floor(maxSides / perDay)));
+    }
     return DayRange{first, std::min(first + length, end)};
 }
 

@@ -17,19 +17,26 @@ inline constexpr double kStatementSides = 20000;
 // holiday), so that the first page waits for the first day with shipments only.
 inline constexpr double kQuietDays = 7;
 
+// Sides one piece should read at most, where its days allow: a piece's statement holds all of
+// its rows at once, about 0.6 KB a side while its lists are taken out of it.
+inline constexpr double kPieceSidesAtMost = 5 * kStatementSides;
+
 // The piece of the run's master to read after `previous` (none: the first), given the sides
 // read up to it: the first piece is the run's first day, and so is each piece within the
 // run's first kQuietDays while no side has shipped; each next one is twice as long as the one
 // before, or longer where the days so far shipped fewer sides than `minSides` would take at
-// their rate. None once the run's end is reached (and none for a run that ends before it
-// starts).
+// their rate, and shorter (a day at least) where they shipped more than `maxSides` would.
+// None once the run's end is reached (and none for a run that ends before it starts).
 std::optional<DayRange> nextMasterPiece(const RunChoice& choice, const std::optional<DayRange>& previous,
-                                        double sidesSoFar, double minSides = kStatementSides);
+                                        double sidesSoFar, double minSides = kStatementSides,
+                                        double maxSides = kPieceSidesAtMost);
 
 // A run's budgets.
 struct RunBudget {
-    // Sides a master piece after the first should hold at least, at the rate of the days read.
+    // Sides a piece after the first should hold at least, and at most, at the rate of the days
+    // read.
     double pieceSides = kStatementSides;
+    double pieceSidesAtMost = kPieceSidesAtMost;
 };
 
 // Whether no line still to come prints any of `days`, the report standing on line `line` (in

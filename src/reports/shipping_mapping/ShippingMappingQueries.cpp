@@ -463,8 +463,6 @@ QStringList pieceListColumns()
             QStringLiteral("RESULTADO_CLASSIFICACAO"),
             QStringLiteral("SEQUENCIA"),
             QStringLiteral("CODIGO_SIF"),
-            QStringLiteral("CODIGO_ALMOXARIFADO"),
-            QStringLiteral("CODIGO_EMPRESA"),
             QStringLiteral("TOTAL")};
 }
 

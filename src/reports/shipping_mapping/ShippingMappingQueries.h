@@ -37,7 +37,8 @@ QStringList qRelatorioItemSql();
 // lists' columns, in their order), from one reading of the shipped sides. Parameters: the
 // master's with dia, dia_limite the piece's days, and exibir_sif.
 QStringList qRelatorioPecaSql();
-// The piece statement's part column, and the columns of each of its parts.
+// The piece statement's part column, and the columns of each of its parts that a run keeps:
+// the lists keep what names a list and what it prints.
 inline constexpr char kPieceSideRows[] = "PARTE";
 QStringList pieceMasterColumns();
 QStringList pieceListColumns();

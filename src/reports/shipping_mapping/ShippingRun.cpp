@@ -17,7 +17,7 @@ ShippingRun::ShippingRun(const Statements& statements, const RunChoice& choice, 
     , m_listsQuery(&statements.lists)
     , m_lists(statements.lists)
     , m_master(statements.master, statements.linesSql, statements.pieceSql, choice, bySif,
-               [this](const PieceRead& piece) { keepSides(piece); }, budget.pieceSides)
+               [this](const PieceRead& piece) { keepSides(piece); }, budget)
 {
     m_lists.setKeyFields(listKeyFields(bySif));
     m_master.setOnMove([this] { moved(); });

@@ -119,7 +119,7 @@ PiecedMaster piecedRows(const QString& alias, const RunSpec& run)
     // Pieces of 1, 2, 4 ... days, however few sides: many pieces.
     MasterPieces master(statement, qRelatorioLinhasSql(), qRelatorioPecaSql(),
                         {DateTime::fromDate(run.from), DateTime::fromDate(run.to), double(run.line), run.byWarehouse != 0},
-                        false, {}, 0);
+                        false, {}, RunBudget{0, kPieceSidesAtMost});
     PiecedMaster out;
     const QString totalCell = QStringLiteral("TOTAL_GERAL=%1");
     for (master.first(); !master.eof(); master.next()) {
@@ -178,12 +178,13 @@ void expectPieceIsMasterThenLists(const QString& alias, const RunSpec& run, bool
         fromMaster << cellsOf(*master, m, pieceMasterColumns());
     EXPECT_TRUE(fromPiece == fromMaster) << firstDifference(fromPiece, fromMaster);
     fromPiece.clear();
+    const QStringList listColumns = pieceListColumns() + QStringList{"CODIGO_ALMOXARIFADO", "CODIGO_EMPRESA"};
     for (; r < piece->recordCount(); ++r) {
         EXPECT_EQ(text(*piece, r, "PARTE").toInt(), 1);
-        fromPiece << cellsOf(*piece, r, pieceListColumns());
+        fromPiece << cellsOf(*piece, r, listColumns);
     }
     for (int l = 0; l < lists->recordCount(); ++l)
-        fromLists << cellsOf(*lists, l, pieceListColumns());
+        fromLists << cellsOf(*lists, l, listColumns);
     EXPECT_TRUE(fromPiece == fromLists) << firstDifference(fromPiece, fromLists);
 }
 
