@@ -7,6 +7,7 @@
 #include <QString>
 #include <QStringList>
 #include <QVariant>
+#include <deque>
 #include <memory>
 #include <vector>
 
@@ -21,7 +22,9 @@ struct ColumnInfo {
 
 struct ResultSet {
     std::vector<ColumnInfo> columns;
-    std::vector<QVariant> cells;           // row-major
+    // Row-major. In blocks: a long result grows without moving what it has read, so it never
+    // holds two copies of itself on the way.
+    std::deque<QVariant> cells;
     int rowCount = 0;
 };
 

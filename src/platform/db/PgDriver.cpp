@@ -516,7 +516,6 @@ private:
                 name = name.toUpper();
             rs.columns[size_t(c)] = ColumnInfo{name, columnType(res, c)};
         }
-        rs.cells.reserve(size_t(rows) * size_t(cols));
         std::vector<bool> fractional(size_t(cols), false);
         RepeatedTexts texts{static_cast<std::size_t>(cols)};
         for (int r = 0; r < rows; ++r) {

@@ -206,7 +206,6 @@ void Query::copyRowsInto(Query& into, int first, int end, const QStringList& col
         from.push_back(size_t(f->index()));
     }
     rs.rowCount = end - first;
-    rs.cells.reserve(size_t(rs.rowCount) * from.size());
     for (int row = first; row < end; ++row)
         for (size_t c : from)
             rs.cells.push_back(m_cells[size_t(row) * m_fields.size() + c]);
@@ -238,7 +237,7 @@ void Query::buildFields(const driver::ResultSet& rs)
             m_fields.push_back(std::make_unique<Field>(*this, int(c), rs.columns[c].name, types[c]));
     }
     // Numbers stored as integers in float or date-time fields read as floats.
-    auto& cells = const_cast<std::vector<QVariant>&>(rs.cells);
+    auto& cells = const_cast<std::deque<QVariant>&>(rs.cells);
     for (size_t c = 0; c < cols; ++c) {
         if (types[c] != FieldType::Float && types[c] != FieldType::DateTime)
             continue;

@@ -8,6 +8,7 @@
 #include <QString>
 #include <QStringList>
 #include <QVariant>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -121,7 +122,7 @@ private:
 
     std::vector<std::unique_ptr<Field>> m_fields;
     QHash<QString, FieldSettings> m_settings;  // by upper-cased field name
-    std::vector<QVariant> m_cells;             // row-major, m_fields.size() per row
+    std::deque<QVariant> m_cells;              // row-major, m_fields.size() per row
     int m_rowCount = 0;
     int m_row = -1;
     bool m_eof = true;

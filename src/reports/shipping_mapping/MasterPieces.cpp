@@ -56,15 +56,16 @@ MasterPieces::Piece* MasterPieces::piece(std::size_t index)
         std::optional<DayRange> previous;
         if (!m_pieces.empty())
             previous = m_pieces.back()->days;
-        const std::optional<DayRange> days = nextMasterPiece(m_run, previous, m_sidesRead, m_budget.pieceSides,
-                                                             m_budget.pieceSidesAtMost);
+        const std::optional<DayRange> days = nextMasterPiece(m_run, previous, m_shipped, m_budget);
         if (!days) {
             m_allRead = true;
             m_grandTotal = sumOfTotals();
             break;
         }
         std::unique_ptr<Piece> p = read(*days);
-        m_sidesRead += p->total.toDouble();
+        m_shipped.sides += p->total.toDouble();
+        if (m_shipped.sides > 0)
+            m_shipped.days += days->limit - days->first;
         m_pieces.push_back(std::move(p));
     }
     return index < m_pieces.size() ? m_pieces[index].get() : nullptr;

@@ -103,7 +103,7 @@ private:
     QStringList m_lineTexts;                 // the run's lines, in the master's order
     std::vector<std::unique_ptr<Piece>> m_pieces; // read so far, in day order
     bool m_allRead = false;
-    double m_sidesRead = 0;
+    ShippedSoFar m_shipped;
     std::size_t m_line = 0;                  // cursor: line, piece, row within the piece
     std::size_t m_piece = 0;
     int m_row = 0;

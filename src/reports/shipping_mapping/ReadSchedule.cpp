@@ -6,7 +6,7 @@
 namespace valto::shipping_mapping {
 
 std::optional<DayRange> nextMasterPiece(const RunChoice& choice, const std::optional<DayRange>& previous,
-                                        double sidesSoFar, double minSides, double maxSides)
+                                        const ShippedSoFar& shipped, const RunBudget& budget)
 {
     const double start = choice.startDate.truncated().days();
     const double end = choice.endDate.truncated().days() + 1;
@@ -14,12 +14,12 @@ std::optional<DayRange> nextMasterPiece(const RunChoice& choice, const std::opti
     if (first >= end)
         return std::nullopt;
     double length = previous ? 2 * (previous->limit - previous->first) : 1;
-    if (sidesSoFar <= 0 && first - start < kQuietDays)
+    if (shipped.sides <= 0 && first - start < kQuietDays) {
         length = 1; // a run opening on idle days: its first shipments come a day at a time
-    else if (previous && sidesSoFar > 0) {
-        const double perDay = sidesSoFar / (first - start);
-        length = std::max(length, std::ceil(minSides / perDay));
-        length = std::max(1.0, std::min(length, std::floor(maxSides / perDay)));
+    } else if (previous && shipped.sides > 0 && shipped.days > 0) {
+        const double perDay = shipped.sides / shipped.days;
+        length = std::max(length, std::ceil(budget.pieceSides / perDay));
+        length = std::max(1.0, std::min(length, std::floor(budget.pieceSidesAtMost / perDay)));
     }
     return DayRange{first, std::min(first + length, end)};
 }

@@ -21,16 +21,6 @@ inline constexpr double kQuietDays = 7;
 // its rows at once, about 0.6 KB a side while its lists are taken out of it.
 inline constexpr double kPieceSidesAtMost = 5 * kStatementSides;
 
-// The piece of the run's master to read after `previous` (none: the first), given the sides
-// read up to it: the first piece is the run's first day, and so is each piece within the
-// run's first kQuietDays while no side has shipped; each next one is twice as long as the one
-// before, or longer where the days so far shipped fewer sides than `minSides` would take at
-// their rate, and shorter (a day at least) where they shipped more than `maxSides` would.
-// None once the run's end is reached (and none for a run that ends before it starts).
-std::optional<DayRange> nextMasterPiece(const RunChoice& choice, const std::optional<DayRange>& previous,
-                                        double sidesSoFar, double minSides = kStatementSides,
-                                        double maxSides = kPieceSidesAtMost);
-
 // A run's budgets.
 struct RunBudget {
     // Sides a piece after the first should hold at least, and at most, at the rate of the days
@@ -38,6 +28,22 @@ struct RunBudget {
     double pieceSides = kStatementSides;
     double pieceSidesAtMost = kPieceSidesAtMost;
 };
+
+// What the pieces read so far shipped: their sides, over their days from the first one that
+// shipped (idle days before it tell nothing of the rate).
+struct ShippedSoFar {
+    double sides = 0;
+    double days = 0;
+};
+
+// The piece of the run's master to read after `previous` (none: the first): the first piece
+// is the run's first day, and so is each piece within the run's first kQuietDays while no side
+// has shipped; each next one is twice as long as the one before, or longer where the days so
+// far shipped fewer sides than the budget's least would take at their rate, and shorter (a
+// day at least) where they shipped more than its most would. None once the run's end is
+// reached (and none for a run that ends before it starts).
+std::optional<DayRange> nextMasterPiece(const RunChoice& choice, const std::optional<DayRange>& previous,
+                                        const ShippedSoFar& shipped, const RunBudget& budget = {});
 
 // Whether no line still to come prints any of `days`, the report standing on line `line` (in
 // the run's order) at `day`, where `lastLine` is the last line with rows in those days: the

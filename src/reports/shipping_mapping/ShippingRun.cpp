@@ -15,15 +15,15 @@ ShippingRun::ShippingRun(const Statements& statements, const RunChoice& choice, 
     , m_bySif(bySif)
     , m_onMove(std::move(onMove))
     , m_listsQuery(&statements.lists)
-    , m_lists(statements.lists)
+    , m_keyFields(listKeyFields(bySif))
     , m_master(statements.master, statements.linesSql, statements.pieceSql, choice, bySif,
                [this](const PieceRead& piece) { keepSides(piece); }, budget)
 {
-    m_lists.setKeyFields(listKeyFields(bySif));
+    m_lists.setKeyFields(m_keyFields);
     m_master.setOnMove([this] { moved(); });
     // As the report starts: the lists of the first row's day (none without rows).
     if (m_master.eof())
-        m_lists.attach(*m_listsQuery, m_listsQuery->recordCount());
+        m_lists.attach(m_noLists, 0);
     else
         openLists(currentRow());
 }
@@ -60,22 +60,17 @@ MasterRow ShippingRun::currentRow() const
 
 void ShippingRun::keepSides(const PieceRead& piece)
 {
-    Sides sides;
-    sides.days = piece.days;
-    // The first piece's sides go where the lists statement stands, as its own rows would.
-    if (m_master.piecesRead() == 0) {
-        sides.rows = m_listsQuery;
-    } else {
-        sides.own = std::make_unique<valto::db::Query>(m_listsQuery->databaseName());
-        sides.own->copyDefinition(*m_listsQuery);
-        sides.rows = sides.own.get();
-    }
-    piece.statement.copyRowsInto(*sides.rows, piece.sidesFrom, piece.statement.recordCount(), pieceListColumns());
-    sides.starts = listStarts(*sides.rows);
+    auto sides = std::make_unique<Sides>();
+    sides->days = piece.days;
+    const int end = piece.statement.recordCount();
+    sides->lists = SideLists(piece.statement, piece.sidesFrom, end, m_keyFields);
+    // The lists statement's query stands on the first piece's sides, as its own rows would.
+    if (m_master.piecesRead() == 0)
+        piece.statement.copyRowsInto(*m_listsQuery, piece.sidesFrom, end, pieceListColumns());
     // Read through the fields, as the report reads them, whatever each server returns.
     valto::db::Field& line = piece.master.fieldByName(QStringLiteral("DESCRICAO_LINHA"));
     for (piece.master.first(); !piece.master.eof(); piece.master.next())
-        sides.lastLine = std::max(sides.lastLine, m_master.lineIndexOf(line.asString()));
+        sides->lastLine = std::max(sides->lastLine, m_master.lineIndexOf(line.asString()));
     piece.master.first();
     m_sides.push_back(std::move(sides));
 }
@@ -83,18 +78,18 @@ void ShippingRun::keepSides(const PieceRead& piece)
 ShippingRun::Sides& ShippingRun::readSides(const DayRange& days)
 {
     // Let go earlier in this run, and wanted again by a later production of the report.
-    Sides sides;
-    sides.days = days;
-    sides.own = std::make_unique<valto::db::Query>(m_listsQuery->databaseName());
-    sides.own->copyDefinition(*m_listsQuery);
-    sides.rows = sides.own.get();
-    bindParameters(*sides.rows, listParameters(m_choice, 0, days, m_bySif));
-    sides.rows->open();
+    valto::db::Query rows(m_listsQuery->databaseName());
+    rows.copyDefinition(*m_listsQuery);
+    bindParameters(rows, listParameters(m_choice, 0, days, m_bySif));
+    rows.open();
     ++m_listStatements;
-    sides.starts = listStarts(*sides.rows);
-    sides.lastLine = m_master.lineCount() - 1;
-    const auto at = std::find_if(m_sides.begin(), m_sides.end(), [&](const Sides& s) { return s.days.first > days.first; });
-    return *m_sides.insert(at, std::move(sides));
+    auto sides = std::make_unique<Sides>();
+    sides->days = days;
+    sides->lists = SideLists(rows, 0, rows.recordCount(), m_keyFields);
+    sides->lastLine = m_master.lineCount() - 1;
+    const auto at = std::find_if(m_sides.begin(), m_sides.end(),
+                                 [&](const auto& s) { return s->days.first > days.first; });
+    return **m_sides.insert(at, std::move(sides));
 }
 
 void ShippingRun::moved()
@@ -123,13 +118,11 @@ void ShippingRun::openLists(const MasterRow& row)
 {
     const int line = m_master.lineIndex();
     const double day = row.shippingDay.truncated().days();
-    // The lists query keeps its rows: it stays open after the run, as the window's own.
-    std::erase_if(m_sides, [&](const Sides& s) { return s.own && daysPassed(s.days, s.lastLine, line, day); });
-    auto sides = std::find_if(m_sides.begin(), m_sides.end(), [&](const Sides& s) { return s.days.contains(day); });
-    Sides& source = sides != m_sides.end() ? *sides : readSides(m_master.pieceDays());
+    std::erase_if(m_sides, [&](const auto& s) { return daysPassed(s->days, s->lastLine, line, day); });
+    auto sides = std::find_if(m_sides.begin(), m_sides.end(), [&](const auto& s) { return s->days.contains(day); });
+    Sides& source = sides != m_sides.end() ? **sides : readSides(m_master.pieceDays());
     m_listsBlock = std::make_pair(row.lineId, day);
-    const auto start = source.starts.find({row.lineId, day});
-    m_lists.attach(*source.rows, start != source.starts.end() ? start->second : source.rows->recordCount());
+    m_lists.attach(source.lists, source.lists.firstListOf(row.lineId, day));
 }
 
 } // namespace valto::shipping_mapping

@@ -10,7 +10,7 @@
 // - One walk: each piece of shipping days is one statement (qRelatorioPecaSql) that reads the
 //   shipped sides once and returns the piece's master rows and then the sides of its lists,
 //   on every line of the run. The master rows stay with the piece (MasterPieces); the sides
-//   are kept here until no line still to come prints their days.
+//   are kept here, a sequence each (SideLists), until no line still to come prints their days.
 // - What rows: the statements (ShippingMappingQueries.h) and their parameters for a range of
 //   days (RunParameters.h). The master's declared fields are the window's Q_Relatorio's; the
 //   first piece's sides are read into Q_RelatorioItem.
@@ -90,10 +90,8 @@ private:
     // The sides of some shipping days, on every line of the run.
     struct Sides {
         DayRange days;
-        valto::db::Query* rows;                  // non-owning: `own` or the lists query
-        std::unique_ptr<valto::db::Query> own;
-        ListStarts starts;
-        int lastLine = -1;                       // the last line, in the run's order, with rows there
+        SideLists lists;
+        int lastLine = -1; // the last line, in the run's order, with rows there
     };
 
     void keepSides(const PieceRead& piece);
@@ -108,7 +106,9 @@ private:
     bool m_bySif;
     std::function<void(bool)> m_onMove;
     valto::db::Query* m_listsQuery;              // non-owning: the lists statement, the first piece's sides
-    std::vector<Sides> m_sides;                  // in day order
+    QStringList m_keyFields;
+    SideLists m_noLists;
+    std::vector<std::unique_ptr<Sides>> m_sides; // in day order; the pipeline reads one of them
     int m_listStatements = 0;
     std::optional<std::pair<double, double>> m_listsBlock; // line and day the lists pipeline reads
     std::optional<ListKey> m_listKey;        // the list printed last in this production

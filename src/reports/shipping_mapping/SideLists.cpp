@@ -4,14 +4,21 @@
 #include "platform/db/Field.h"
 #include "platform/db/Query.h"
 
+#include <cmath>
+
 namespace valto::shipping_mapping {
 
 namespace {
 
+const QString kSequence = QStringLiteral("SEQUENCIA");
+const QString kTotal = QStringLiteral("TOTAL");
+
 int columnOf(const valto::db::Query& q, const QString& field)
 {
     const valto::db::Field* f = q.findField(field);
-    return f ? f->index() : -1;
+    if (!f)
+        throw valto::Exception(QStringLiteral("The lists statement has no field %1").arg(field));
+    return f->index();
 }
 
 bool sameValue(const QVariant& a, const QVariant& b)
@@ -33,20 +40,6 @@ QStringList listKeyFields(bool bySif)
     return f;
 }
 
-ListStarts listStarts(valto::db::Query& lists)
-{
-    ListStarts starts;
-    if (!lists.active())
-        return starts;
-    // Through the fields, as the master's values are read, whatever each server returns.
-    valto::db::Field& line = lists.fieldByName(QStringLiteral("ID_LINHA_PRODUCAO"));
-    valto::db::Field& day = lists.fieldByName(QStringLiteral("DATA_MOVIMENTACAO"));
-    for (lists.first(); !lists.eof(); lists.next())
-        starts.emplace(std::make_pair(line.asFloat(), day.asDateTime().truncated().days()), lists.recNo());
-    lists.first();
-    return starts;
-}
-
 bool sameListKey(const ListKey& a, const ListKey& b)
 {
     if (a.size() != b.size())
@@ -57,40 +50,65 @@ bool sameListKey(const ListKey& a, const ListKey& b)
     return true;
 }
 
+SideLists::SideLists(const valto::db::Query& rows, int first, int end, const QStringList& keyFields)
+{
+    std::vector<int> keyColumns;
+    for (const QString& f : keyFields)
+        keyColumns.push_back(columnOf(rows, f));
+    const int sequence = columnOf(rows, kSequence);
+    const int total = columnOf(rows, kTotal);
+    // The line and the shipping day are the key's first two fields.
+    const int line = columnOf(rows, QStringLiteral("ID_LINHA_PRODUCAO"));
+    const int day = columnOf(rows, QStringLiteral("DATA_MOVIMENTACAO"));
+    m_sequences.reserve(static_cast<std::size_t>(end - first));
+    for (int row = first; row < end; ++row) {
+        ListKey key;
+        key.reserve(keyColumns.size());
+        for (int c : keyColumns)
+            key.push_back(rows.valueAt(row, c));
+        if (m_lists.empty() || !sameListKey(m_lists.back().key, key)) {
+            if (!m_lists.empty())
+                m_lists.back().endSide = sideCount();
+            // Raw cells, as the master's key is read: a date-time is its number of days.
+            const std::pair<double, double> lineDay{rows.valueAt(row, line).toDouble(),
+                                                    std::floor(rows.valueAt(row, day).toDouble())};
+            m_starts.emplace(lineDay, listCount());
+            m_lists.push_back({std::move(key), rows.valueAt(row, total), sideCount(), sideCount()});
+        }
+        m_sequences.push_back(rows.valueAt(row, sequence));
+    }
+    if (!m_lists.empty())
+        m_lists.back().endSide = sideCount();
+}
+
+int SideLists::firstListOf(double lineId, double day) const
+{
+    const auto start = m_starts.find({lineId, day});
+    return start != m_starts.end() ? start->second : listCount();
+}
+
 void SideListPipeline::setKeyFields(const QStringList& keyFields)
 {
     m_keyFields = keyFields;
 }
 
-void SideListPipeline::attach(valto::db::Query& lists, int firstRow)
+void SideListPipeline::attach(const SideLists& lists, int firstList)
 {
     m_lists = &lists;
-    m_keyColumns.clear();
-    m_lineStart = 0;
-    if (m_lists->active()) {
-        for (const QString& f : m_keyFields) {
-            const int c = columnOf(*m_lists, f);
-            if (c < 0)
-                throw valto::Exception(QStringLiteral("The lists statement has no field %1").arg(f));
-            m_keyColumns.push_back(c);
-        }
-        m_lineStart = firstRow;
-    }
+    m_lineStart = firstList;
     restart();
 }
 
 void SideListPipeline::restart()
 {
-    m_begin = m_end = m_pos = m_lineStart;
+    m_next = m_lineStart;
+    m_list = -1;
+    m_pos = 0;
 }
 
-ListKey SideListPipeline::keyAt(int row) const
+const SideLists* SideListPipeline::current() const
 {
-    ListKey key;
-    key.reserve(m_keyColumns.size());
-    for (int c : m_keyColumns)
-        key.push_back(m_lists->valueAt(row, c));
-    return key;
+    return m_lists && m_list >= 0 ? m_lists : nullptr;
 }
 
 ListKey SideListPipeline::keyOf(valto::db::Query& master) const
@@ -100,61 +118,56 @@ ListKey SideListPipeline::keyOf(valto::db::Query& master) const
     // Raw cells on both sides: declared field types must not make equal values differ.
     const int row = master.recNo();
     for (const QString& f : m_keyFields) {
-        const int c = columnOf(master, f);
-        key.push_back(c < 0 || row < 0 ? QVariant() : master.valueAt(row, c));
+        const valto::db::Field* field = master.findField(f);
+        key.push_back(!field || row < 0 ? QVariant() : master.valueAt(row, field->index()));
     }
     return key;
 }
 
 void SideListPipeline::seek(const ListKey& key)
 {
-    const int rows = m_lists->active() ? m_lists->recordCount() : 0;
-    if (m_end >= rows || !sameListKey(keyAt(m_end), key))
+    if (!m_lists || m_next >= m_lists->listCount() || !sameListKey(m_lists->list(m_next).key, key))
         throw valto::Exception(QStringLiteral("The sides of a classification group are not where the report's "
                                               "totals expect them; the report was stopped"));
-    m_begin = m_end;
-    int end = m_begin + 1;
-    while (end < rows && sameListKey(keyAt(end), key))
-        ++end;
-    m_end = end;
-    m_pos = m_begin;
+    m_list = m_next++;
+    m_pos = m_lists->list(m_list).firstSide;
 }
 
 QString SideListPipeline::total() const
 {
-    const int c = column(QStringLiteral("TOTAL"));
-    if (m_begin >= m_end || c < 0)
-        return {};
-    return m_lists->valueAt(m_begin, c).toString();
+    return current() ? m_lists->list(m_list).total.toString() : QString();
 }
 
 void SideListPipeline::first()
 {
-    m_pos = m_begin;
+    if (current())
+        m_pos = m_lists->list(m_list).firstSide;
 }
 
 void SideListPipeline::next()
 {
-    if (m_pos < m_end)
+    if (!eof())
         ++m_pos;
 }
 
 bool SideListPipeline::eof() const
 {
-    return m_pos >= m_end;
-}
-
-int SideListPipeline::column(const QString& field) const
-{
-    return m_lists->active() ? columnOf(*m_lists, field) : -1;
+    return !current() || m_pos >= m_lists->list(m_list).endSide;
 }
 
 QVariant SideListPipeline::value(const QString& field) const
 {
-    const int c = column(field);
-    if (c < 0 || m_begin >= m_end)
+    if (!current())
         return {};
-    return m_lists->valueAt(m_pos < m_end ? m_pos : m_end - 1, c);
+    const SideLists::List& list = m_lists->list(m_list);
+    if (field.compare(kSequence, Qt::CaseInsensitive) == 0)
+        return m_lists->sequence(m_pos < list.endSide ? m_pos : list.endSide - 1);
+    if (field.compare(kTotal, Qt::CaseInsensitive) == 0)
+        return list.total;
+    for (qsizetype i = 0; i < m_keyFields.size(); ++i)
+        if (field.compare(m_keyFields[i], Qt::CaseInsensitive) == 0)
+            return list.key[static_cast<std::size_t>(i)];
+    return {};
 }
 
 } // namespace valto::shipping_mapping

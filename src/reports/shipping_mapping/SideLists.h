@@ -19,33 +19,56 @@ using ListKey = std::vector<QVariant>;
 
 // Fields that name a list, in both the master and the lists statement.
 QStringList listKeyFields(bool bySif);
-// Where each line's lists of each shipping day start in a lists statement: (line id, day
-// number) -> first row.
-using ListStarts = std::map<std::pair<double, double>, int>;
-ListStarts listStarts(valto::db::Query& lists);
 
 // Null equals null only; otherwise equal values or equal texts (a number may come back as an
 // integer in one statement and a float in the other).
 bool sameListKey(const ListKey& a, const ListKey& b);
 
-// The sides of one list at a time, out of a lists statement (the lists of some shipping days,
-// of every line of the run or of one, in the master's order). The report attaches it to one
-// line's lists of one day and moves it from list to list as the master advances, so the rows
-// are read front to back.
+// The lists of some shipping days, as a run keeps them: each list's key and total once, then
+// the sequences of its sides. A run keeps every side of its days until no line still to come
+// prints them, so a side costs one sequence here rather than a row of the statement.
+class SideLists {
+public:
+    struct List {
+        ListKey key;
+        QVariant total;     // TOTAL: the sides of the classification group
+        int firstSide = 0;  // its sides' sequences [firstSide, endSide)
+        int endSide = 0;
+    };
+
+    SideLists() = default;
+    // Rows [first, end) of a lists statement's result (or of a piece's sides), in the lists'
+    // order, each list named by `keyFields`.
+    SideLists(const valto::db::Query& rows, int first, int end, const QStringList& keyFields);
+
+    int listCount() const { return static_cast<int>(m_lists.size()); }
+    int sideCount() const { return static_cast<int>(m_sequences.size()); }
+    const List& list(int index) const { return m_lists[static_cast<std::size_t>(index)]; }
+    const QVariant& sequence(int side) const { return m_sequences[static_cast<std::size_t>(side)]; }
+    // The first list of a line's day (line id, day number), or the list count when it has none.
+    int firstListOf(double lineId, double day) const;
+
+private:
+    std::vector<List> m_lists;
+    std::vector<QVariant> m_sequences;
+    std::map<std::pair<double, double>, int> m_starts; // (line id, day number) -> first list
+};
+
+// The sides of one list at a time, out of kept lists. The report attaches it to one line's
+// lists of one day and moves it from list to list as the master advances, so the lists are
+// read front to back.
 class SideListPipeline : public valto::report::Pipeline {
 public:
-    explicit SideListPipeline(valto::db::Query& lists) : m_lists(&lists) {}
-
-    // Names lists by these fields from the next attach() on.
+    // Names lists by these fields (the master's, for keyOf).
     void setKeyFields(const QStringList& keyFields);
-    // Reads `lists` from row `firstRow` on, where a line's lists of a day start (the row
+    // Reads `lists` from list `firstList` on, where a line's lists of a day start (the list
     // count: no list to seek). `lists` must outlive the attachment.
-    void attach(valto::db::Query& lists, int firstRow);
+    void attach(const SideLists& lists, int firstList);
     // Starts over at the attached line's first list.
     void restart();
-    // Moves on to the list named by `key`, which must be the next list of the statement: a
-    // list that is not where the master expects it means the two statements disagree, and
-    // is an error rather than a silently shorter report.
+    // Moves on to the list named by `key`, which must be the next list: a list that is not
+    // where the master expects it means the two parts of the statement disagree, and is an
+    // error rather than a silently shorter report.
     void seek(const ListKey& key);
     // The key of the current master row, read by the same fields.
     ListKey keyOf(valto::db::Query& master) const;
@@ -55,19 +78,18 @@ public:
     void first() override;
     void next() override;
     bool eof() const override;
+    // SEQUENCIA, TOTAL and the key fields of the current list's current side.
     QVariant value(const QString& field) const override;
 
 private:
-    int column(const QString& field) const;
-    ListKey keyAt(int row) const;
+    const SideLists* current() const;
 
-    valto::db::Query* m_lists; // non-owning: the window's query or one of its kept days
+    const SideLists* m_lists = nullptr; // non-owning: lists a run keeps
     QStringList m_keyFields;
-    std::vector<int> m_keyColumns;
-    int m_lineStart = 0; // first row of the attached line's day
-    int m_begin = 0;     // first row of the current list
-    int m_end = 0;       // one past its last row
-    int m_pos = 0;
+    int m_lineStart = 0; // first list of the attached line's day
+    int m_next = 0;      // the list the next seek expects
+    int m_list = -1;     // the current list; none before the first seek
+    int m_pos = 0;       // the current side
 };
 
 } // namespace valto::shipping_mapping

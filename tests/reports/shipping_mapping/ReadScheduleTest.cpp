@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 using namespace valto;
 using namespace valto::shipping_mapping;
 
@@ -36,8 +38,9 @@ TEST(ReadSchedule, MasterPiecesGrowAndCoverTheRunWithoutGapOrOverlap)
 {
     struct Case {
         DateTime start, end;
-        double sidesPerDay; // what the days read so far shipped
+        double sidesPerDay; // what each day ships, from the run's start on
         std::vector<int> lengths; // days of each piece
+        int idleDays = 0;   // days at the run's start that ship nothing
     } cases[] = {
         {dayAt(2024, 3, 5, 0.3), dayAt(2024, 3, 5, 0.9), 0, {1}},
         {dayAt(2024, 3, 5), dayAt(2024, 3, 6), 0, {1, 1}},
@@ -49,6 +52,9 @@ TEST(ReadSchedule, MasterPiecesGrowAndCoverTheRunWithoutGapOrOverlap)
         // five days of them at most.
         {dayAt(2024, 3, 1), dayAt(2024, 6, 30), 20000, {1, 2, 4, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5}},
         {dayAt(2024, 3, 1), dayAt(2024, 3, 9), 150000, {1, 1, 1, 1, 1, 1, 1, 1, 1}},
+        // Idle days before the first shipment do not dilute the rate.
+        {dayAt(2024, 3, 1), dayAt(2024, 6, 30), 12000,
+         {1, 1, 1, 1, 1, 2, 4, 8, 8, 8, 8, 8, 8, 8, 8, 8, 8, 8, 8, 8, 7}, 4},
         // Smaller plants: a piece long enough for 20000 sides at the rate seen.
         {dayAt(2024, 3, 1), dayAt(2024, 6, 30), 2000, {1, 10, 20, 40, 50, 1}},
         {dayAt(2024, 3, 1), dayAt(2024, 6, 30), 100, {1, 121}},
@@ -59,8 +65,14 @@ TEST(ReadSchedule, MasterPiecesGrowAndCoverTheRunWithoutGapOrOverlap)
         std::vector<DayRange> pieces;
         std::optional<DayRange> previous;
         const double start = c.start.truncated().days();
-        while ((previous = nextMasterPiece(choice, previous, previous ? c.sidesPerDay * (previous->limit - start) : 0)))
+        ShippedSoFar shipped;
+        while ((previous = nextMasterPiece(choice, previous, shipped))) {
             pieces.push_back(*previous);
+            const double busyFrom = std::max(previous->first, start + c.idleDays);
+            shipped.sides += c.sidesPerDay * std::max(0.0, previous->limit - busyFrom);
+            if (shipped.sides > 0)
+                shipped.days += previous->limit - previous->first;
+        }
         ASSERT_EQ(pieces.size(), c.lengths.size()) << c.sidesPerDay;
         double first = start;
         for (size_t i = 0; i < pieces.size(); ++i) {
