@@ -3,6 +3,7 @@
 #include "platform/core/Exception.h"
 #include "platform/db/Field.h"
 #include "platform/db/Query.h"
+#include "platform/report/Group.h"
 
 namespace valto::shipping_mapping {
 
@@ -12,13 +13,6 @@ int columnOf(const valto::db::Query& q, const QString& field)
 {
     const valto::db::Field* f = q.findField(field);
     return f ? f->index() : -1;
-}
-
-bool sameValue(const QVariant& a, const QVariant& b)
-{
-    if (a.isNull() || b.isNull())
-        return a.isNull() == b.isNull();
-    return a == b || a.toString() == b.toString();
 }
 
 } // namespace
@@ -52,7 +46,7 @@ bool sameListKey(const ListKey& a, const ListKey& b)
     if (a.size() != b.size())
         return false;
     for (size_t i = 0; i < a.size(); ++i)
-        if (!sameValue(a[i], b[i]))
+        if (!report::sameBreakValue(a[i], b[i]))
             return false;
     return true;
 }

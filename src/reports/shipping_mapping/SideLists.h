@@ -24,8 +24,8 @@ QStringList listKeyFields(bool bySif);
 using ListStarts = std::map<std::pair<double, double>, int>;
 ListStarts listStarts(valto::db::Query& lists);
 
-// Null equals null only; otherwise equal values or equal texts (a number may come back as an
-// integer in one statement and a float in the other).
+// Every value the same as the report's groups compare them (report::sameBreakValue), so that a
+// list parts where a group breaks.
 bool sameListKey(const ListKey& a, const ListKey& b);
 
 // The sides of one list at a time, out of a lists statement (the lists of some shipping days,
