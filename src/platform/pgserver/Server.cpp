@@ -188,10 +188,11 @@ void setClockOffset(PGconn* admin, double offsetDays)
 
 void stageInconsistency(PGconn* admin, const Inconsistency& row)
 {
-    execParams(admin, QStringLiteral(
-        "INSERT INTO %1 (codigo_empresa, data, chave, especie, documento, descricao_erro)"
-        " VALUES ($1, (timestamp '1899-12-30' + $2::double precision * interval '1 day')::timestamp(0), $3, $4, $5, $6)")
-                          .arg(dataTable(QStringLiteral("VALTO_FIS.INCONSISTENCIA_PENDENTE"))),
+    static const QString stage = schema::withInconsistencyColumns(
+        QStringLiteral("INSERT INTO %1 ({inconsistency_columns}) VALUES ($1,"
+                       " (timestamp '1899-12-30' + $2::double precision * interval '1 day')::timestamp(0), $3, $4, $5, $6)")
+            .arg(dataTable(QStringLiteral("VALTO_FIS.INCONSISTENCIA_PENDENTE"))));
+    execParams(admin, stage,
                {QString::number(row.company), daysParam(row.date.days()), QString::number(row.key), row.kind,
                 row.document, row.description});
 }
