@@ -298,8 +298,7 @@ QString dataTable(const QString& oracleName)
 
 void createSchema(PGconn* admin)
 {
-    exec(admin, QStringLiteral("BEGIN"));
-    try {
+    inTransaction(admin, [&] {
         exec(admin, QString::fromUtf8(kPrelude));
         exec(admin, schema::postgresSchemaDdl());
         exec(admin, inDataSchema(schema::postgresTableDdl()));
@@ -328,11 +327,7 @@ void createSchema(PGconn* admin)
         // Nothing of the database is anyone's until setAccount grants it.
         exec(admin, QStringLiteral("REVOKE ALL ON SCHEMA public FROM PUBLIC;"
                                    "REVOKE EXECUTE ON ALL FUNCTIONS IN SCHEMA sys_crypto FROM PUBLIC;"));
-        exec(admin, QStringLiteral("COMMIT"));
-    } catch (...) {
-        Result(PQexec(admin, "ROLLBACK"));
-        throw;
-    }
+    });
 }
 
 void createIndexes(PGconn* admin)

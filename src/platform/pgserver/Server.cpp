@@ -40,19 +40,14 @@ void keepOutOfLogs(PGconn* admin)
 template <typename Work>
 void quietly(PGconn* admin, Work work)
 {
-    const bool own = PQtransactionStatus(admin) == PQTRANS_IDLE;
-    if (own)
-        exec(admin, QStringLiteral("BEGIN"));
-    try {
+    const auto quiet = [&] {
         keepOutOfLogs(admin);
         work();
-        if (own)
-            exec(admin, QStringLiteral("COMMIT"));
-    } catch (...) {
-        if (own)
-            Result(PQexec(admin, "ROLLBACK"));
-        throw;
-    }
+    };
+    if (PQtransactionStatus(admin) == PQTRANS_IDLE)
+        inTransaction(admin, quiet);
+    else
+        quiet();
 }
 
 // Nothing of the database is the public's, and no definer function outside the contract
