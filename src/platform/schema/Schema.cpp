@@ -148,6 +148,7 @@ struct Column {
     const char* name;
     const char* type;
 };
+// In the order of Inconsistency's fields, which the staging statements bind in turn.
 const Column kInconsistencyColumns[] = {
     {"codigo_empresa", "INTEGER"},     {"data", "DATE"},
     {"chave", "INTEGER"},              {"especie", "VARCHAR2(30)"},
