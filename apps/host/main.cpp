@@ -153,87 +153,59 @@ bool anyWindowVisible()
     return false;
 }
 
-} // namespace
-
-int main(int argc, char** argv)
+// The usage and version need no display: answered before the application connects to one.
+bool answeredWithoutDisplay(int argc, char** argv)
 {
-    // The usage needs no display: answered before the application connects to one.
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
             std::fputs(qUtf8Printable(valto::host::hostUsage()), stdout);
-            return 0;
+            return true;
         }
         if (std::strcmp(argv[i], "--version") == 0) {
             std::printf("valto-host %s\n", qUtf8Printable(valto::programVersion()));
-            return 0;
+            return true;
         }
     }
-    // Without a display Qt would abort the process; a headless platform chosen on purpose
-    // (QT_QPA_PLATFORM=offscreen with --auto-close) runs unattended.
-    if (!valto::ui::displayReachable() && !valto::ui::headlessPlatform()) {
-        std::fputs("valto-host: the host opens windows and needs a display (DISPLAY is not set); for an unattended "
-                   "run set QT_QPA_PLATFORM=offscreen and give --auto-close MS\n",
-                   stderr);
-        return 2;
-    }
-    valto::ui::ensurePrivateRuntimeDir();
-    valto::ui::muteHarmlessPlatformNotices();
-    valto::ignoreFileSizeSignal();
-    QApplication app(argc, argv);
-    app.setApplicationName(QStringLiteral("valto-host"));
+    return false;
+}
 
-    valto::host::HostOptions options;
-    try {
-        QStringList arguments = app.arguments();
-        arguments.removeFirst();
-        options = valto::host::parseHostOptions(arguments);
-    } catch (const valto::Exception& e) {
-        std::fprintf(stderr, "valto-host: %s\n%s", e.what(), qUtf8Printable(valto::host::hostUsage()));
-        return 2;
-    }
-    valto::ui::installQtTranslation(app, options.language);
-
-    // The module reads the same settings file when it connects by itself.
-    if (!options.settingsPath.isEmpty())
-        qputenv("VALTO_SETTINGS", QFileInfo(options.settingsPath).absoluteFilePath().toLocal8Bit());
-    const QString libraryPath =
-        options.libraryPath.isEmpty() ? valto::InstallLayout::current().modulePath() : options.libraryPath;
-
-    valto::refserver::install();
-
-    std::unique_ptr<valto::db::Database> database;
+// The host's own connection, with the session rows the module reads at DBSync.
+std::unique_ptr<valto::db::Database> openDatabase(const valto::host::HostOptions& options)
+{
     valto::db::DeploymentSettings settings;
-    if (options.openDatabase) {
-        try {
-            settings = valto::db::DeploymentSettings::load();
-        } catch (const valto::Exception& e) {
-            failOnScreen(QStringLiteral("Não foi possível ler as configurações de acesso ao banco de dados (%1).")
-                             .arg(QDir::toNativeSeparators(valto::db::DeploymentSettings::defaultPath())),
-                         e.message());
-        }
-        try {
-            database = valto::host::openHostConnection(settings, kHostAlias, options.company);
-            // On this connection only: a run that is killed leaves no other user's clock shifted.
-            if (options.clockOffsetHours != 0.0 && settings.isPostgres())
-                fail(QStringLiteral("the clock offset is a knob of the reference server; on PostgreSQL set "
-                                    "valto.server_clock instead"));
-            if (options.clockOffsetHours != 0.0)
-                valto::refserver::setSessionClockOffset(static_cast<sqlite3*>(database->handle()->native),
-                                                 options.clockOffsetHours / 24.0);
-            if (options.sync)
-                valto::host::writeSessionRows(
-                    *database, valto::host::moduleSessionRows(settings, options.language, options.company,
-                                                              options.extraRows));
-        } catch (const valto::Exception& e) {
-            failOnScreen(QStringLiteral("Não foi possível abrir o banco de dados %1.").arg(serverTitle(settings)),
-                         QStringLiteral("cannot open the database: %1").arg(e.message()));
-        }
+    try {
+        settings = valto::db::DeploymentSettings::load();
+    } catch (const valto::Exception& e) {
+        failOnScreen(QStringLiteral("Não foi possível ler as configurações de acesso ao banco de dados (%1).")
+                         .arg(QDir::toNativeSeparators(valto::db::DeploymentSettings::defaultPath())),
+                     e.message());
     }
+    try {
+        std::unique_ptr<valto::db::Database> database =
+            valto::host::openHostConnection(settings, kHostAlias, options.company);
+        // On this connection only: a run that is killed leaves no other user's clock shifted.
+        if (options.clockOffsetHours != 0.0 && settings.isPostgres())
+            fail(QStringLiteral("the clock offset is a knob of the reference server; on PostgreSQL set "
+                                "valto.server_clock instead"));
+        if (options.clockOffsetHours != 0.0)
+            valto::refserver::setSessionClockOffset(static_cast<sqlite3*>(database->handle()->native),
+                                                    options.clockOffsetHours / 24.0);
+        if (options.sync)
+            valto::host::writeSessionRows(
+                *database,
+                valto::host::moduleSessionRows(settings, options.language, options.company, options.extraRows));
+        return database;
+    } catch (const valto::Exception& e) {
+        failOnScreen(QStringLiteral("Não foi possível abrir o banco de dados %1.").arg(serverTitle(settings)),
+                     QStringLiteral("cannot open the database: %1").arg(e.message()));
+    }
+}
 
-    std::unique_ptr<WindowCloser> closer;
-    if (options.autoCloseMs)
-        closer = std::make_unique<WindowCloser>(*options.autoCloseMs, options.screenshotDir);
-
+// Loads the module and calls its entry points as the suite does: DBSync, the report's entry
+// as often as asked, LibExit; then unloads it.
+void runModule(QApplication& app, const QString& libraryPath, const valto::host::HostOptions& options,
+               valto::db::Database* database)
+{
     void* library = dlopen(QFile::encodeName(libraryPath).constData(), RTLD_NOW | RTLD_LOCAL);
     if (!library)
         fail(QStringLiteral("cannot load the module: %1").arg(QString::fromLocal8Bit(dlerror())));
@@ -268,6 +240,52 @@ int main(int argc, char** argv)
     if (dlclose(library) != 0)
         fail(QStringLiteral("cannot unload the module: %1").arg(QString::fromLocal8Bit(dlerror())));
     say(QStringLiteral("unloaded"));
+}
 
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (answeredWithoutDisplay(argc, argv))
+        return 0;
+    // Without a display Qt would abort the process; a headless platform chosen on purpose
+    // (QT_QPA_PLATFORM=offscreen with --auto-close) runs unattended.
+    if (!valto::ui::displayReachable() && !valto::ui::headlessPlatform()) {
+        std::fputs("valto-host: the host opens windows and needs a display (DISPLAY is not set); for an unattended "
+                   "run set QT_QPA_PLATFORM=offscreen and give --auto-close MS\n",
+                   stderr);
+        return 2;
+    }
+    valto::ui::ensurePrivateRuntimeDir();
+    valto::ui::muteHarmlessPlatformNotices();
+    valto::ignoreFileSizeSignal();
+    QApplication app(argc, argv);
+    app.setApplicationName(QStringLiteral("valto-host"));
+
+    valto::host::HostOptions options;
+    try {
+        QStringList arguments = app.arguments();
+        arguments.removeFirst();
+        options = valto::host::parseHostOptions(arguments);
+    } catch (const valto::Exception& e) {
+        std::fprintf(stderr, "valto-host: %s\n%s", e.what(), qUtf8Printable(valto::host::hostUsage()));
+        return 2;
+    }
+    valto::ui::installQtTranslation(app, options.language);
+
+    // The module reads the same settings file when it connects by itself.
+    if (!options.settingsPath.isEmpty())
+        qputenv("VALTO_SETTINGS", QFileInfo(options.settingsPath).absoluteFilePath().toLocal8Bit());
+    const QString libraryPath =
+        options.libraryPath.isEmpty() ? valto::InstallLayout::current().modulePath() : options.libraryPath;
+
+    valto::refserver::install();
+    const std::unique_ptr<valto::db::Database> database = options.openDatabase ? openDatabase(options) : nullptr;
+
+    std::unique_ptr<WindowCloser> closer;
+    if (options.autoCloseMs)
+        closer = std::make_unique<WindowCloser>(*options.autoCloseMs, options.screenshotDir);
+
+    runModule(app, libraryPath, options, database.get());
     return 0;
 }

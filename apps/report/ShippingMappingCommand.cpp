@@ -467,16 +467,11 @@ int shippingMapping(const QStringList& args)
     QPointer<QWidget> windowRef;
     // On every way out: the window's queries go before the connection they run on, and the
     // module is shut down as the host would (unload without LibExit is an error box).
-    const struct Shutdown {
-        module::Module& module;
-        QPointer<QWidget>& window;
-        ~Shutdown()
-        {
-            delete window.data();
-            if (!module.tornDown())
-                module.LibExit();
-        }
-    } shutdown{module, windowRef};
+    const ScopeGuard shutdown([&module, &windowRef] {
+        delete windowRef.data();
+        if (!module.tornDown())
+            module.LibExit();
+    });
     module.DBSync(host->handle());
     // Errors of the run come back here instead of an error box.
     std::optional<QString> failure;

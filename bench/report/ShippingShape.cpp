@@ -2,71 +2,69 @@
 
 using namespace valto::report;
 
-namespace {
+// The row sources are nested, not file-local: a member of a type the header declares must not
+// have a type of an anonymous namespace (-Wsubobject-linkage).
+struct ShippingShape::Data {
+    class ItemRows;
 
-class ItemRows;
+    // Rows produced on the fly: the benchmark measures the engine, not a container.
+    class MasterRows : public Pipeline {
+    public:
+        int rows = 0;
+        int pos = 0;
+        ItemRows* items = nullptr;
+        void first() override;
+        void next() override { ++pos; }
+        bool eof() const override { return pos >= rows; }
+        QVariant value(const QString& f) const override
+        {
+            const int p = std::min(pos, rows - 1);
+            if (f == QLatin1String("LINHA"))
+                return QStringLiteral("Linha %1").arg(p / 240 + 1);
+            if (f == QLatin1String("DIA"))
+                return 45000 + p / 24;
+            if (f == QLatin1String("CLASSE"))
+                return QStringLiteral("Classificação %1").arg(p % 24);
+            if (f == QLatin1String("TOTAL_GERAL"))
+                return rows * 765;
+            if (f == QLatin1String("NOME_USUARIO"))
+                return QStringLiteral("OPERADOR");
+            return {};
+        }
+        FieldType fieldType(const QString& f) const override
+        {
+            return f == QLatin1String("DIA") ? FieldType::DateTime : FieldType::Auto;
+        }
+    };
 
-// Rows produced on the fly: the benchmark measures the engine, not a container.
-class MasterRows : public Pipeline {
-public:
-    int rows = 0;
-    int pos = 0;
-    ItemRows* items = nullptr;
-    void first() override;
-    void next() override { ++pos; }
-    bool eof() const override { return pos >= rows; }
-    QVariant value(const QString& f) const override
-    {
-        const int p = std::min(pos, rows - 1);
-        if (f == QLatin1String("LINHA"))
-            return QStringLiteral("Linha %1").arg(p / 240 + 1);
-        if (f == QLatin1String("DIA"))
-            return 45000 + p / 24;
-        if (f == QLatin1String("CLASSE"))
-            return QStringLiteral("Classificação %1").arg(p % 24);
-        if (f == QLatin1String("TOTAL_GERAL"))
-            return rows * 765;
-        if (f == QLatin1String("NOME_USUARIO"))
-            return QStringLiteral("OPERADOR");
-        return {};
-    }
-    FieldType fieldType(const QString& f) const override
-    {
-        return f == QLatin1String("DIA") ? FieldType::DateTime : FieldType::Auto;
-    }
-};
+    class ItemRows : public Pipeline {
+    public:
+        int base = 0;
+        int count = 0;
+        int nextBase = 0; // sequences go on from one classification to the next
+        int pos = 0;
+        void first() override { pos = 0; }
+        void next() override { ++pos; }
+        bool eof() const override { return pos >= count; }
+        QVariant value(const QString& f) const override
+        {
+            if (f == QLatin1String("TOTAL"))
+                return count;
+            const int seq = base + std::min(pos, count - 1);
+            return QString::number(seq / 2) + QLatin1Char(seq % 2 ? 'B' : 'A');
+        }
+    };
 
-class ItemRows : public Pipeline {
-public:
-    int base = 0;
-    int count = 0;
-    int nextBase = 0; // sequences go on from one classification to the next
-    int pos = 0;
-    void first() override { pos = 0; }
-    void next() override { ++pos; }
-    bool eof() const override { return pos >= count; }
-    QVariant value(const QString& f) const override
-    {
-        if (f == QLatin1String("TOTAL"))
-            return count;
-        const int seq = base + std::min(pos, count - 1);
-        return QString::number(seq / 2) + QLatin1Char(seq % 2 ? 'B' : 'A');
-    }
+    MasterRows master;
+    ItemRows items;
 };
 
 // Every production of the report starts the sequences over, so that runs are alike.
-void MasterRows::first()
+void ShippingShape::Data::MasterRows::first()
 {
     pos = 0;
     items->nextBase = 0;
 }
-
-} // namespace
-
-struct ShippingShape::Data {
-    MasterRows master;
-    ItemRows items;
-};
 
 ShippingShape::ShippingShape(int targetPages) : data(std::make_unique<Data>())
 {
@@ -104,7 +102,7 @@ ShippingShape::ShippingShape(int targetPages) : data(std::make_unique<Data>())
     Label& total = cls.footer().setHeight(7.408).label("", {147.393, 1, 30, 0}, FontSpec::arial(10).withBold());
     cls.footer().shape({0, 0, 184.6, 7.408}, silver, Qt::white);
     cls.footer().label(QStringLiteral("Total por Classificação:"), {60, 1, 85.797, 0}, bi10, Align::Right);
-    ItemRows* items = &data->items;
+    Data::ItemRows* items = &data->items;
     cls.header().onBeforePrint([items](Band&) {
         items->base = items->nextBase;
         items->count = 765;

@@ -45,13 +45,9 @@ private:
     qint64 m_lot = 0;
 };
 
-} // namespace
-
-void writeFixturePlant(sqlite3* db)
+// Companies, warehouses, lines, ages and products.
+void writeRegisters(demoplant::PlantWriter& w)
 {
-    FixtureBuilder b(db);
-    demoplant::PlantWriter& w = b.w;
-
     w.company(1, QStringLiteral("Frigorífico Valto Ltda"), 1234, QStringLiteral("Campo Grande"), QStringLiteral("MS"),
               demoplant::drawLogo(QStringLiteral("FV"), QColor(0, 51, 128), "BMP"));
     w.company(2, QStringLiteral("Frigorífico São João S.A."), 4321, QStringLiteral("Goiânia"), QStringLiteral("GO"),
@@ -85,13 +81,13 @@ void writeFixturePlant(sqlite3* db)
     w.product(6000, QStringLiteral("KIT ROMANEIO"), 100, true);
     w.composition(6000, 2000);
     w.composition(6000, 3000);
+}
 
+// Chamber openings and slaughter records.
+void writeSlaughter(demoplant::PlantWriter& w)
+{
     const QDate d0 = fixture::slaughterDay();
     const QDate d1 = fixture::secondSlaughterDay();
-    const QDate s1 = fixture::firstShippingDay();
-    const QDate s2 = fixture::lastShippingDay();
-    const double S1 = at(s1, QTime(8, 0));
-
     w.opening(1, 1, 1, at(d1, QTime(6, 0)), true);
     w.opening(2, 1, 2, at(d1, QTime(6, 0)), false);
     w.opening(3, 2, 1, at(d1, QTime(6, 0)), false);
@@ -113,7 +109,16 @@ void writeFixturePlant(sqlite3* db)
     };
     for (const Record& r : records)
         w.slaughter(r.id, r.company, at(r.day), r.sequence, r.age);
+}
 
+// The sides quartered from the records, each with its box, and when each was shipped.
+void writeShippedSides(FixtureBuilder& b)
+{
+    demoplant::PlantWriter& w = b.w;
+    const QDate d0 = fixture::slaughterDay();
+    const QDate s1 = fixture::firstShippingDay();
+    const QDate s2 = fixture::lastShippingDay();
+    const double S1 = at(s1, QTime(8, 0));
     const QString ex = QStringLiteral("EX");
     // Chamber openings: (opening, record, side, result), then the side's box.
     w.openingItem(2, 1, 1, ex);
@@ -159,7 +164,12 @@ void writeFixturePlant(sqlite3* db)
     b.side(19, 1, 10, 1000, 26, 1234, 1, at(s2, QTime(10, 0)));
     w.openingItem(2, 20, 1, ex);
     b.side(20, 1, 10, 1000, 27, 1234, 1, at(d0, QTime(23, 59, 59)));
+}
 
+void writeTransfers(FixtureBuilder& b)
+{
+    const QString ex = QStringLiteral("EX");
+    const double S1 = at(fixture::firstShippingDay(), QTime(8, 0));
     // Traced transfers received on line 20: (check, receipt item, record, side, result, sanitary maturation, line).
     struct Transfer {
         qint64 record;
@@ -175,9 +185,20 @@ void writeFixturePlant(sqlite3* db)
     qint64 check = 0;
     for (const Transfer& t : transfers) {
         const qint64 receiptItem = 9000 + t.record;
-        w.receivingCheck(++check, receiptItem, t.record, 1, t.result, t.maturation, t.line);
+        b.w.receivingCheck(++check, receiptItem, t.record, 1, t.result, t.maturation, t.line);
         b.side(t.record, 1, 20, 1000, t.box, 4321, 1, S1, receiptItem);
     }
+}
+
+} // namespace
+
+void writeFixturePlant(sqlite3* db)
+{
+    FixtureBuilder b(db);
+    writeRegisters(b.w);
+    writeSlaughter(b.w);
+    writeShippedSides(b);
+    writeTransfers(b);
 }
 
 } // namespace valto::refserver

@@ -4,6 +4,7 @@
 #include "platform/db/Sqlite.h"
 #include "platform/refserver/ReferenceDatabase.h"
 #include "platform/refserver/Server.h"
+#include "platform/schema/Schema.h"
 #include "support/FixturePlant.h"
 
 #include <QDir>
@@ -88,9 +89,8 @@ void TestServer::setClockOffset(double days)
 
 void TestServer::stageInconsistency(const Inconsistency& row)
 {
-    db::sqlite::Statement st(d->admin.get(), QStringLiteral(
-        "INSERT INTO valto_fis__inconsistencia_pendente "
-        "(codigo_empresa, data, chave, especie, documento, descricao_erro) VALUES (?, ?, ?, ?, ?, ?)"));
+    db::sqlite::Statement st(d->admin.get(), schema::withInconsistencyColumns(
+        QStringLiteral("INSERT INTO valto_fis__inconsistencia_pendente ({inconsistency_columns}) VALUES (?, ?, ?, ?, ?, ?)")));
     st.bind(1, row.company).bind(2, row.date.days()).bind(3, row.key).bind(4, row.kind).bind(5, row.document)
         .bind(6, row.description);
     st.run();

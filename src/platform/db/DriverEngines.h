@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/db/ConnectionHandle.h"
 #include "platform/db/Driver.h"
 #include "platform/db/OracleDialect.h"
 
@@ -25,6 +26,37 @@ public:
 private:
     std::unique_ptr<ConnectionHandle> m_own;
     ConnectionHandle* m_handle;
+};
+
+// A connection on an engine's native one: opened by the driver, the native connection is its
+// own and closed with it; attached (a foreign handle), it is used and never closed.
+template <class Native, auto close>
+class NativeConnection : public Connection {
+public:
+    NativeConnection(Native* native, const char* driver, const QString& sessionName, const QString& userName)
+        : m_native(native), m_slot(driver, sessionName, userName, native)
+    {
+    }
+    explicit NativeConnection(ConnectionHandle* foreign)
+        : m_native(static_cast<Native*>(foreign->native)), m_slot(foreign)
+    {
+    }
+    ~NativeConnection() override
+    {
+        if (m_slot.owned())
+            close(m_native);
+    }
+    NativeConnection(const NativeConnection&) = delete;
+    NativeConnection& operator=(const NativeConnection&) = delete;
+
+    ConnectionHandle* handle() override { return m_slot.get(); }
+
+protected:
+    Native* native() const { return m_native; }
+
+private:
+    Native* const m_native;
+    HandleSlot m_slot;
 };
 
 // A connection's rewrites of the Oracle texts it ran, with the schema names declared when the

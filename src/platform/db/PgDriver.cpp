@@ -234,26 +234,15 @@ struct Binding {
     }
 };
 
-class PostgresConnection final : public Connection {
+class PostgresConnection final : public NativeConnection<PGconn, PQfinish> {
 public:
-    // Own connection.
     PostgresConnection(PGconn* conn, const QString& sessionName, const QString& userName)
-        : m_conn(conn), m_handle("POSTGRESQL", sessionName, userName, conn)
+        : NativeConnection(conn, "POSTGRESQL", sessionName, userName)
     {
     }
-    // Foreign connection: used, never closed.
-    explicit PostgresConnection(ConnectionHandle* foreign)
-        : m_conn(static_cast<PGconn*>(foreign->native)), m_handle(foreign)
-    {
-    }
-    ~PostgresConnection() override
-    {
-        if (m_handle.owned())
-            PQfinish(m_conn);
-    }
+    using NativeConnection::NativeConnection;
 
     QString driverName() const override { return QStringLiteral("POSTGRESQL"); }
-    ConnectionHandle* handle() override { return m_handle.get(); }
 
     bool restoreLostSession() override
     {
@@ -590,8 +579,7 @@ public:
     }
 
 private:
-    PGconn* m_conn;
-    HandleSlot m_handle;
+    PGconn* const m_conn = native();
     ProgramCache m_programs{dialect::Target::Postgres};
     QHash<Oid, FieldType> m_domains;
     QHash<QString, QByteArray> m_prepared;

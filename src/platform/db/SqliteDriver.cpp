@@ -129,28 +129,20 @@ void bindParams(Statement& stmt, const dialect::Statement& st, const std::vector
     }
 }
 
-class SqliteConnection final : public Connection {
+class SqliteConnection final : public NativeConnection<sqlite3, sqlite3_close_v2> {
 public:
-    // Own connection.
     SqliteConnection(sqlite3* db, const QString& sessionName, const QString& userName)
-        : m_db(db), m_handle("SQLITE", sessionName, userName, db)
+        : NativeConnection(db, "SQLITE", sessionName, userName)
     {
     }
-    // Foreign connection: used, never closed.
-    explicit SqliteConnection(ConnectionHandle* foreign)
-        : m_db(static_cast<sqlite3*>(foreign->native)), m_handle(foreign)
-    {
-    }
+    using NativeConnection::NativeConnection;
     ~SqliteConnection() override
     {
         for (sqlite3_stmt* stmt : std::as_const(m_statements))
             sqlite3_finalize(stmt);
-        if (m_handle.owned())
-            sqlite3_close_v2(m_db);
     }
 
     QString driverName() const override { return QStringLiteral("SQLITE"); }
-    ConnectionHandle* handle() override { return m_handle.get(); }
 
     ResultSet query(const QString& sql, const std::vector<QVariant>& params) override
     {
@@ -300,8 +292,7 @@ private:
         }
     }
 
-    sqlite3* m_db;
-    HandleSlot m_handle;
+    sqlite3* const m_db = native();
     ProgramCache m_programs{dialect::Target::Sqlite};
     QHash<QString, sqlite3_stmt*> m_statements;
 };

@@ -56,6 +56,20 @@ void exec(PGconn* c, const QString& sql);
 // One statement with its values bound server-side ($1, $2, ...); a null QString is NULL.
 Result execParams(PGconn* c, const QString& sql, const QStringList& params = {});
 
+// Runs `work` in a transaction: committed when it returns, rolled back when it throws.
+template <typename Work>
+void inTransaction(PGconn* c, Work work)
+{
+    exec(c, QStringLiteral("BEGIN"));
+    try {
+        work();
+        exec(c, QStringLiteral("COMMIT"));
+    } catch (...) {
+        Result(PQexec(c, "ROLLBACK"));
+        throw;
+    }
+}
+
 // Refuses (EInvalidArgument) a libpq connection string, key=value or URI, that does not parse
 // or that carries a password: given on a command line, every user of the machine would read
 // it. The message says where the password goes instead.

@@ -154,8 +154,7 @@ void copyPlant(sqlite3* source, PGconn* admin)
     QStringList tables;
     for (const QString& table : schema::dataTableNames())
         tables << dataTable(table);
-    exec(admin, QStringLiteral("BEGIN"));
-    try {
+    inTransaction(admin, [&] {
         // Foreign keys checked row by row took three quarters of the copy: they are dropped
         // for the load and added again, which checks every row at once.
         struct ForeignKey {
@@ -178,11 +177,7 @@ void copyPlant(sqlite3* source, PGconn* admin)
             copyTable(source, admin, table);
         for (const ForeignKey& k : keys)
             exec(admin, QStringLiteral("ALTER TABLE %1 ADD CONSTRAINT %2 %3").arg(k.table, k.name, k.definition));
-        exec(admin, QStringLiteral("COMMIT"));
-    } catch (...) {
-        Result(PQexec(admin, "ROLLBACK"));
-        throw;
-    }
+    });
 }
 
 } // namespace valto::pgserver

@@ -50,12 +50,7 @@ CREATE INDEX ON sys.session_row (pid, started);
 CREATE TABLE sys.session_inconsistency (
   pid            integer NOT NULL DEFAULT pg_backend_pid(),
   started        timestamptz NOT NULL DEFAULT sys.session_start(),
-  codigo_empresa integer,
-  data           timestamp(0) without time zone,
-  chave          integer,
-  especie        varchar(30),
-  documento      varchar(30),
-  descricao_erro varchar(4000)
+  {inconsistency_column_defs}
 );
 CREATE INDEX ON sys.session_inconsistency (pid, started);
 
@@ -207,8 +202,8 @@ CREATE FUNCTION valto_fis.pkg_inconsistencia_contabil__grava_inconsistencia() RE
   AS $$
 BEGIN
   PERFORM sys.require_role();
-  INSERT INTO sys.session_inconsistency (codigo_empresa, data, chave, especie, documento, descricao_erro)
-  SELECT codigo_empresa, data, chave, especie, documento, descricao_erro
+  INSERT INTO sys.session_inconsistency ({inconsistency_columns})
+  SELECT {inconsistency_columns}
     FROM sys_data.valto_fis__inconsistencia_pendente ORDER BY ctid;
 END $$;
 
@@ -239,7 +234,7 @@ CREATE VIEW valto.valto_session WITH (security_barrier) AS
   SELECT name, c_value, n_value FROM sys.session_row
    WHERE pid = pg_backend_pid() AND started = (SELECT sys.session_start());
 CREATE VIEW valto_fis.inconsistencia_contabilizacao WITH (security_barrier) AS
-  SELECT codigo_empresa, data, chave, especie, documento, descricao_erro FROM sys.session_inconsistency
+  SELECT {inconsistency_columns} FROM sys.session_inconsistency
    WHERE pid = pg_backend_pid() AND started = (SELECT sys.session_start());
 
 -- Gated as the data views are; security_barrier keeps other accounts' rows from a caller's
@@ -303,14 +298,13 @@ QString dataTable(const QString& oracleName)
 
 void createSchema(PGconn* admin)
 {
-    exec(admin, QStringLiteral("BEGIN"));
-    try {
+    inTransaction(admin, [&] {
         exec(admin, QString::fromUtf8(kPrelude));
         exec(admin, schema::postgresSchemaDdl());
         exec(admin, inDataSchema(schema::postgresTableDdl()));
-        exec(admin, QString::fromUtf8(kGate));
+        exec(admin, schema::withInconsistencyColumns(QString::fromUtf8(kGate), schema::ColumnTypes::Postgres));
         createDataViews(admin);
-        exec(admin, QString::fromUtf8(kServer));
+        exec(admin, schema::withInconsistencyColumns(QString::fromUtf8(kServer), schema::ColumnTypes::Postgres));
 
         int id = 0;
         auto addWording = [&](const schema::ErrorWording& w) {
@@ -333,11 +327,7 @@ void createSchema(PGconn* admin)
         // Nothing of the database is anyone's until setAccount grants it.
         exec(admin, QStringLiteral("REVOKE ALL ON SCHEMA public FROM PUBLIC;"
                                    "REVOKE EXECUTE ON ALL FUNCTIONS IN SCHEMA sys_crypto FROM PUBLIC;"));
-        exec(admin, QStringLiteral("COMMIT"));
-    } catch (...) {
-        Result(PQexec(admin, "ROLLBACK"));
-        throw;
-    }
+    });
 }
 
 void createIndexes(PGconn* admin)

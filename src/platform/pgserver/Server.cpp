@@ -40,19 +40,14 @@ void keepOutOfLogs(PGconn* admin)
 template <typename Work>
 void quietly(PGconn* admin, Work work)
 {
-    const bool own = PQtransactionStatus(admin) == PQTRANS_IDLE;
-    if (own)
-        exec(admin, QStringLiteral("BEGIN"));
-    try {
+    const auto quiet = [&] {
         keepOutOfLogs(admin);
         work();
-        if (own)
-            exec(admin, QStringLiteral("COMMIT"));
-    } catch (...) {
-        if (own)
-            Result(PQexec(admin, "ROLLBACK"));
-        throw;
-    }
+    };
+    if (PQtransactionStatus(admin) == PQTRANS_IDLE)
+        inTransaction(admin, quiet);
+    else
+        quiet();
 }
 
 // Nothing of the database is the public's, and no definer function outside the contract
@@ -188,10 +183,11 @@ void setClockOffset(PGconn* admin, double offsetDays)
 
 void stageInconsistency(PGconn* admin, const Inconsistency& row)
 {
-    execParams(admin, QStringLiteral(
-        "INSERT INTO %1 (codigo_empresa, data, chave, especie, documento, descricao_erro)"
-        " VALUES ($1, (timestamp '1899-12-30' + $2::double precision * interval '1 day')::timestamp(0), $3, $4, $5, $6)")
-                          .arg(dataTable(QStringLiteral("VALTO_FIS.INCONSISTENCIA_PENDENTE"))),
+    static const QString stage = schema::withInconsistencyColumns(
+        QStringLiteral("INSERT INTO %1 ({inconsistency_columns}) VALUES ($1,"
+                       " (timestamp '1899-12-30' + $2::double precision * interval '1 day')::timestamp(0), $3, $4, $5, $6)")
+            .arg(dataTable(QStringLiteral("VALTO_FIS.INCONSISTENCIA_PENDENTE"))));
+    execParams(admin, stage,
                {QString::number(row.company), daysParam(row.date.days()), QString::number(row.key), row.kind,
                 row.document, row.description});
 }

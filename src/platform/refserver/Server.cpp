@@ -3,6 +3,7 @@
 #include "platform/core/DateTime.h"
 #include "platform/core/Exception.h"
 #include "platform/db/Sqlite.h"
+#include "platform/schema/Schema.h"
 
 #include <QCryptographicHash>
 #include <QMessageAuthenticationCode>
@@ -240,11 +241,10 @@ void fnGravaInconsistencia(sqlite3_context* ctx, int, sqlite3_value**)
     guarded(ctx, [&] {
         requireRole(stateOf(ctx));
         InternalScope scope(stateOf(ctx));
-        db::sqlite::exec(sqlite3_context_db_handle(ctx),
-                  QStringLiteral("INSERT INTO temp.valto_fis__inconsistencia_contabilizacao "
-                                 "(codigo_empresa, data, chave, especie, documento, descricao_erro) "
-                                 "SELECT codigo_empresa, data, chave, especie, documento, descricao_erro "
-                                 "FROM main.valto_fis__inconsistencia_pendente ORDER BY rowid"));
+        static const QString record = schema::withInconsistencyColumns(
+            QStringLiteral("INSERT INTO temp.valto_fis__inconsistencia_contabilizacao ({inconsistency_columns}) "
+                           "SELECT {inconsistency_columns} FROM main.valto_fis__inconsistencia_pendente ORDER BY rowid"));
+        db::sqlite::exec(sqlite3_context_db_handle(ctx), record);
         sqlite3_result_null(ctx);
     });
 }
@@ -345,12 +345,7 @@ CREATE TEMP TABLE IF NOT EXISTS valto__session_clock (
   offset_days REAL
 );
 CREATE TEMP TABLE IF NOT EXISTS valto_fis__inconsistencia_contabilizacao (
-  codigo_empresa INTEGER,
-  data           DATE,
-  chave          INTEGER,
-  especie        VARCHAR2(30),
-  documento      VARCHAR2(30),
-  descricao_erro VARCHAR2(4000)
+  {inconsistency_column_defs}
 );
 )SQL";
 
@@ -389,7 +384,7 @@ void initializeConnection(sqlite3* db, const QString& userName, const QString& p
                                         "PRAGMA case_sensitive_like = ON;"));
     for (const QString& view : temporaryViews)
         db::sqlite::exec(db, view);
-    db::sqlite::exec(db, QString::fromUtf8(kSessionTables));
+    db::sqlite::exec(db, schema::withInconsistencyColumns(QString::fromUtf8(kSessionTables)));
 
     auto state = std::make_shared<SessionState>();
     state->user = user;

@@ -48,13 +48,6 @@ public:
         return v;
     }
 
-    static bool sameValue(const QVariant& a, const QVariant& b)
-    {
-        if (a.isNull() || b.isNull())
-            return a.isNull() == b.isNull();
-        return a == b || a.toString() == b.toString();
-    }
-
     void enqueueBand(Band& b, int group = -1) { jobs.push_back(Job{Job::PrintBand, &b, group, false, nullptr}); }
 
     void enqueueFooters(int from)
@@ -106,7 +99,7 @@ public:
         const std::vector<QVariant> now = readGroupValues();
         int broken = n;
         for (int g = 0; g < n; ++g) {
-            if (!sameValue(now[static_cast<size_t>(g)], breakValues[static_cast<size_t>(g)])) {
+            if (!sameBreakValue(now[static_cast<size_t>(g)], breakValues[static_cast<size_t>(g)])) {
                 broken = g;
                 break;
             }

@@ -3,10 +3,15 @@
 #include "platform/report/Band.h"
 
 #include <QString>
+#include <QVariant>
 
 namespace valto::report {
 
 class Pipeline;
+
+// Whether a break field kept its value: null equals null only; otherwise equal values or equal
+// texts (a number may come back as an integer from one statement and a float from another).
+bool sameBreakValue(const QVariant& a, const QVariant& b);
 
 // A group breaks when the value of its break field changes from one master row to the next,
 // and whenever a group outside it breaks. Its header prints before the first row of each

@@ -6,6 +6,13 @@
 
 namespace valto::report {
 
+bool sameBreakValue(const QVariant& a, const QVariant& b)
+{
+    if (a.isNull() || b.isNull())
+        return a.isNull() == b.isNull();
+    return a == b || a.toString() == b.toString();
+}
+
 Group::Group(Report& report, const QString& breakField, Pipeline* pipeline)
     : m_field(breakField)
     , m_pipeline(pipeline)

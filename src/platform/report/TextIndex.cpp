@@ -244,130 +244,209 @@ std::vector<TextHit> TextIndex::find(const QString& text, int fromPage, int toPa
     return hits;
 }
 
-void TextIndex::findOnPage(const Entry& e, int pageIndex, const std::u32string& needle, const std::vector<int>& fail,
-                           std::vector<TextHit>& out) const
-{
-    const Page& page = *e.page;
-    const std::vector<TextRun>& runs = page.runs();
+namespace {
+
+// Knuth-Morris-Pratt over one line's folded text, fed a character at a time across the line's
+// runs; each hit is recorded with the boxes of the runs it covers.
+class LineMatcher {
+public:
+    LineMatcher(const std::vector<TextRun>& runs, int pageIndex, const std::u32string& needle,
+                const std::vector<int>& fail, std::vector<TextHit>& out)
+        : m_runs(runs), m_pageIndex(pageIndex), m_needle(needle), m_fail(fail), m_out(out)
+    {
+    }
+
+    void startLine()
+    {
+        m_line.clear();
+        m_pos = 0;
+        m_k = 0;
+        m_previous = U' ';
+    }
+    void startRun(std::uint16_t run) { m_line.push_back(LineRun{run, m_pos}); }
+    bool matching() const { return m_k > 0; }
+    // A run of plain characters known to hold no hit, passed over whole.
+    void skip(long length, char32_t last)
+    {
+        m_pos += length;
+        m_previous = last;
+    }
+
+    void feed(char32_t c)
+    {
+        if (c == U' ' && m_previous == U' ')
+            return;
+        m_previous = c;
+        ++m_pos;
+        while (m_k > 0 && c != m_needle[m_k])
+            m_k = static_cast<size_t>(m_fail[m_k - 1]);
+        if (c == m_needle[m_k])
+            ++m_k;
+        if (m_k < m_needle.size())
+            return;
+        m_k = static_cast<size_t>(m_fail[m_k - 1]);
+        record(m_pos - static_cast<long>(m_needle.size()));
+    }
+
+private:
+    void record(long start)
+    {
+        TextHit hit{m_pageIndex, {}};
+        for (size_t r = 0; r < m_line.size(); ++r) {
+            const long runEnd = r + 1 < m_line.size() ? m_line[r + 1].start : m_pos;
+            if (runEnd > m_line[r].start && runEnd > start && m_line[r].start < m_pos)
+                hit.boxes.push_back(Page::rectMm(m_runs[m_line[r].run]));
+        }
+        m_out.push_back(std::move(hit));
+    }
+
     // Where each run of the current line begins in the line's folded text.
     struct LineRun {
         std::uint16_t run;
         long start;
     };
-    std::vector<LineRun> line;
-    long pos = 0;
-    size_t k = 0;
-    char32_t previous = U' ';
-    auto feed = [&](char32_t c) {
-        if (c == U' ' && previous == U' ')
-            return;
-        previous = c;
-        ++pos;
-        while (k > 0 && c != needle[k])
-            k = static_cast<size_t>(fail[k - 1]);
-        if (c == needle[k])
-            ++k;
-        if (k < needle.size())
-            return;
-        k = static_cast<size_t>(fail[k - 1]);
-        const long start = pos - static_cast<long>(needle.size());
-        TextHit hit{pageIndex, {}};
-        for (size_t r = 0; r < line.size(); ++r) {
-            const long runEnd = r + 1 < line.size() ? line[r + 1].start : pos;
-            if (runEnd > line[r].start && runEnd > start && line[r].start < pos)
-                hit.boxes.push_back(Page::rectMm(runs[line[r].run]));
-        }
-        out.push_back(std::move(hit));
-    };
-    // Most runs are short ASCII words that hold no hit: a plain scan proves that for a run
-    // without blanks (they fold together) or other characters, when no match is under way, and
-    // the run is passed over whole.
-    std::array<bool, 256> special{};
-    const FoldTable& table = foldTable();
-    for (size_t b = 0; b < 256; ++b)
-        special[b] = b >= 0x80 || table.map[b] == U' ';
-    auto holdsNoHit = [&](const unsigned char* p, const unsigned char* end) {
+    const std::vector<TextRun>& m_runs;
+    const int m_pageIndex;
+    const std::u32string& m_needle;
+    const std::vector<int>& m_fail;
+    std::vector<TextHit>& m_out;
+    std::vector<LineRun> m_line;
+    long m_pos = 0;
+    size_t m_k = 0;
+    char32_t m_previous = U' ';
+};
+
+// Most runs are short ASCII words that hold no hit: a plain scan proves that for a run
+// without blanks (they fold together) or other characters, when no match is under way, and
+// the run is passed over whole.
+class PlainRunFilter {
+public:
+    explicit PlainRunFilter(const std::u32string& needle) : m_needle(needle)
+    {
+        for (size_t b = 0; b < 256; ++b)
+            m_special[b] = b >= 0x80 || m_table.map[b] == U' ';
+    }
+
+    bool holdsNoHit(const unsigned char* p, const unsigned char* end) const
+    {
         for (const unsigned char* q = p; q < end; ++q) {
-            if (special[*q])
+            if (m_special[*q])
                 return false;
-            if (table.map[*q] != needle[0])
+            if (m_table.map[*q] != m_needle[0])
                 continue;
             size_t j = 1;
             const unsigned char* r = q + 1;
-            while (j < needle.size() && r < end && table.map[*r] == needle[j])
+            while (j < m_needle.size() && r < end && m_table.map[*r] == m_needle[j])
                 ++j, ++r;
-            if (j == needle.size() || r == end)
+            if (j == m_needle.size() || r == end)
                 return false; // a hit, or one that may go on into the next run
         }
         return true;
-    };
-    // The runs in reading order, one at a time, each with whether it begins a line or stands
-    // apart from the run before.
-    struct Step {
-        std::uint16_t run;
-        bool lineStart;
-        bool spaceBefore;
-    };
-    const Order* order = e.order.get();
-    const Span* span = order ? order->spans.data() : nullptr;
-    std::uint16_t inSpan = 0;
+    }
+    char32_t folded(unsigned char c) const { return m_table.map[c]; }
+
+private:
+    const FoldTable& m_table = foldTable();
+    const std::u32string& m_needle;
+    std::array<bool, 256> m_special{};
+};
+
+// A run in reading order, with whether it begins a line or stands apart from the run before.
+struct ReadStep {
+    std::uint16_t run;
+    bool lineStart;
+    bool spaceBefore;
+};
+
+} // namespace
+
+// The runs of one page in reading order, one at a time.
+class TextIndex::ReadingWalk {
+public:
+    ReadingWalk(const TextIndex& index, const Entry& e)
+        : m_runs(e.page->runs())
+        , m_order(e.order.get())
+        , m_span(m_order ? m_order->spans.data() : nullptr)
+        , m_turned(index.m_turned.data() + e.turnedFrom)
+        , m_turnedEnd(index.m_turned.data() + e.turnedTo)
+    {
+    }
+
+    // `at`: the run's place in reading order.
+    ReadStep next(size_t at)
+    {
+        if (m_order) {
+            if (m_inSpan == m_span->count) {
+                ++m_span;
+                m_inSpan = 0;
+            }
+            return {static_cast<std::uint16_t>(m_span->first + m_inSpan++), bit(m_order->lineStart, at),
+                    bit(m_order->spaceBefore, at)};
+        }
+        return nextPrinted();
+    }
+
+private:
     // Printed line by line (see readLines()): a line starts where a run's middle is past the
     // bottom of the line's first run; a turned line is read in its sorted order.
-    const std::uint16_t* turned = m_turned.data() + e.turnedFrom;
-    const std::uint16_t* const turnedEnd = m_turned.data() + e.turnedTo;
-    const std::uint16_t* sorted = nullptr; // the rest of a turned line
-    std::uint16_t sortedLeft = 0;
-    std::uint16_t printed = 0; // the next run as printed, outside turned lines
-    int lineBottom = -1;
-    auto next = [&](size_t at) -> Step {
-        if (order) {
-            if (inSpan == span->count) {
-                ++span;
-                inSpan = 0;
-            }
-            return {static_cast<std::uint16_t>(span->first + inSpan++), bit(order->lineStart, at),
-                    bit(order->spaceBefore, at)};
+    ReadStep nextPrinted()
+    {
+        if (m_sortedLeft > 0) {
+            --m_sortedLeft;
+            ++m_sorted;
+            return {*m_sorted, false, wordGap(m_runs[m_sorted[-1]], m_runs[*m_sorted])};
         }
-        if (sortedLeft > 0) {
-            --sortedLeft;
-            ++sorted;
-            return {*sorted, false, wordGap(runs[sorted[-1]], runs[*sorted])};
-        }
-        const std::uint16_t i = printed++;
-        if (middle(runs[i]) < lineBottom)
-            return {i, false, wordGap(runs[i - 1], runs[i])};
-        lineBottom = bottom(runs[i]);
-        if (turned < turnedEnd && turned[0] == i) {
-            const std::uint16_t count = turned[1];
-            sorted = turned + 2;
-            sortedLeft = count - 1;
-            turned = sorted + count;
-            printed = i + count;
-            return {*sorted, true, false};
+        const std::uint16_t i = m_printed++;
+        if (middle(m_runs[i]) < m_lineBottom)
+            return {i, false, wordGap(m_runs[i - 1], m_runs[i])};
+        m_lineBottom = bottom(m_runs[i]);
+        if (m_turned < m_turnedEnd && m_turned[0] == i) {
+            const std::uint16_t count = m_turned[1];
+            m_sorted = m_turned + 2;
+            m_sortedLeft = count - 1;
+            m_turned = m_sorted + count;
+            m_printed = i + count;
+            return {*m_sorted, true, false};
         }
         return {i, true, false};
-    };
+    }
+
+    const std::vector<TextRun>& m_runs;
+    const Order* const m_order;
+    const Span* m_span;
+    std::uint16_t m_inSpan = 0;
+    const std::uint16_t* m_turned;
+    const std::uint16_t* const m_turnedEnd;
+    const std::uint16_t* m_sorted = nullptr; // the rest of a turned line
+    std::uint16_t m_sortedLeft = 0;
+    std::uint16_t m_printed = 0; // the next run as printed, outside turned lines
+    int m_lineBottom = -1;
+};
+
+void TextIndex::findOnPage(const Entry& e, int pageIndex, const std::u32string& needle, const std::vector<int>& fail,
+                           std::vector<TextHit>& out) const
+{
+    const Page& page = *e.page;
+    const std::vector<TextRun>& runs = page.runs();
+    LineMatcher matcher(runs, pageIndex, needle, fail, out);
+    const PlainRunFilter plain(needle);
+    ReadingWalk walk(*this, e);
     for (size_t at = 0; at < runs.size(); ++at) {
-        const Step step = next(at);
-        if (step.lineStart) {
-            line.clear();
-            pos = 0;
-            k = 0;
-            previous = U' ';
-        } else if (step.spaceBefore) {
-            feed(U' ');
-        }
+        const ReadStep step = walk.next(at);
+        if (step.lineStart)
+            matcher.startLine();
+        else if (step.spaceBefore)
+            matcher.feed(U' ');
         const TextRun& run = runs[step.run];
-        line.push_back(LineRun{step.run, pos});
+        matcher.startRun(step.run);
         const auto* p = reinterpret_cast<const unsigned char*>(page.utf8(run));
         const unsigned char* end = p + run.length;
-        if (k == 0 && run.length > 0 && holdsNoHit(p, end)) {
-            pos += run.length;
-            previous = table.map[end[-1]];
+        if (!matcher.matching() && run.length > 0 && plain.holdsNoHit(p, end)) {
+            matcher.skip(run.length, plain.folded(end[-1]));
             continue;
         }
         while (p < end)
-            feed(foldChar(decode(p, end)));
+            matcher.feed(foldChar(decode(p, end)));
     }
 }
 

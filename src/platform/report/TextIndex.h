@@ -63,6 +63,7 @@ private:
         std::uint32_t turnedFrom = 0;
         std::uint32_t turnedTo = 0;
     };
+    class ReadingWalk;
     bool readLines(const std::vector<TextRun>& runs);
     static std::unique_ptr<const Order> readingOrder(const Page& page);
     void findOnPage(const Entry& e, int pageIndex, const std::u32string& needle, const std::vector<int>& fail,

@@ -128,12 +128,7 @@ CREATE TABLE valto_ven.consistencia_item_recepcao (
 -- Rows that grava_inconsistencia records for a failed accounting posting. There is no
 -- posting engine here: whatever is staged in this table is what the next failure records.
 CREATE TABLE valto_fis.inconsistencia_pendente (
-  codigo_empresa   INTEGER,
-  data             DATE,
-  chave            INTEGER,
-  especie          VARCHAR2(30),
-  documento        VARCHAR2(30),
-  descricao_erro   VARCHAR2(4000)
+  {inconsistency_column_defs}
 );
 
 -- User wording of server errors: the first pattern (ascending id) found in the raw text wins.
@@ -148,6 +143,17 @@ CREATE TABLE valto.server_clock (
   offset_days      NUMBER NOT NULL DEFAULT 0
 );
 )SQL";
+
+struct Column {
+    const char* name;
+    const char* type;
+};
+// In the order of Inconsistency's fields, which the staging statements bind in turn.
+const Column kInconsistencyColumns[] = {
+    {"codigo_empresa", "INTEGER"},     {"data", "DATE"},
+    {"chave", "INTEGER"},              {"especie", "VARCHAR2(30)"},
+    {"documento", "VARCHAR2(30)"},     {"descricao_erro", "VARCHAR2(4000)"},
+};
 
 const char* const kIndexes = R"SQL(
 -- The report walks shipped lots from the shipping date to the quartering and the slaughter
@@ -227,6 +233,33 @@ QStringList allSchemas()
     return schemaNames() << QString::fromLatin1(kServerSchema);
 }
 
+QString toPostgresTypes(QString ddl)
+{
+    struct Rule {
+        const char* pattern;
+        const char* replacement;
+    };
+    static const Rule rules[] = {
+        {"\\s*WITHOUT ROWID", ""},
+        {"\\bVARCHAR2\\((\\d+)\\)", "varchar(\\1)"},
+        // A whole-number NUMBER keeps every digit; a double would keep 15.
+        {"\\bNUMBER\\s*\\(\\s*(\\d+)\\s*(?:,\\s*0\\s*)?\\)", "numeric(\\1, 0)"},
+        {"\\bNUMBER\\s*\\(\\s*(\\d+)\\s*,\\s*(\\d+)\\s*\\)", "numeric(\\1, \\2)"},
+        {"\\bNUMBER\\b", "double precision"},
+        {"\\bDATE\\b", "timestamp(0) without time zone"},
+        {"\\bBLOB\\b", "bytea"},
+        {"\\bINTEGER\\b", "integer"},
+    };
+    for (const Rule& r : rules)
+        ddl.replace(QRegularExpression(QString::fromLatin1(r.pattern)), QString::fromLatin1(r.replacement));
+    return ddl;
+}
+
+QString dataTables()
+{
+    return withInconsistencyColumns(QString::fromUtf8(kDataTables));
+}
+
 } // namespace
 
 QString toSqliteNames(QString sql)
@@ -245,32 +278,28 @@ QString toJoinedNames(QString sql, const QString& prefix)
     return sql.replace(qualified, prefix + QStringLiteral("\\1") + QString::fromLatin1(db::dialect::kSqliteSchemaJoiner));
 }
 
+QString withInconsistencyColumns(QString sql, ColumnTypes types)
+{
+    QStringList names, defs;
+    for (const Column& c : kInconsistencyColumns) {
+        names << QString::fromLatin1(c.name);
+        defs << QStringLiteral("%1 %2").arg(QString::fromLatin1(c.name), QString::fromLatin1(c.type));
+    }
+    QString columnDefs = defs.join(QStringLiteral(",\n  "));
+    if (types == ColumnTypes::Postgres)
+        columnDefs = toPostgresTypes(columnDefs);
+    return sql.replace(QStringLiteral("{inconsistency_columns}"), names.join(QStringLiteral(", ")))
+        .replace(QStringLiteral("{inconsistency_column_defs}"), columnDefs);
+}
+
 QString sqliteTableDdl()
 {
-    return toSqliteNames(QString::fromUtf8(kDataTables));
+    return toSqliteNames(dataTables());
 }
 
 QString postgresTableDdl()
 {
-    struct Rule {
-        const char* pattern;
-        const char* replacement;
-    };
-    static const Rule rules[] = {
-        {"\\s*WITHOUT ROWID", ""},
-        {"\\bVARCHAR2\\((\\d+)\\)", "varchar(\\1)"},
-        // A whole-number NUMBER keeps every digit; a double would keep 15.
-        {"\\bNUMBER\\s*\\(\\s*(\\d+)\\s*(?:,\\s*0\\s*)?\\)", "numeric(\\1, 0)"},
-        {"\\bNUMBER\\s*\\(\\s*(\\d+)\\s*,\\s*(\\d+)\\s*\\)", "numeric(\\1, \\2)"},
-        {"\\bNUMBER\\b", "double precision"},
-        {"\\bDATE\\b", "timestamp(0) without time zone"},
-        {"\\bBLOB\\b", "bytea"},
-        {"\\bINTEGER\\b", "integer"},
-    };
-    QString ddl = QString::fromUtf8(kDataTables);
-    for (const Rule& r : rules)
-        ddl.replace(QRegularExpression(QString::fromLatin1(r.pattern)), QString::fromLatin1(r.replacement));
-    return ddl;
+    return toPostgresTypes(dataTables());
 }
 
 QString postgresSchemaDdl()
@@ -307,7 +336,7 @@ QStringList tableNames()
     static const QStringList names = [] {
         static const QRegularExpression created(QStringLiteral("CREATE TABLE (\\w+\\.\\w+)"));
         QStringList found;
-        for (const QRegularExpressionMatch& m : created.globalMatch(QString::fromUtf8(kDataTables)))
+        for (const QRegularExpressionMatch& m : created.globalMatch(dataTables()))
             found << m.captured(1).toUpper();
         return found;
     }();

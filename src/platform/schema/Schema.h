@@ -24,6 +24,14 @@ QString postgresSchemaDdl();
 QString sqliteIndexDdl();
 QString postgresIndexDdl();
 
+// The columns of a recorded accounting inconsistency (Inconsistency of Contract.h, in its
+// order), written once for the staging table and each server's session table and view. A
+// server's SQL text names them by {inconsistency_columns} (the names, comma-separated) and
+// {inconsistency_column_defs} (names and types, for a CREATE TABLE); this fills them in, the
+// types in Oracle's terms (SQLite takes them as written) or PostgreSQL's.
+enum class ColumnTypes { Oracle, Postgres };
+QString withInconsistencyColumns(QString sql, ColumnTypes types = ColumnTypes::Oracle);
+
 // schema.object -> schema__object for every schema of schemaNames() and the server's own.
 QString toSqliteNames(QString sql);
 // schema.object -> <prefix>schema__object, the same names under another qualifier.

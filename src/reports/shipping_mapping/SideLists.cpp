@@ -3,6 +3,7 @@
 #include "platform/core/Exception.h"
 #include "platform/db/Field.h"
 #include "platform/db/Query.h"
+#include "platform/report/Group.h"
 
 #include <cmath>
 
@@ -19,13 +20,6 @@ int columnOf(const valto::db::Query& q, const QString& field)
     if (!f)
         throw valto::Exception(QStringLiteral("The lists statement has no field %1").arg(field));
     return f->index();
-}
-
-bool sameValue(const QVariant& a, const QVariant& b)
-{
-    if (a.isNull() || b.isNull())
-        return a.isNull() == b.isNull();
-    return a == b || a.toString() == b.toString();
 }
 
 } // namespace
@@ -45,7 +39,7 @@ bool sameListKey(const ListKey& a, const ListKey& b)
     if (a.size() != b.size())
         return false;
     for (size_t i = 0; i < a.size(); ++i)
-        if (!sameValue(a[i], b[i]))
+        if (!report::sameBreakValue(a[i], b[i]))
             return false;
     return true;
 }

@@ -20,8 +20,8 @@ using ListKey = std::vector<QVariant>;
 // Fields that name a list, in both the master and the lists statement.
 QStringList listKeyFields(bool bySif);
 
-// Null equals null only; otherwise equal values or equal texts (a number may come back as an
-// integer in one statement and a float in the other).
+// Every value the same as the report's groups compare them (report::sameBreakValue), so that a
+// list parts where a group breaks.
 bool sameListKey(const ListKey& a, const ListKey& b);
 
 // The lists of some shipping days, as a run keeps them: each list's key and total once, then

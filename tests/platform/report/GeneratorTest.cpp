@@ -156,6 +156,28 @@ TEST(GeneratorTest, GroupsBreakOnValueAndWhenAnOuterGroupBreaks)
                            "4", "end day", "end line"}));
 }
 
+// A server may return one column as an integer on one row and a float or text on another.
+TEST(GeneratorTest, BreakValuesAreTheSameAsValuesOrAsTexts)
+{
+    struct Case {
+        QVariant a, b;
+        bool same;
+    };
+    const Case cases[] = {
+        {QVariant(qint64(45000)), QVariant(45000.0), true},
+        {QVariant(QStringLiteral("7")), QVariant(7), true},
+        {QVariant(), QVariant(), true},
+        {QVariant(), QVariant(0), false},
+        {QVariant(QStringLiteral("")), QVariant(), false},
+        {QVariant(1), QVariant(2), false},
+        {QVariant(QStringLiteral("A")), QVariant(QStringLiteral("a")), false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(sameBreakValue(c.a, c.b), c.same) << qPrintable(c.a.toString()) << " / " << qPrintable(c.b.toString());
+        EXPECT_EQ(sameBreakValue(c.b, c.a), c.same) << qPrintable(c.b.toString()) << " / " << qPrintable(c.a.toString());
+    }
+}
+
 TEST(GeneratorTest, NewPagePerGroupValueWithoutBlankPages)
 {
     GroupFixture f({{"A", "d1", 1}, {"A", "d2", 2}, {"B", "d2", 3}});

@@ -206,40 +206,37 @@ struct ListsCheck {
     int partialInLiteral = 0;             // groups where it left sides out
 };
 
-// Reads the master and the lists of a run and checks that the lists hold exactly what the
-// master counts, in its order; then holds each group's list against the literal detail.
-ListsCheck checkLists(const QString& alias, const RunSpec& run, bool bySif)
-{
-    ListsCheck out;
-    db::Query m(alias);
-    m.sql() = qRelatorioSql();
-    bindRun(m, run);
-    m.open();
-    db::Query l(alias);
-    l.sql() = qRelatorioItemSql();
-    bindRun(l, run);
-    l.paramByName(QStringLiteral("exibir_sif")).setAsInteger(bySif ? 1 : 0);
-    l.open();
-
-    // What the master counts per row, per group, and the order of its lists.
-    QMap<QString, qint64> perRow, perGroup;
+// What the master counts per row, per group, and the order of its lists.
+struct MasterCounts {
+    QMap<QString, qint64> perRow;   // group#sif#company -> sides
+    QMap<QString, qint64> perGroup;
     QStringList listOrder;
     QMap<QString, int> firstRowOfGroup;
+};
+
+MasterCounts countMaster(db::Query& m, bool bySif)
+{
+    MasterCounts counts;
     for (int r = 0; r < m.recordCount(); ++r) {
         const QString g = groupKey(m, r);
         const QString sif = text(m, r, "CODIGO_SIF");
         const qint64 n = text(m, r, "TOTAL_CLASSIFICACAO").toLongLong();
-        perRow[g + QLatin1Char('#') + sif + QLatin1Char('#') + text(m, r, "CODIGO_EMPRESA")] += n;
-        perGroup[g] += n;
+        counts.perRow[g + QLatin1Char('#') + sif + QLatin1Char('#') + text(m, r, "CODIGO_EMPRESA")] += n;
+        counts.perGroup[g] += n;
         const QString list = bySif ? g + QLatin1Char('#') + sif : g;
-        if (listOrder.isEmpty() || listOrder.last() != list)
-            listOrder << list;
-        if (!firstRowOfGroup.contains(g))
-            firstRowOfGroup[g] = r;
+        if (counts.listOrder.isEmpty() || counts.listOrder.last() != list)
+            counts.listOrder << list;
+        if (!counts.firstRowOfGroup.contains(g))
+            counts.firstRowOfGroup[g] = r;
     }
-    EXPECT_EQ(QSet<QString>(listOrder.begin(), listOrder.end()).size(), listOrder.size())
+    EXPECT_EQ(QSet<QString>(counts.listOrder.begin(), counts.listOrder.end()).size(), counts.listOrder.size())
         << "each list is one run of master rows";
+    return counts;
+}
 
+// The lists hold exactly what the master counts, in its order; each group's sides go to out.
+void checkListRows(db::Query& l, const MasterCounts& counts, bool bySif, ListsCheck& out)
+{
     QMap<QString, qint64> listedPerRow;
     QStringList seenLists;
     int lastSequence = -1;
@@ -256,17 +253,26 @@ ListsCheck checkLists(const QString& alias, const RunSpec& run, bool bySif)
         EXPECT_GE(number, lastSequence) << "sides by sequence within a list: " << qPrintable(sequence);
         lastSequence = number;
         ++listedPerRow[g + QLatin1Char('#') + sif + QLatin1Char('#') + text(l, r, "CODIGO_EMPRESA")];
-        EXPECT_EQ(text(l, r, "TOTAL").toLongLong(), perGroup.value(g)) << qPrintable(g);
+        EXPECT_EQ(text(l, r, "TOTAL").toLongLong(), counts.perGroup.value(g)) << qPrintable(g);
         out.byGroup[g] << sequence + QLatin1Char('|') + sif + QLatin1Char('|') + text(l, r, "CODIGO_ALMOXARIFADO");
     }
-    EXPECT_EQ(seenLists, listOrder) << "the lists come in the master's order, each once";
+    EXPECT_EQ(seenLists, counts.listOrder) << "the lists come in the master's order, each once";
+    EXPECT_EQ(listedPerRow, counts.perRow) << "every master row's count is what its lists hold";
+}
 
-    // Read per shipping day as the report reads them, each line's part taken where the master
-    // reaches it, the lists are the same rows.
+QString listedSide(db::Query& q, int row)
+{
+    return groupKey(q, row) + QLatin1Char('|') + text(q, row, "SEQUENCIA") + QLatin1Char('|')
+           + text(q, row, "CODIGO_SIF") + QLatin1Char('|') + text(q, row, "CODIGO_EMPRESA");
+}
+
+// Read per shipping day as the report reads them, each line's part taken where the master
+// reaches it, the lists are the same rows.
+void checkListsPerDay(const QString& alias, db::Query& m, db::Query& l, const RunSpec& run, bool bySif)
+{
     QStringList whole, perDay;
     for (int r = 0; r < l.recordCount(); ++r)
-        whole << groupKey(l, r) + QLatin1Char('|') + text(l, r, "SEQUENCIA") + QLatin1Char('|')
-                     + text(l, r, "CODIGO_SIF") + QLatin1Char('|') + text(l, r, "CODIGO_EMPRESA");
+        whole << listedSide(l, r);
     QString block;
     const RunChoice choice{DateTime::fromDate(run.from), DateTime::fromDate(run.to), double(run.line),
                            run.byWarehouse != 0};
@@ -282,35 +288,41 @@ ListsCheck checkLists(const QString& alias, const RunSpec& run, bool bySif)
         day.open();
         for (int i = 0; i < day.recordCount(); ++i)
             if (text(day, i, "ID_LINHA_PRODUCAO") == line)
-                perDay << groupKey(day, i) + QLatin1Char('|') + text(day, i, "SEQUENCIA") + QLatin1Char('|')
-                              + text(day, i, "CODIGO_SIF") + QLatin1Char('|') + text(day, i, "CODIGO_EMPRESA");
+                perDay << listedSide(day, i);
     }
     EXPECT_EQ(perDay, whole);
-    EXPECT_EQ(listedPerRow, perRow) << "every master row's count is what its lists hold";
-    out.groups = int(perGroup.size());
+}
 
-    // The literal detail, once per group, bound as the window bound it.
-    for (auto it = firstRowOfGroup.cbegin(); it != firstRowOfGroup.cend(); ++it) {
-        const int r = it.value();
-        db::Query d(alias);
-        d.sql() = reference::literalRelatorioItemSql();
-        d.paramByName(QStringLiteral("classificacao")).setAsString(text(m, r, "RESULTADO_CLASSIFICACAO"));
-        d.paramByName(QStringLiteral("referencia")).setAsInteger(text(m, r, "REFERENCIA_RASTREABILIDADE").toInt());
-        d.paramByName(QStringLiteral("data_abate")).setAsDateTime(DateTime(text(m, r, "DATA_ABATE").toDouble()));
-        d.paramByName(QStringLiteral("data_movimentacao"))
-            .setAsDateTime(DateTime(text(m, r, "DATA_MOVIMENTACAO").toDouble()));
-        d.paramByName(QStringLiteral("ID_LINHA_PRODUCAO")).setAsInteger(text(m, r, "ID_LINHA_PRODUCAO").toInt());
-        d.paramByName(QStringLiteral("CODIGO_ALMOXARIFADO"))
-            .setAsInteger(run.byWarehouse ? text(m, r, "CODIGO_ALMOXARIFADO").toInt() : 0);
-        d.open();
-        QStringList literal;
-        for (int i = 0; i < d.recordCount(); ++i)
-            literal << text(d, i, "SEQUENCIA") + QLatin1Char('|') + text(d, i, "CODIGO_SIF") + QLatin1Char('|')
-                           + text(d, i, "CODIGO_ALMOXARIFADO");
+// The literal detail of master row r's group, bound as the window bound it.
+QStringList literalSides(const QString& alias, db::Query& m, int r, const RunSpec& run)
+{
+    db::Query d(alias);
+    d.sql() = reference::literalRelatorioItemSql();
+    d.paramByName(QStringLiteral("classificacao")).setAsString(text(m, r, "RESULTADO_CLASSIFICACAO"));
+    d.paramByName(QStringLiteral("referencia")).setAsInteger(text(m, r, "REFERENCIA_RASTREABILIDADE").toInt());
+    d.paramByName(QStringLiteral("data_abate")).setAsDateTime(DateTime(text(m, r, "DATA_ABATE").toDouble()));
+    d.paramByName(QStringLiteral("data_movimentacao")).setAsDateTime(DateTime(text(m, r, "DATA_MOVIMENTACAO").toDouble()));
+    d.paramByName(QStringLiteral("ID_LINHA_PRODUCAO")).setAsInteger(text(m, r, "ID_LINHA_PRODUCAO").toInt());
+    d.paramByName(QStringLiteral("CODIGO_ALMOXARIFADO"))
+        .setAsInteger(run.byWarehouse ? text(m, r, "CODIGO_ALMOXARIFADO").toInt() : 0);
+    d.open();
+    QStringList literal;
+    for (int i = 0; i < d.recordCount(); ++i)
+        literal << text(d, i, "SEQUENCIA") + QLatin1Char('|') + text(d, i, "CODIGO_SIF") + QLatin1Char('|')
+                       + text(d, i, "CODIGO_ALMOXARIFADO");
+    return literal;
+}
+
+// Holds each group's list against the literal detail, once per group.
+void checkAgainstLiteral(const QString& alias, db::Query& m, const RunSpec& run, const MasterCounts& counts,
+                         ListsCheck& out)
+{
+    for (auto it = counts.firstRowOfGroup.cbegin(); it != counts.firstRowOfGroup.cend(); ++it) {
+        QStringList literal = literalSides(alias, m, it.value(), run);
         QStringList listed = out.byGroup.value(it.key());
         literal.sort();
         listed.sort();
-        if (literal.size() == perGroup.value(it.key())) {
+        if (literal.size() == counts.perGroup.value(it.key())) {
             EXPECT_EQ(listed, literal) << qPrintable(it.key());
             ++out.completeInLiteral;
         } else {
@@ -319,6 +331,28 @@ ListsCheck checkLists(const QString& alias, const RunSpec& run, bool bySif)
             ++out.partialInLiteral;
         }
     }
+}
+
+// Reads the master and the lists of a run and checks that the lists hold exactly what the
+// master counts, in its order; then holds each group's list against the literal detail.
+ListsCheck checkLists(const QString& alias, const RunSpec& run, bool bySif)
+{
+    ListsCheck out;
+    db::Query m(alias);
+    m.sql() = qRelatorioSql();
+    bindRun(m, run);
+    m.open();
+    db::Query l(alias);
+    l.sql() = qRelatorioItemSql();
+    bindRun(l, run);
+    l.paramByName(QStringLiteral("exibir_sif")).setAsInteger(bySif ? 1 : 0);
+    l.open();
+
+    const MasterCounts counts = countMaster(m, bySif);
+    checkListRows(l, counts, bySif, out);
+    checkListsPerDay(alias, m, l, run, bySif);
+    out.groups = int(counts.perGroup.size());
+    checkAgainstLiteral(alias, m, run, counts, out);
     return out;
 }
 
