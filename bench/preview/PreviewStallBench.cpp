@@ -27,10 +27,12 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QPointer>
+#include <QTemporaryFile>
 #include <QTextStream>
 #include <QToolButton>
 
@@ -54,7 +56,6 @@ Figures watchGeneration(framework::TF_Preview& preview, LoopStallProbe& probe, c
                         bool aids)
 {
     Figures f;
-    preview.resize(1280, 1000);
     QApplication::processEvents();
     probe.stop();
     f.openingStallMs = probe.longestStallMs();
@@ -119,7 +120,14 @@ int main(int argc, char** argv)
 {
     if (valto::bench::answeredHelp(argc, argv, kUsage))
         return 0;
-    qputenv("QT_QPA_PLATFORM", "offscreen");
+    // A full-HD screen without a display: the preview opens maximised on it, as on a desk.
+    QTemporaryFile screen(QDir::temp().filePath(QStringLiteral("bench_preview_screen.XXXXXX.json")));
+    if (!screen.open())
+        return 2;
+    screen.write(R"({"screens": [{"name": "bench", "x": 0, "y": 0, "width": 1920, "height": 1080,
+                     "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}]})");
+    screen.flush();
+    qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" + QFile::encodeName(screen.fileName()));
     QApplication app(argc, argv);
     const QStringList a = app.arguments();
     QTextStream out(stdout);

@@ -156,7 +156,6 @@ public:
     {
         m_page = std::move(page);
         m_doc = std::move(doc);
-        m_image = QImage();
         relayout();
     }
 
@@ -222,7 +221,7 @@ public:
 
     void relayout()
     {
-        m_image = QImage();
+        m_strips.clear();
         const QSize page = pagePixels();
         const QSize total(page.width() + 2 * ReportViewer::kGutter, page.height() + 2 * ReportViewer::kGutter);
         const QSize vp = viewport()->size();
@@ -237,15 +236,7 @@ public:
     {
         if (!m_page)
             return {};
-        if (m_image.isNull()) {
-            const double ppm = pixelsPerMm();
-            QImage img(pagePixels(), QImage::Format_RGB32);
-            img.fill(palette().color(QPalette::Base));
-            QPainter p(&img);
-            m_painter.paint(p, *m_page, m_doc->resources(), ppm);
-            p.end();
-            m_image = img;
-        }
+        drawRows(0, pagePixels().height());
         return m_image;
     }
 
@@ -264,7 +255,8 @@ protected:
             p.fillRect(target, palette().color(QPalette::Base));
             return;
         }
-        p.drawImage(target.topLeft(), render());
+        drawRows(-y, viewport()->height() - y);
+        p.drawImage(target.topLeft(), m_image);
         p.setPen(palette().color(QPalette::Mid));
         p.drawRect(target.adjusted(0, 0, -1, -1));
         if (m_owner->m_markPage == m_owner->m_page) {
@@ -284,10 +276,39 @@ protected:
     void scrollContentsBy(int, int) override { viewport()->update(); }
 
 private:
+    // The page is drawn in strips as they come into view: a page at a large zoom is not drawn
+    // whole before the part on the screen shows.
+    static constexpr int kStrip = 256;
+
+    // Makes sure rows [top, bottom) of the page image (page pixels) are drawn.
+    void drawRows(int top, int bottom) const
+    {
+        const QSize size = pagePixels();
+        // The image is kept from page to page at one size: a fresh one of some megabytes costs
+        // more to allocate than the strips on screen cost to draw.
+        if (m_image.size() != size)
+            m_image = QImage(size, QImage::Format_RGB32);
+        if (m_strips.empty())
+            m_strips.assign(size_t((size.height() + kStrip - 1) / kStrip), false);
+        const int first = std::max(0, top) / kStrip;
+        const int last = std::min(size.height(), bottom) / kStrip;
+        for (int i = first; i <= last && i < int(m_strips.size()); ++i) {
+            if (m_strips[size_t(i)])
+                continue;
+            const QRect strip(0, i * kStrip, size.width(), kStrip);
+            QPainter p(&m_image);
+            p.fillRect(strip, palette().color(QPalette::Base));
+            p.setClipRect(strip);
+            m_painter.paint(p, *m_page, m_doc->resources(), pixelsPerMm());
+            m_strips[size_t(i)] = true;
+        }
+    }
+
     ReportViewer* m_owner;
     std::shared_ptr<const Page> m_page;
     std::shared_ptr<Document> m_doc;
     mutable QImage m_image;
+    mutable std::vector<bool> m_strips; // the strips of m_image drawn
     mutable PagePainter m_painter;
 };
 

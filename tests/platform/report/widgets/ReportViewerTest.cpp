@@ -2,12 +2,14 @@
 
 #include "platform/core/Exception.h"
 #include "platform/report/Page.h"
+#include "platform/report/PagePainter.h"
 #include "platform/report/Report.h"
 #include "platform/report/ScreenDevice.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QListView>
+#include <QPainter>
 #include <QPixmap>
 #include <QPrinter>
 #include <QProcess>
@@ -355,4 +357,38 @@ TEST(ReportViewerTest, ThumbnailsAreDrawnWhilePagesAreStillBeingMade)
     EXPECT_TRUE(drawn(0));
     EXPECT_TRUE(drawn(3));
     EXPECT_LT(list->model()->rowCount(), 150);
+}
+
+TEST(ReportViewerTest, APageIsDrawnWholeAndNothingOfThePageBeforeStays)
+{
+    LongReport lr(300);
+    const auto open = [&](ReportViewer& v) {
+        v.setThumbnailsVisible(false);
+        v.resize(900, 700);
+        v.show();
+        v.setReport(&lr.r);
+        v.setThumbnailsVisible(false);
+        v.printToDevices();
+        drainEvents(v);
+    };
+    ReportViewer a;
+    open(a);
+    a.grab(); // page 1 drawn where it is in view, at the top and at the bottom
+    a.verticalScrollBar()->setValue(a.verticalScrollBar()->maximum());
+    a.grab();
+    a.gotoPage(2);
+    a.verticalScrollBar()->setValue(0);
+    ReportViewer b;
+    open(b);
+    b.gotoPage(2);
+    EXPECT_EQ(a.grab().toImage(), b.grab().toImage());
+
+    // Drawn by strips as they come into view, the page is the page drawn in one go.
+    const QImage strips = a.renderCurrentPage();
+    QImage whole(strips.size(), QImage::Format_RGB32);
+    whole.fill(a.palette().color(QPalette::Base));
+    QPainter p(&whole);
+    PagePainter().paint(p, *a.document()->page(1), a.document()->resources(), a.pixelsPerMm());
+    p.end();
+    EXPECT_EQ(strips, whole);
 }
