@@ -10,10 +10,11 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QHBoxLayout>
+#include <QHideEvent>
 #include <QListView>
 #include <QPainter>
-#include <QResizeEvent>
 #include <QPointer>
+#include <QResizeEvent>
 #include <QScopeGuard>
 #include <QScrollBar>
 #include <QTimer>
@@ -415,7 +416,7 @@ bool ReportViewer::waitForAllPages()
 {
     if (!m_device->isRunning())
         return true;
-    m_printStatus = tr("a impressão começa quando todas as páginas estiverem prontas");
+    m_printStatus = tr("A impressão começa quando todas as páginas estiverem prontas.");
     emit statusChanged();
     QEventLoop wait;
     m_printWait = &wait;
@@ -449,8 +450,9 @@ void ReportViewer::printProgress(int page)
 void ReportViewer::hideEvent(QHideEvent* e)
 {
     QWidget::hideEvent(e);
-    // A closed window prints nothing; a minimised one has nothing to wait for either.
-    dropPrint();
+    // A closed window prints nothing; a minimised one (a hide of the window system's) still does.
+    if (!e->spontaneous())
+        dropPrint();
 }
 
 void ReportViewer::dropPrint()
@@ -579,7 +581,7 @@ QString ReportViewer::status() const
         else if (m_followLast)
             s += tr(" Indo para a última página.");
         if (m_printWait)
-            s += QLatin1Char(' ') + tr("Impressão: %1.").arg(m_printStatus);
+            s += QLatin1Char(' ') + m_printStatus;
     }
     return s;
 }

@@ -298,9 +298,10 @@ TEST(ReportViewerTest, PrintingWaitsForTheScreenPagesWithTheLoopTurningAndAClose
     });
     EXPECT_FALSE(v.print());
     EXPECT_TRUE(whileWaiting.startsWith("Gerando")) << whileWaiting.toStdString();
-    EXPECT_TRUE(whileWaiting.contains("Impressão")) << whileWaiting.toStdString();
+    EXPECT_TRUE(whileWaiting.contains("A impressão começa quando todas as páginas estiverem prontas"))
+        << whileWaiting.toStdString();
     EXPECT_EQ(asked, 0);
-    EXPECT_FALSE(v.status().contains("Impressão"));
+    EXPECT_FALSE(v.status().contains("impressão"));
 }
 
 TEST(ReportViewerTest, ThePrintPassLetsTheLoopTurnAndSaysWhichPageItPrints)
