@@ -198,6 +198,27 @@ TEST(ScreenDeviceTest, TimersRunBetweenSlicesNotOnlyOnceTheReportIsMade)
     EXPECT_GE(firedWhileMaking, 3);
 }
 
+TEST(ScreenDeviceTest, APageThatTakesLongIsMadeOverSeveralTurnsOfTheLoop)
+{
+    LongReport lr(200); // ~4 pages of about 100 ms each
+    lr.r.detail().onBeforePrint([](Band&) { std::this_thread::sleep_for(std::chrono::milliseconds(2)); });
+    ScreenDevice device;
+    device.setReport(&lr.r);
+    device.setSliceMilliseconds(5);
+    device.start();
+    ASSERT_EQ(device.pageCount(), 1);
+    QTimer probe;
+    int turnsOnSecondPage = 0;
+    QObject::connect(&probe, &QTimer::timeout, [&] { turnsOnSecondPage += device.pageCount() == 1 ? 1 : 0; });
+    probe.start(0);
+    QElapsedTimer t;
+    t.start();
+    while (device.isRunning() && t.elapsed() < 20000)
+        QCoreApplication::processEvents();
+    EXPECT_TRUE(device.isComplete());
+    EXPECT_GE(turnsOnSecondPage, 3) << "the loop turns while a page is halfway made";
+}
+
 TEST(ReportViewerTest, ZoomSettings)
 {
     LongReport lr(10);
