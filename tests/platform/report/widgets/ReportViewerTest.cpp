@@ -207,14 +207,13 @@ TEST(ScreenDeviceTest, APageThatTakesLongIsMadeOverSeveralTurnsOfTheLoop)
     device.setSliceMilliseconds(5);
     device.start();
     ASSERT_EQ(device.pageCount(), 1);
-    QTimer probe;
     int turnsOnSecondPage = 0;
-    QObject::connect(&probe, &QTimer::timeout, [&] { turnsOnSecondPage += device.pageCount() == 1 ? 1 : 0; });
-    probe.start(0);
     QElapsedTimer t;
     t.start();
-    while (device.isRunning() && t.elapsed() < 20000)
+    while (device.isRunning() && t.elapsed() < 20000) {
         QCoreApplication::processEvents();
+        turnsOnSecondPage += device.pageCount() == 1 ? 1 : 0;
+    }
     EXPECT_TRUE(device.isComplete());
     EXPECT_GE(turnsOnSecondPage, 3) << "the loop turns while a page is halfway made";
 }
