@@ -75,6 +75,8 @@ signals:
 
 // The report engine's viewer behind the preview's interface. Errors of background page
 // generation go to the module's exception hook; the print dialog goes through the modal seams.
+// No call waits for pages on the spot: a page asked for before it is made is shown when it
+// arrives, and printing lets the loop turn until every page is made.
 class EngineViewer : public PreviewViewer {
     Q_OBJECT
 public:

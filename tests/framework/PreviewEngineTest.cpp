@@ -13,9 +13,14 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QLabel>
+#include <QListView>
+#include <QPixmap>
 #include <QScrollBar>
 #include <QTest>
 #include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
 
 using namespace valto;
 using namespace valto::framework;
@@ -144,4 +149,83 @@ TEST(PreviewWithEngineViewer, GenerationErrorReachesTheHookAndTheWindowStaysOpen
     EXPECT_TRUE(stillOpen);
     EXPECT_FALSE(preview.isVisible());
     EXPECT_EQ(errors, QStringList{QStringLiteral("ORA-03113: end-of-file on communication channel")});
+}
+
+namespace {
+
+// A page takes about ten milliseconds to make: generation is still running while the test looks.
+struct SlowReport : NumberedReport {
+    explicit SlowReport(int rows) : NumberedReport(rows)
+    {
+        r.detail().onBeforePrint([](Band&) { std::this_thread::sleep_for(std::chrono::microseconds(200)); });
+    }
+};
+
+template <class Pred>
+void waitFor(Pred done)
+{
+    QElapsedTimer t;
+    t.start();
+    while (!done() && t.elapsed() < 20000)
+        QCoreApplication::processEvents();
+}
+
+// The page's text is on the thumbnail, not only the frame of a blank stand-in.
+bool thumbnailDrawn(const QListView& list, int row)
+{
+    const QImage img = list.model()->index(row, 0).data(Qt::DecorationRole).value<QPixmap>().toImage();
+    for (int y = 2; y < img.height() - 2; ++y)
+        for (int x = 2; x < img.width() - 2; ++x)
+            if (qGray(img.pixel(x, y)) < 128)
+                return true;
+    return false;
+}
+
+} // namespace
+
+TEST(PreviewWithEngineViewer, DuringGenerationFarPagesAreReachedWithoutWaitingAndEscStillCloses)
+{
+    ScopedScriptedSeams seams;
+    Application app;
+    QStringList errors;
+    app.setExceptionHook([&](const Exception& e) { errors << e.message(); });
+    SlowReport report(10000); // ~200 pages
+    report.r.preview().thumbnails = true;
+
+    TF_Preview preview;
+    auto* engine = qobject_cast<EngineViewer*>(preview.ppViewer1);
+    ASSERT_NE(engine, nullptr);
+    ReportViewer* viewer = engine->viewer();
+    bool closed = false;
+    seams->answerModal([&](QWidget&) -> int {
+        auto* thumbs = viewer->findChild<QListView*>();
+        EXPECT_TRUE(thumbs && thumbs->isVisible());
+        if (!thumbs)
+            return ModalRejected;
+        waitFor([&] { return thumbnailDrawn(*thumbs, 0); });
+        EXPECT_TRUE(thumbnailDrawn(*thumbs, 0));
+        EXPECT_TRUE(viewer->isGenerating()) << "the first thumbnail comes before the last page";
+
+        QTest::keyClicks(preview.NumEdit1, QStringLiteral("30"));
+        QTest::keyClick(preview.NumEdit1, Qt::Key_Return);
+        EXPECT_LT(viewer->pageCount(), 30);
+        EXPECT_EQ(viewer->absolutePageNo(), 1) << "Enter returns before page 30 exists";
+        EXPECT_TRUE(preview.L_Status->text().contains(QStringLiteral("Indo para a página 30")))
+            << preview.L_Status->text().toStdString();
+        waitFor([&] { return viewer->absolutePageNo() == 30; });
+        EXPECT_EQ(viewer->absolutePageNo(), 30);
+        EXPECT_EQ(preview.NumEdit1->Value(), 30);
+        EXPECT_FALSE(preview.L_Status->text().contains(QStringLiteral("Indo para")));
+
+        QTest::keyClick(preview.NumEdit1, Qt::Key_End, Qt::ControlModifier);
+        EXPECT_TRUE(viewer->isGenerating());
+        EXPECT_TRUE(preview.L_Status->text().contains(QStringLiteral("Indo para a última página")))
+            << preview.L_Status->text().toStdString();
+        QTest::keyClick(preview.NumEdit1, Qt::Key_Escape);
+        closed = !preview.isVisible();
+        return ModalRejected;
+    });
+    preview.Execute(report.r);
+    EXPECT_TRUE(closed) << "Esc closes the preview while pages are still being made";
+    EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
 }

@@ -1,6 +1,7 @@
 #include "platform/db/Query.h"
 
 #include "platform/core/Exception.h"
+#include "platform/core/StatementClock.h"
 #include "platform/db/Database.h"
 #include "platform/db/Driver.h"
 #include "platform/db/SqlScanner.h"
@@ -152,7 +153,14 @@ void Query::open()
         return;
     Database& db = resolveDatabase();
     driver::Connection& conn = db.connection();
-    adopt(conn.query(typedText(), paramValues()));
+    const QString text = typedText();
+    const std::vector<QVariant> values = paramValues();
+    driver::ResultSet rs;
+    {
+        const StatementClock::Scope waiting;
+        rs = conn.query(text, values);
+    }
+    adopt(std::move(rs));
     m_database = &db;
     db.registerDataSet(this);
     if (m_afterOpen)
@@ -251,7 +259,10 @@ void Query::execSql()
 {
     syncSql();
     Database& db = resolveDatabase();
-    db.connection().execute(m_sql.join(u'\n'), paramValues());
+    const QString text = m_sql.join(u'\n');
+    const std::vector<QVariant> values = paramValues();
+    const StatementClock::Scope waiting;
+    db.connection().execute(text, values);
 }
 
 void Query::close()

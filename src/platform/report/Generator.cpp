@@ -200,25 +200,35 @@ Generator::~Generator() = default;
 
 bool Generator::nextPage()
 {
-    using Phase = Impl::Phase;
-    if (d->phase == Phase::Done || d->phase == Phase::Failed)
+    if (isFinished())
         return false;
     const int target = d->pages.finishedPages() + 1;
+    while (d->pages.finishedPages() < target && step()) {
+    }
+    return d->pages.finishedPages() >= target;
+}
+
+bool Generator::step()
+{
+    using Phase = Impl::Phase;
+    if (isFinished())
+        return false;
     try {
-        while (d->pages.finishedPages() < target && d->phase != Phase::Done)
-            d->advance();
+        d->advance();
     } catch (...) {
         d->phase = Phase::Failed;
         d->pages.dropPage();
         d->jobs.clear();
         throw;
     }
-    return d->pages.finishedPages() >= target;
+    return !isFinished();
 }
 
 void Generator::run()
 {
     while (nextPage()) {
+        if (d->options.afterPage)
+            d->options.afterPage(d->pages.finishedPages());
     }
 }
 

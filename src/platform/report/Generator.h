@@ -40,6 +40,9 @@ public:
         // Index the text of every page made, for Document::textIndex(); the index keeps the
         // pages it covers, also when keepPages is off.
         bool indexText = false;
+        // Called by run() after each page (its number, 1-based): lets a caller on the user's
+        // thread show progress and turn its event loop.
+        std::function<void(int page)> afterPage;
     };
 
     explicit Generator(Report& report);
@@ -50,6 +53,10 @@ public:
 
     // Finishes one more page; false when the report has ended (nothing more to make).
     bool nextPage();
+    // One step towards the next page: a master row read or a band placed; false once the report
+    // has ended. A caller that shares its thread with a user stops between steps, also halfway
+    // through a page.
+    bool step();
     // Runs to the end.
     void run();
     bool isFinished() const;

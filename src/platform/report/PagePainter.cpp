@@ -86,12 +86,16 @@ void PagePainter::paint(QPainter& p, const Page& page, const Resources& res, dou
         p.drawLine(QPointF(X(l.x1), Y(l.y1)), QPointF(X(l.x2), Y(l.y2)));
     }
 
+    // Texts wholly above or below the clip are left out: a strip of a page costs its own texts.
+    const QRectF clip = p.hasClipping() ? p.clipBoundingRect() : QRectF();
     QVarLengthArray<quint32, 64> glyphs;
     QVarLengthArray<QPointF, 64> positions;
     for (const TextRun& r : page.runs()) {
         const FontSpec& spec = res.font(r.font);
         const double pixelSize = spec.size * kMmPerPoint * ppm;
         if (pixelSize < 0.5)
+            continue;
+        if (!clip.isNull() && (Y(r.y) - pixelSize > clip.bottom() || Y(r.y) + 2 * pixelSize < clip.top()))
             continue;
         FontEntry& f = font(res, r.font, pixelSize);
         const FontFace& face = *f.face;

@@ -49,7 +49,8 @@ private:
 
 } // namespace
 
-int PdfDevice::print(Report& report, const QString& fileName, std::function<QDateTime()> clock, PageRange range)
+int PdfDevice::print(Report& report, const QString& fileName, std::function<QDateTime()> clock, PageRange range,
+                     std::function<void(int page)> afterPage)
 {
     if (fileName.isEmpty())
         throw EInvalidArgument(QStringLiteral("No file name was given for the PDF file"));
@@ -64,6 +65,7 @@ int PdfDevice::print(Report& report, const QString& fileName, std::function<QDat
         opt.keepPages = false;
         opt.sink = &inRange;
         opt.clock = std::move(clock);
+        opt.afterPage = std::move(afterPage);
         Generator gen(report, std::move(opt));
         gen.run(); // on error the save file is discarded with the sink
         pages = sink.pageCount();

@@ -25,9 +25,9 @@ class PdfDevice {
 public:
     // Produces the report (running its events) and writes the pages of `range` to `fileName`.
     // Returns the number of pages written; a range that holds no page of the report is refused
-    // and leaves no file.
+    // and leaves no file. `afterPage` is called after each page made (Generator::Options).
     static int print(Report& report, const QString& fileName, std::function<QDateTime()> clock = {},
-                     PageRange range = {});
+                     PageRange range = {}, std::function<void(int page)> afterPage = {});
 };
 
 } // namespace valto::report

@@ -93,8 +93,9 @@ void ScreenDevice::slice()
     QElapsedTimer t;
     t.start();
     try {
+        // By steps, not pages: a page that takes long to make is made over several slices.
         while (isRunning() && t.elapsed() < m_sliceMs)
-            m_gen->nextPage();
+            m_gen->step();
     } catch (...) {
         fail(std::current_exception());
         return;

@@ -15,9 +15,9 @@ class Report;
 
 // Pages for a viewer. start() produces the first page at once (its errors leave start());
 // the rest is made in short slices from the event loop, so the viewer can show and page
-// while the report is still being produced. A page asked for before it exists is produced
-// on the spot (ensurePage). Errors of a background slice go to the error handler, never into
-// the event loop.
+// while the report is still being produced; a slice ends between two steps of the generator,
+// also halfway through a page. ensurePage and finish make pages on the spot, holding the
+// loop. Errors of a background slice go to the error handler, never into the event loop.
 class ScreenDevice : public QObject {
     Q_OBJECT
 public:

@@ -52,6 +52,7 @@ TEST(RunnerUsage, EveryProgramAndCommandAnswersHelpAndDoesNothingElse)
         {"bench_queries", {"--work", created, "--help"}, "usage: bench_queries"},
         {"bench_pgserver", {"--help"}, "usage: bench_pgserver REFERENCE_DB"},
         {"bench_shipping", {"--help"}, "usage: bench_shipping INI FROM TO"},
+        {"bench_preview", {"--help"}, "usage: bench_preview INI FROM TO"},
         {"report_bench", {"--help"}, "usage: report_bench"},
         {"db_bench", {"--help"}, "benchmark"},
     };

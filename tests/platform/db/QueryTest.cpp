@@ -1,6 +1,7 @@
 #include "TempDatabase.h"
 
 #include "platform/core/Exception.h"
+#include "platform/core/StatementClock.h"
 #include "platform/db/ConnectionHandle.h"
 
 #include <sqlite3.h>
@@ -322,6 +323,28 @@ TEST_F(QueryTest, ConnectionReusesItsPreparedStatements)
     EXPECT_THROW(failing.open(), valto::EDatabaseError);
     EXPECT_THROW(failing.open(), valto::EDatabaseError);
     EXPECT_EQ(run(3, 0), 1);
+}
+
+TEST_F(QueryTest, StatementsCountAsTimeInStatements)
+{
+    // What an event-loop watcher takes off as waits on the server, failed statements included.
+    Query q(QStringLiteral("test_base"));
+    q.setSql(QStringLiteral("select id from valto_pcp.linha"));
+    qint64 before = valto::StatementClock::totalNs();
+    q.open();
+    EXPECT_GT(valto::StatementClock::totalNs(), before);
+
+    Query update(QStringLiteral("test_base"));
+    update.setSql(QStringLiteral("update valto_pcp.linha set peso = 1 where id = 1"));
+    before = valto::StatementClock::totalNs();
+    update.execSql();
+    EXPECT_GT(valto::StatementClock::totalNs(), before);
+
+    Query broken(QStringLiteral("test_base"));
+    broken.setSql(QStringLiteral("select nothing from valto_pcp.nowhere"));
+    before = valto::StatementClock::totalNs();
+    EXPECT_THROW(broken.open(), valto::EDatabaseError);
+    EXPECT_GT(valto::StatementClock::totalNs(), before);
 }
 
 } // namespace

@@ -98,7 +98,7 @@ void PrinterDevice::setUp(QPrinter& printer, const Report& report)
 }
 
 bool PrinterDevice::print(Report& report, const AskPrinter& askPrinter, std::function<QDateTime()> clock,
-                          int currentPage)
+                          int currentPage, std::function<void(int page)> afterPage)
 {
     QPrinter printer(QPrinter::HighResolution);
     setUp(printer, report);
@@ -110,7 +110,8 @@ bool PrinterDevice::print(Report& report, const AskPrinter& askPrinter, std::fun
             throw EInvalidArgument(QObject::tr("Este relatório não pode ser impresso em arquivo"));
         // Print to file: the default format is PDF, written by the engine's own PDF device
         // (temporary name, renamed on success).
-        PdfDevice::print(report, printer.outputFileName(), std::move(clock), chosenRange(printer, currentPage));
+        PdfDevice::print(report, printer.outputFileName(), std::move(clock), chosenRange(printer, currentPage),
+                         std::move(afterPage));
         return true;
     }
     PrinterSink sink(printer, chosenRange(printer, currentPage));
@@ -118,6 +119,7 @@ bool PrinterDevice::print(Report& report, const AskPrinter& askPrinter, std::fun
     opt.keepPages = false;
     opt.sink = &sink;
     opt.clock = std::move(clock);
+    opt.afterPage = std::move(afterPage);
     Generator(report, std::move(opt)).run();
     return true;
 }

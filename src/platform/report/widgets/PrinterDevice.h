@@ -22,9 +22,10 @@ public:
 
     // Produces the report (its events run) and prints it. False when the dialog was cancelled.
     // Errors of generation and of the printer or file leave this call. `currentPage` (1-based,
-    // 0 none) is the page a viewer shows, for the dialog's "current page".
+    // 0 none) is the page a viewer shows, for the dialog's "current page". `afterPage` is
+    // called after each page made, to a printer or a file.
     static bool print(Report& report, const AskPrinter& askPrinter = {}, std::function<QDateTime()> clock = {},
-                      int currentPage = 0);
+                      int currentPage = 0, std::function<void(int page)> afterPage = {});
 
     // Produces the report on the device its output settings name: the printer (dialog first
     // when the report asks for it and one is injected) or a PDF file (the output file name,

@@ -6,25 +6,46 @@
 
 #include <QAbstractListModel>
 #include <QAbstractScrollArea>
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
 #include <QHBoxLayout>
+#include <QHideEvent>
 #include <QListView>
 #include <QPainter>
+#include <QPointer>
 #include <QResizeEvent>
+#include <QScopeGuard>
 #include <QScrollBar>
+#include <QTimer>
+
+#include <utility>
 
 namespace valto::report {
 
-// Page thumbnails, drawn only when the list asks for them.
+// Page thumbnails, drawn only when the list asks for them and a few at a time: a row asked for
+// shows a blank page at once, and its drawing is left to a short turn of its own, the rows
+// asked for last drawn first (the ones in view).
 class ThumbnailModel : public QAbstractListModel {
 public:
-    using QAbstractListModel::QAbstractListModel;
     static constexpr double kPixelsPerMm = 0.45;
+    // Drawing per turn of the loop; one thumbnail at least.
+    static constexpr int kTurnMs = 15;
+
+    explicit ThumbnailModel(QObject* parent) : QAbstractListModel(parent)
+    {
+        m_drawTimer.setSingleShot(true);
+        m_drawTimer.setInterval(0);
+        QObject::connect(&m_drawTimer, &QTimer::timeout, this, [this] { drawSome(); });
+    }
 
     void reset(std::shared_ptr<Document> doc)
     {
         beginResetModel();
         m_doc = std::move(doc);
         m_cache.clear();
+        m_wanted.clear();
+        m_drawTimer.stop();
         m_rows = m_doc ? m_doc->pageCount() : 0;
         endResetModel();
     }
@@ -39,6 +60,9 @@ public:
         m_rows = count;
         endInsertRows();
     }
+    // Drawn thumbnails (the blank stand-ins not counted).
+    bool isDrawn(int row) const { return m_cache.contains(row); }
+
     int rowCount(const QModelIndex& parent) const override { return parent.isValid() ? 0 : m_rows; }
     QVariant data(const QModelIndex& index, int role) const override
     {
@@ -51,27 +75,70 @@ public:
         auto it = m_cache.constFind(index.row());
         if (it != m_cache.constEnd())
             return *it;
-        if (m_cache.size() > 400)
-            m_cache.clear();
-        auto page = m_doc->page(index.row());
-        const QSizeF mm = page->sizeMm();
-        QImage img(QSize(int(mm.width() * kPixelsPerMm) + 1, int(mm.height() * kPixelsPerMm) + 1), QImage::Format_RGB32);
-        img.fill(Qt::white);
-        QPainter p(&img);
-        m_painter.paint(p, *page, m_doc->resources(), kPixelsPerMm);
-        p.setPen(Qt::darkGray);
-        p.drawRect(img.rect().adjusted(0, 0, -1, -1));
-        p.end();
-        const QPixmap pix = QPixmap::fromImage(img);
-        m_cache.insert(index.row(), pix);
-        return pix;
+        m_wanted.removeOne(index.row());
+        m_wanted.append(index.row());
+        if (!m_drawTimer.isActive())
+            m_drawTimer.start();
+        return blank(m_doc->page(index.row())->sizeMm());
     }
 
 private:
+    QSize pixels(const QSizeF& mm) const
+    {
+        return {int(mm.width() * kPixelsPerMm) + 1, int(mm.height() * kPixelsPerMm) + 1};
+    }
+
+    QPixmap blank(const QSizeF& mm) const
+    {
+        const QSize size = pixels(mm);
+        if (m_blank.size() != size) {
+            QImage img(size, QImage::Format_RGB32);
+            img.fill(Qt::white);
+            QPainter p(&img);
+            p.setPen(Qt::lightGray);
+            p.drawRect(img.rect().adjusted(0, 0, -1, -1));
+            p.end();
+            m_blank = QPixmap::fromImage(img);
+        }
+        return m_blank;
+    }
+
+    void drawSome()
+    {
+        QElapsedTimer t;
+        t.start();
+        while (!m_wanted.isEmpty() && (t.elapsed() < kTurnMs)) {
+            const int row = m_wanted.takeLast();
+            if (!m_doc || row >= m_doc->pageCount() || m_cache.contains(row))
+                continue;
+            if (m_cache.size() > 400)
+                m_cache.clear();
+            m_cache.insert(row, draw(*m_doc->page(row)));
+            emit dataChanged(index(row), index(row), {Qt::DecorationRole});
+        }
+        if (!m_wanted.isEmpty())
+            m_drawTimer.start();
+    }
+
+    QPixmap draw(const Page& page)
+    {
+        QImage img(pixels(page.sizeMm()), QImage::Format_RGB32);
+        img.fill(Qt::white);
+        QPainter p(&img);
+        m_painter.paint(p, page, m_doc->resources(), kPixelsPerMm);
+        p.setPen(Qt::darkGray);
+        p.drawRect(img.rect().adjusted(0, 0, -1, -1));
+        p.end();
+        return QPixmap::fromImage(img);
+    }
+
     std::shared_ptr<Document> m_doc;
     int m_rows = 0;
-    mutable QHash<int, QPixmap> m_cache;
-    mutable PagePainter m_painter;
+    QHash<int, QPixmap> m_cache;
+    mutable QList<int> m_wanted; // rows to draw, the latest asked for last
+    mutable QPixmap m_blank;
+    mutable QTimer m_drawTimer;
+    PagePainter m_painter;
 };
 
 // The scroll box with the current page on it.
@@ -90,7 +157,6 @@ public:
     {
         m_page = std::move(page);
         m_doc = std::move(doc);
-        m_image = QImage();
         relayout();
     }
 
@@ -156,7 +222,7 @@ public:
 
     void relayout()
     {
-        m_image = QImage();
+        m_strips.clear();
         const QSize page = pagePixels();
         const QSize total(page.width() + 2 * ReportViewer::kGutter, page.height() + 2 * ReportViewer::kGutter);
         const QSize vp = viewport()->size();
@@ -171,15 +237,7 @@ public:
     {
         if (!m_page)
             return {};
-        if (m_image.isNull()) {
-            const double ppm = pixelsPerMm();
-            QImage img(pagePixels(), QImage::Format_RGB32);
-            img.fill(palette().color(QPalette::Base));
-            QPainter p(&img);
-            m_painter.paint(p, *m_page, m_doc->resources(), ppm);
-            p.end();
-            m_image = img;
-        }
+        drawRows(0, pagePixels().height());
         return m_image;
     }
 
@@ -198,7 +256,8 @@ protected:
             p.fillRect(target, palette().color(QPalette::Base));
             return;
         }
-        p.drawImage(target.topLeft(), render());
+        drawRows(-y, viewport()->height() - y);
+        p.drawImage(target.topLeft(), m_image);
         p.setPen(palette().color(QPalette::Mid));
         p.drawRect(target.adjusted(0, 0, -1, -1));
         if (m_owner->m_markPage == m_owner->m_page) {
@@ -218,10 +277,39 @@ protected:
     void scrollContentsBy(int, int) override { viewport()->update(); }
 
 private:
+    // The page is drawn in strips as they come into view: a page at a large zoom is not drawn
+    // whole before the part on the screen shows.
+    static constexpr int kStrip = 256;
+
+    // Makes sure rows [top, bottom) of the page image (page pixels) are drawn.
+    void drawRows(int top, int bottom) const
+    {
+        const QSize size = pagePixels();
+        // The image is kept from page to page at one size: a fresh one of some megabytes costs
+        // more to allocate than the strips on screen cost to draw.
+        if (m_image.size() != size)
+            m_image = QImage(size, QImage::Format_RGB32);
+        if (m_strips.empty())
+            m_strips.assign(size_t((size.height() + kStrip - 1) / kStrip), false);
+        const int first = std::max(0, top) / kStrip;
+        const int last = std::min(size.height(), bottom) / kStrip;
+        for (int i = first; i <= last && i < int(m_strips.size()); ++i) {
+            if (m_strips[size_t(i)])
+                continue;
+            const QRect strip(0, i * kStrip, size.width(), kStrip);
+            QPainter p(&m_image);
+            p.fillRect(strip, palette().color(QPalette::Base));
+            p.setClipRect(strip);
+            m_painter.paint(p, *m_page, m_doc->resources(), pixelsPerMm());
+            m_strips[size_t(i)] = true;
+        }
+    }
+
     ReportViewer* m_owner;
     std::shared_ptr<const Page> m_page;
     std::shared_ptr<Document> m_doc;
     mutable QImage m_image;
+    mutable std::vector<bool> m_strips; // the strips of m_image drawn
     mutable PagePainter m_painter;
 };
 
@@ -248,10 +336,14 @@ ReportViewer::ReportViewer(QWidget* parent) : QWidget(parent), m_device(std::mak
     layout->addWidget(m_view, 1);
 
     // Navigation from a thumbnail only reads pages already made: it cannot fail.
-    connect(m_thumbs, &QListView::clicked, this, [this](const QModelIndex& i) { showPage(i.row()); });
+    connect(m_thumbs, &QListView::clicked, this, [this](const QModelIndex& i) {
+        dropJump();
+        showPage(i.row());
+    });
     connect(m_device.get(), &ScreenDevice::pageAdded, this, &ReportViewer::onPagesAdded);
     connect(m_device.get(), &ScreenDevice::statusChanged, this, &ReportViewer::statusChanged);
     connect(m_device.get(), &ScreenDevice::completed, this, &ReportViewer::onCompleted);
+    connect(m_device.get(), &ScreenDevice::failed, this, &ReportViewer::onFailed);
 }
 
 ReportViewer::~ReportViewer() = default;
@@ -260,6 +352,8 @@ void ReportViewer::setReport(Report* report)
 {
     if (report == m_device->report())
         return;
+    dropPrint();
+    dropJump();
     m_device->setReport(report);
     m_thumbModel->reset(nullptr);
     m_page = 0;
@@ -283,6 +377,8 @@ void ReportViewer::setClock(std::function<QDateTime()> clock)
 
 void ReportViewer::printToDevices()
 {
+    dropPrint(); // the pages it waited for are gone
+    m_jump = -1;
     m_followLast = false;
     m_markPage = -1;
     m_marks.clear();
@@ -298,12 +394,73 @@ void ReportViewer::printToDevices()
 bool ReportViewer::print()
 {
     Report* r = report();
-    if (!r)
-        return false;
+    if (!r || m_printWait || !m_printStatus.isEmpty())
+        return false; // one print at a time: a second request while the first runs is dropped
     // Printing runs the report again over the same pipelines: the screen pass must be over
     // first, or both would read the same rows.
-    m_device->finish();
-    return PrinterDevice::print(*r, m_askPrinter, m_clock, absolutePageNo());
+    if (!waitForAllPages())
+        return false;
+    const QPointer<ReportViewer> alive(this);
+    m_printStatus = tr("Imprimindo...");
+    m_printTurn.start();
+    const auto done = qScopeGuard([this, alive] {
+        if (!alive)
+            return;
+        m_printStatus.clear();
+        emit statusChanged();
+    });
+    return PrinterDevice::print(*r, m_askPrinter, m_clock, absolutePageNo(), [this](int page) { printProgress(page); });
+}
+
+bool ReportViewer::waitForAllPages()
+{
+    if (!m_device->isRunning())
+        return true;
+    m_printStatus = tr("A impressão começa quando todas as páginas estiverem prontas.");
+    emit statusChanged();
+    QEventLoop wait;
+    m_printWait = &wait;
+    const QPointer<ReportViewer> alive(this);
+    const auto quit = [&wait] { wait.quit(); };
+    connect(m_device.get(), &ScreenDevice::completed, &wait, quit);
+    connect(m_device.get(), &ScreenDevice::failed, &wait, quit);
+    wait.exec();
+    if (!alive)
+        return false;
+    m_printWait = nullptr;
+    // Not when the viewer was hidden meanwhile, or a new production began.
+    const bool ready = m_device->isComplete() && !m_device->isRunning() && !m_printDropped;
+    m_printDropped = false;
+    m_printStatus.clear();
+    emit statusChanged();
+    return ready;
+}
+
+void ReportViewer::printProgress(int page)
+{
+    m_printStatus = tr("Imprimindo página %1...").arg(page);
+    // The loop turns for painting and timers; input waits for the end of the print.
+    if (m_printTurn.elapsed() < 30)
+        return;
+    emit statusChanged();
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    m_printTurn.start();
+}
+
+void ReportViewer::hideEvent(QHideEvent* e)
+{
+    QWidget::hideEvent(e);
+    // A closed window prints nothing; a minimised one (a hide of the window system's) still does.
+    if (!e->spontaneous())
+        dropPrint();
+}
+
+void ReportViewer::dropPrint()
+{
+    if (!m_printWait)
+        return;
+    m_printDropped = true;
+    m_printWait->quit();
 }
 
 void ReportViewer::onPagesAdded(int count)
@@ -312,17 +469,28 @@ void ReportViewer::onPagesAdded(int count)
         m_thumbModel->grow(count);
     if (count > 0 && !m_view->hasPage())
         showPage(0, true);
+    if (m_jump >= 0 && count > m_jump)
+        showPage(std::exchange(m_jump, -1));
     emit statusChanged();
     emit pagesAdded(count);
 }
 
 void ReportViewer::onCompleted()
 {
+    if (m_jump >= 0) // past the end: the last page
+        showPage(std::exchange(m_jump, -1));
+    if (m_followLast) {
+        m_followLast = false;
+        showPage(pageCount() - 1);
+    }
     emit statusChanged(); // the last count is final now
-    if (!m_followLast)
-        return;
+}
+
+void ReportViewer::onFailed()
+{
+    m_jump = -1;
     m_followLast = false;
-    showPage(pageCount() - 1);
+    emit statusChanged();
 }
 
 int ReportViewer::pageCount() const { return m_device->pageCount(); }
@@ -339,7 +507,6 @@ void ReportViewer::showPage(int index, bool force)
     index = std::clamp(index, 0, doc->pageCount() - 1);
     const bool changed = index != m_page || force;
     m_page = index;
-    m_followLast = false;
     m_view->setPage(doc->page(index), doc);
     if (m_thumbs->isVisible())
         m_thumbs->setCurrentIndex(m_thumbModel->index(index));
@@ -347,30 +514,44 @@ void ReportViewer::showPage(int index, bool force)
         emit pageChanged();
 }
 
-void ReportViewer::firstPage() { showPage(0); }
-
-void ReportViewer::priorPage() { showPage(m_page - 1); }
-
-void ReportViewer::nextPage()
+void ReportViewer::jumpTo(int index)
 {
-    m_device->ensurePage(m_page + 1);
-    showPage(m_page + 1);
+    dropJump();
+    if (index >= pageCount() && m_device->isRunning()) {
+        m_jump = index;
+        emit statusChanged();
+        return;
+    }
+    showPage(index);
 }
+
+void ReportViewer::dropJump()
+{
+    const bool had = m_jump >= 0 || m_followLast;
+    m_jump = -1;
+    m_followLast = false;
+    if (had)
+        emit statusChanged();
+}
+
+void ReportViewer::firstPage() { jumpTo(0); }
+
+void ReportViewer::priorPage() { jumpTo(m_page - 1); }
+
+void ReportViewer::nextPage() { jumpTo(m_page + 1); }
 
 void ReportViewer::lastPage()
 {
     // The reader is not held up while the rest is made: the last page so far now, the real
     // last one when it arrives (unless the reader has gone elsewhere meanwhile).
+    dropJump();
     showPage(pageCount() - 1);
     m_followLast = m_device->isRunning();
+    if (m_followLast)
+        emit statusChanged();
 }
 
-void ReportViewer::gotoPage(int pageNo)
-{
-    if (pageNo > pageCount())
-        m_device->ensurePage(pageNo - 1);
-    showPage(pageNo - 1);
-}
+void ReportViewer::gotoPage(int pageNo) { jumpTo(std::max(pageNo, 1) - 1); }
 
 void ReportViewer::setZoomSetting(ZoomSetting z)
 {
@@ -389,7 +570,21 @@ double ReportViewer::pixelsPerMm() const { return m_view->pixelsPerMm(); }
 
 void ReportViewer::relayout() { m_view->relayout(); }
 
-QString ReportViewer::status() const { return m_device->status(); }
+QString ReportViewer::status() const
+{
+    QString s = m_device->status();
+    if (!m_printStatus.isEmpty() && !m_printWait)
+        return m_printStatus;
+    if (m_device->isRunning()) {
+        if (m_jump >= 0)
+            s += tr(" Indo para a página %1.").arg(m_jump + 1);
+        else if (m_followLast)
+            s += tr(" Indo para a última página.");
+        if (m_printWait)
+            s += QLatin1Char(' ') + m_printStatus;
+    }
+    return s;
+}
 
 bool ReportViewer::thumbnailsVisible() const { return !m_thumbs->isHidden(); }
 
@@ -414,6 +609,7 @@ void ReportViewer::setMarks(int index, std::vector<QRectF> boxes)
 
 void ReportViewer::showMarked(int index, std::vector<QRectF> boxes)
 {
+    dropJump();
     showPage(index);
     setMarks(m_page == index ? index : -1, std::move(boxes));
 }

@@ -2,6 +2,7 @@
 
 #include "platform/report/widgets/PrinterDevice.h"
 
+#include <QElapsedTimer>
 #include <QRectF>
 #include <QWidget>
 #include <exception>
@@ -10,6 +11,7 @@
 #include <vector>
 
 class QAbstractScrollArea;
+class QEventLoop;
 class QListView;
 class QScrollBar;
 
@@ -27,9 +29,10 @@ enum class ZoomSetting { PageWidth, WholePage, Percentage };
 // thumbnails. printToDevices() starts producing the pages: the first is shown at once, the
 // rest are made in the background while the user reads.
 //
-// Calls that need pages not yet made (nextPage, gotoPage) make them on the spot; their errors
-// leave the call. lastPage shows the last page made so far and the true last one once it
-// exists. Errors of background generation go to the error handler.
+// No call waits for pages on the spot. A page asked for (nextPage, gotoPage) before it is made
+// is shown when it arrives, the status saying where the view is going; any other move drops the
+// jump. lastPage shows the last page made so far and the true last one once it exists. Errors
+// of generation go to the error handler.
 class ReportViewer : public QWidget {
     Q_OBJECT
 public:
@@ -46,7 +49,10 @@ public:
     void printToDevices();
     // Prints the report shown through the printer device (dialog first, when injected). The
     // pages still being made for the screen are completed first, so the dialog can know them
-    // all; "current page" is the page shown.
+    // all: the loop keeps turning meanwhile and the status says so; hiding the viewer (closing
+    // its window) or a new production drops the print. The print pass lets the loop turn
+    // between its pages, without user input. "Current page" is the page shown. False when
+    // nothing was printed.
     bool print();
 
     void firstPage();
@@ -59,6 +65,8 @@ public:
     int pageCount() const;
     // Pages are still being made.
     bool isGenerating() const;
+    // The page (0-based) the view goes to when it is made; -1: none.
+    int pendingPage() const { return m_jump; }
     // The pages made so far (the page cache).
     std::shared_ptr<Document> document() const;
 
@@ -98,10 +106,21 @@ signals:
     // The page count grew (or restarted at 0 on a new production).
     void pagesAdded(int count);
 
+protected:
+    void hideEvent(QHideEvent* e) override;
+
 private:
     void showPage(int index, bool force = false);
+    // Shows page `index` now when it is made, else once it is.
+    void jumpTo(int index);
+    void dropJump();
     void onPagesAdded(int count);
     void onCompleted();
+    void onFailed();
+    // Lets the loop turn until the screen pages are all made; false when they never will be.
+    bool waitForAllPages();
+    void dropPrint();
+    void printProgress(int page);
     void relayout();
     void scrollToMarks();
 
@@ -115,6 +134,11 @@ private:
     int m_percent = 100;
     int m_page = 0;
     bool m_followLast = false;   // lastPage asked while pages were still being made
+    int m_jump = -1;             // page asked for before it was made
+    QEventLoop* m_printWait = nullptr; // non-owning: the loop print() turns while pages are made
+    bool m_printDropped = false;
+    QString m_printStatus;       // while printing: what the status line says
+    QElapsedTimer m_printTurn;   // since the print pass last let the loop turn
     int m_markPage = -1;
     std::vector<QRectF> m_marks; // mm
     friend class PageView;
