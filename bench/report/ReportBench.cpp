@@ -2,6 +2,9 @@
 //
 //   report_bench cache N      pages/s into the page cache, bytes per cached page
 //   report_bench pdf N FILE   pages/s to a PDF file, bytes per PDF page
+//   report_bench bare N FILE  pages/s of a bare writer on the same pages: the engine's own
+//                             objects (content streams, font subsets), made once beforehand,
+//                             only deflated at the engine's level and written with a buffer
 //   report_bench first N      time until the first page is available to a viewer
 //   report_bench search N [ROUNDS]
 //                             the text index beside the page cache, in one run: cache time and
@@ -9,15 +12,18 @@
 //                             7, medians), then search times
 //
 // Each prints key=value pairs; peak_rss_kb is the process's peak resident memory.
+#include "BareWriter.h"
 #include "ShippingShape.h"
 
 #include "platform/report/Generator.h"
 #include "platform/report/PdfDevice.h"
+#include "platform/report/PdfWriter.h"
 
 #include "../CpuTime.h"
 #include "../Usage.h"
 
 #include <QElapsedTimer>
+#include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
 
@@ -40,11 +46,159 @@ long peakRssKb()
 
 QDateTime fixedClock() { return QDateTime(QDate(2024, 3, 5), QTime(8, 30)); }
 
+double median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    const size_t n = v.size();
+    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
+void runCache(ShippingShape& shape, long rssBefore)
+{
+    Generator::Options o;
+    o.clock = fixedClock;
+    QElapsedTimer t;
+    t.start();
+    Generator g(shape.report, o);
+    g.run();
+    const double s = t.nsecsElapsed() / 1e9;
+    const auto doc = g.document();
+    std::printf("mode=cache pages=%d seconds=%.3f pages_per_s=%.0f cache_bytes_per_page=%.0f peak_rss_kb=%ld rss_growth_kb_per_page=%.1f\n",
+                g.pageCount(), s, g.pageCount() / s, double(doc->memoryUsage()) / g.pageCount(), peakRssKb(),
+                double(peakRssKb() - rssBefore) / g.pageCount());
+}
+
+void runPdf(ShippingShape& shape, const QString& out)
+{
+    QElapsedTimer t;
+    t.start();
+    const int pages = PdfDevice::print(shape.report, out, fixedClock);
+    const double s = t.nsecsElapsed() / 1e9;
+    std::printf("mode=pdf pages=%d seconds=%.3f pages_per_s=%.0f bytes_per_page=%.0f peak_rss_kb=%ld\n", pages, s,
+                pages / s, double(QFileInfo(out).size()) / pages, peakRssKb());
+}
+
+// The engine writes the report once with its content streams left plain; those objects,
+// fonts subset and all, are the bare writer's input. The median of three rounds is taken:
+// one write of a short report lasts a few milliseconds.
+void runBare(ShippingShape& shape, const QString& out)
+{
+    const QString plain = out + QStringLiteral(".plain");
+    shape.report.pdf().compress = false;
+    const int pages = PdfDevice::print(shape.report, plain, fixedClock);
+    QFile in(plain);
+    if (!in.open(QIODevice::ReadOnly))
+        throw std::runtime_error("cannot read " + plain.toStdString());
+    const bare::Pdf pdf = bare::read(in.readAll());
+    in.remove();
+    std::vector<double> seconds;
+    long long bytes = 0;
+    for (int round = 0; round < 3; ++round) {
+        QElapsedTimer t;
+        t.start();
+        bytes = bare::write(pdf, PdfWriter::kDeflateLevel, out);
+        seconds.push_back(t.nsecsElapsed() / 1e9);
+    }
+    const double s = median(seconds);
+    std::printf("mode=bare pages=%d objects=%zu seconds=%.4f pages_per_s=%.0f bytes_per_page=%.0f\n", pages,
+                pdf.objects.size(), s, pages / s, double(bytes) / pages);
+}
+
+void runFirst(ShippingShape& shape)
+{
+    QElapsedTimer t;
+    t.start();
+    Generator::Options o;
+    o.clock = fixedClock;
+    Generator g(shape.report, o);
+    g.nextPage();
+    const double s = t.nsecsElapsed() / 1e9;
+    std::printf("mode=first pages=%d first_page_ms=%.1f\n", g.pageCount(), s * 1000);
+}
+
+void runSearch(ShippingShape& shape, int rounds)
+{
+    // The cache with and without the index, alternated over several rounds (plain first in
+    // even rounds, indexed first in odd ones) so that neither side profits from a warm start
+    // or a quiet moment of a shared machine alone; each side's median is compared.
+    struct Pass {
+        std::shared_ptr<Document> doc;
+        double wall = 0, cpu = 0;
+    };
+    auto produce = [&](bool index) {
+        Generator::Options o;
+        o.clock = fixedClock;
+        o.indexText = index;
+        QElapsedTimer pass;
+        const double cpu0 = valto::bench::cpuSeconds();
+        pass.start();
+        Generator g(shape.report, o);
+        g.run();
+        return Pass{g.document(), pass.nsecsElapsed() / 1e9, valto::bench::cpuSeconds() - cpu0};
+    };
+    produce(false); // warm-up: fonts, metrics and the allocator, not counted
+    std::vector<double> plainWall, plainCpu, indexWall, indexCpu, addOnly, roundPct;
+    double cacheBytes = 0;
+    int pages = 0;
+    for (int r = 0; r < rounds; ++r) {
+        double wall[2] = {0, 0};
+        for (const bool index : r % 2 ? std::array{true, false} : std::array{false, true}) {
+            Pass p = produce(index);
+            wall[index] = p.wall;
+            (index ? indexWall : plainWall).push_back(p.wall);
+            (index ? indexCpu : plainCpu).push_back(p.cpu);
+            if (index)
+                continue;
+            // The index's own work, apart: the same pages added to an index of their own.
+            cacheBytes = double(p.doc->memoryUsage());
+            pages = p.doc->pageCount();
+            TextIndex alone;
+            const double cpu0 = valto::bench::cpuSeconds();
+            for (int i = 0; i < pages; ++i)
+                alone.add(p.doc->page(i));
+            addOnly.push_back(valto::bench::cpuSeconds() - cpu0);
+        }
+        roundPct.push_back(100 * (wall[1] - wall[0]) / wall[0]);
+    }
+    const double plainS = median(plainWall), indexS = median(indexWall);
+    const double plainCpuS = median(plainCpu), indexCpuS = median(indexCpu), addS = median(addOnly);
+    QByteArray perRound;
+    for (const double& pct : roundPct)
+        perRound += QByteArray::number(pct, 'f', 1) + (&pct == &roundPct.back() ? "" : ",");
+    // time_added_pct compares the medians of each side; paired_added_pct is the median of the
+    // rounds' own figures, each taken from two runs back to back (the steadier on a busy machine).
+    std::printf("mode=search pages=%d rounds=%d cache_seconds=%.3f indexed_seconds=%.3f time_added_pct=%.1f "
+                "paired_added_pct=%.1f cpu_added_pct=%.1f add_only_seconds=%.3f add_only_pct=%.1f "
+                "round_added_pct=%s\n",
+                pages, rounds, plainS, indexS, 100 * (indexS - plainS) / plainS, median(roundPct),
+                100 * (indexCpuS - plainCpuS) / plainCpuS, addS, 100 * addS / plainCpuS, perRound.constData());
+    // One more indexed production, made with no other document alive, to search in.
+    const std::shared_ptr<Document> indexed = produce(true).doc;
+    const double indexBytes = double(indexed->textIndex().memoryUsage());
+    std::printf("mode=search pages=%d cache_bytes=%.0f index_bytes=%.0f memory_added_pct=%.2f\n", pages, cacheBytes,
+                indexBytes, 100 * indexBytes / cacheBytes);
+    // What people type: a side, a date, part of a caption, something absent.
+    for (const char* typed : {"1234A", "20/03/2024", "classifica", "zz9"}) {
+        std::vector<double> ms;
+        size_t hits = 0;
+        for (int i = 0; i < 7; ++i) {
+            QElapsedTimer one;
+            one.start();
+            hits = indexed->textIndex().find(QString::fromUtf8(typed)).size();
+            ms.push_back(one.nsecsElapsed() / 1e6);
+        }
+        std::sort(ms.begin(), ms.end());
+        std::printf("mode=search text=\"%s\" hits=%zu median_ms=%.1f max_ms=%.1f\n", typed, hits, ms[ms.size() / 2],
+                    ms.back());
+    }
+}
+
 } // namespace
 
-const char kUsage[] = "usage: report_bench cache|pdf|first|search PAGES [OUT.pdf|ROUNDS]\n"
+const char kUsage[] = "usage: report_bench cache|pdf|bare|first|search PAGES [OUT.pdf|ROUNDS]\n"
                       "  produces a shipping-shaped report of PAGES pages into the page cache, a PDF file\n"
-                      "  (default report_bench.pdf) or up to its first page, and prints the timings; search\n"
+                      "  (default report_bench.pdf) or up to its first page, and prints the timings; bare\n"
+                      "  writes the same PDF's objects, made beforehand, with no engine in the timing; search\n"
                       "  measures the text index beside the page cache (ROUNDS alternated rounds, default 7)\n"
                       "  and a search over it\n";
 
@@ -61,116 +215,20 @@ int main(int argc, char** argv)
     const QByteArray mode = argv[1];
     const int target = std::atoi(argv[2]);
     const long rssBefore = peakRssKb();
+    const QString out = argc > 3 ? QString::fromLocal8Bit(argv[3]) : QStringLiteral("report_bench.pdf");
 
     ShippingShape shape(target);
-    QElapsedTimer t;
-    if (mode == "cache") {
-        Generator::Options o;
-        o.clock = fixedClock;
-        t.start();
-        Generator g(shape.report, o);
-        g.run();
-        const double s = t.nsecsElapsed() / 1e9;
-        const auto doc = g.document();
-        std::printf("mode=cache pages=%d seconds=%.3f pages_per_s=%.0f cache_bytes_per_page=%.0f peak_rss_kb=%ld rss_growth_kb_per_page=%.1f\n",
-                    g.pageCount(), s, g.pageCount() / s, double(doc->memoryUsage()) / g.pageCount(), peakRssKb(),
-                    double(peakRssKb() - rssBefore) / g.pageCount());
-    } else if (mode == "pdf") {
-        const QString out = argc > 3 ? QString::fromLocal8Bit(argv[3]) : QStringLiteral("report_bench.pdf");
-        t.start();
-        const int pages = PdfDevice::print(shape.report, out, fixedClock);
-        const double s = t.nsecsElapsed() / 1e9;
-        std::printf("mode=pdf pages=%d seconds=%.3f pages_per_s=%.0f bytes_per_page=%.0f peak_rss_kb=%ld\n", pages, s,
-                    pages / s, double(QFileInfo(out).size()) / pages, peakRssKb());
-    } else if (mode == "first") {
-        t.start();
-        Generator::Options o;
-        o.clock = fixedClock;
-        Generator g(shape.report, o);
-        g.nextPage();
-        const double s = t.nsecsElapsed() / 1e9;
-        std::printf("mode=first pages=%d first_page_ms=%.1f\n", g.pageCount(), s * 1000);
-    } else if (mode == "search") {
-        // The cache with and without the index, alternated over several rounds (plain first in
-        // even rounds, indexed first in odd ones) so that neither side profits from a warm start
-        // or a quiet moment of a shared machine alone; each side's median is compared.
-        const int rounds = argc > 3 ? std::max(1, std::atoi(argv[3])) : 7;
-        struct Pass {
-            std::shared_ptr<Document> doc;
-            double wall = 0, cpu = 0;
-        };
-        auto produce = [&](bool index) {
-            Generator::Options o;
-            o.clock = fixedClock;
-            o.indexText = index;
-            QElapsedTimer pass;
-            const double cpu0 = valto::bench::cpuSeconds();
-            pass.start();
-            Generator g(shape.report, o);
-            g.run();
-            return Pass{g.document(), pass.nsecsElapsed() / 1e9, valto::bench::cpuSeconds() - cpu0};
-        };
-        auto median = [](std::vector<double> v) {
-            std::sort(v.begin(), v.end());
-            const size_t n = v.size();
-            return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
-        };
-        produce(false); // warm-up: fonts, metrics and the allocator, not counted
-        std::vector<double> plainWall, plainCpu, indexWall, indexCpu, addOnly, roundPct;
-        double cacheBytes = 0;
-        int pages = 0;
-        for (int r = 0; r < rounds; ++r) {
-            double wall[2] = {0, 0};
-            for (const bool index : r % 2 ? std::array{true, false} : std::array{false, true}) {
-                Pass p = produce(index);
-                wall[index] = p.wall;
-                (index ? indexWall : plainWall).push_back(p.wall);
-                (index ? indexCpu : plainCpu).push_back(p.cpu);
-                if (index)
-                    continue;
-                // The index's own work, apart: the same pages added to an index of their own.
-                cacheBytes = double(p.doc->memoryUsage());
-                pages = p.doc->pageCount();
-                TextIndex alone;
-                const double cpu0 = valto::bench::cpuSeconds();
-                for (int i = 0; i < pages; ++i)
-                    alone.add(p.doc->page(i));
-                addOnly.push_back(valto::bench::cpuSeconds() - cpu0);
-            }
-            roundPct.push_back(100 * (wall[1] - wall[0]) / wall[0]);
-        }
-        const double plainS = median(plainWall), indexS = median(indexWall);
-        const double plainCpuS = median(plainCpu), indexCpuS = median(indexCpu), addS = median(addOnly);
-        QByteArray perRound;
-        for (const double& pct : roundPct)
-            perRound += QByteArray::number(pct, 'f', 1) + (&pct == &roundPct.back() ? "" : ",");
-        // time_added_pct compares the medians of each side; paired_added_pct is the median of the
-        // rounds' own figures, each taken from two runs back to back (the steadier on a busy machine).
-        std::printf("mode=search pages=%d rounds=%d cache_seconds=%.3f indexed_seconds=%.3f time_added_pct=%.1f "
-                    "paired_added_pct=%.1f cpu_added_pct=%.1f add_only_seconds=%.3f add_only_pct=%.1f "
-                    "round_added_pct=%s\n",
-                    pages, rounds, plainS, indexS, 100 * (indexS - plainS) / plainS, median(roundPct),
-                    100 * (indexCpuS - plainCpuS) / plainCpuS, addS, 100 * addS / plainCpuS, perRound.constData());
-        // One more indexed production, made with no other document alive, to search in.
-        const std::shared_ptr<Document> indexed = produce(true).doc;
-        const double indexBytes = double(indexed->textIndex().memoryUsage());
-        std::printf("mode=search pages=%d cache_bytes=%.0f index_bytes=%.0f memory_added_pct=%.2f\n", pages, cacheBytes,
-                    indexBytes, 100 * indexBytes / cacheBytes);
-        // What people type: a side, a date, part of a caption, something absent.
-        for (const char* typed : {"1234A", "20/03/2024", "classifica", "zz9"}) {
-            std::vector<double> ms;
-            size_t hits = 0;
-            for (int i = 0; i < 7; ++i) {
-                QElapsedTimer one;
-                one.start();
-                hits = indexed->textIndex().find(QString::fromUtf8(typed)).size();
-                ms.push_back(one.nsecsElapsed() / 1e6);
-            }
-            std::sort(ms.begin(), ms.end());
-            std::printf("mode=search text=\"%s\" hits=%zu median_ms=%.1f max_ms=%.1f\n", typed, hits, ms[ms.size() / 2],
-                        ms.back());
-        }
-    } else {
+    if (mode == "cache")
+        runCache(shape, rssBefore);
+    else if (mode == "pdf")
+        runPdf(shape, out);
+    else if (mode == "bare")
+        runBare(shape, out);
+    else if (mode == "first")
+        runFirst(shape);
+    else if (mode == "search")
+        runSearch(shape, argc > 3 ? std::max(1, std::atoi(argv[3])) : 7);
+    else {
         std::fprintf(stderr, "unknown mode %s\n", mode.constData());
         return 2;
     }

@@ -211,7 +211,7 @@ struct PdfWriter::Deflater {
     QByteArray out;
     Deflater()
     {
-        if (deflateInit(&z, 6) != Z_OK)
+        if (deflateInit(&z, kDeflateLevel) != Z_OK)
             throw Exception(QStringLiteral("Cannot start the PDF compressor"));
     }
     ~Deflater() { deflateEnd(&z); }

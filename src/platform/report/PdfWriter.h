@@ -19,6 +19,9 @@ struct PageCoordinates;
 // Pages stream out as they come; fonts are completed at the end.
 class PdfWriter : public PageSink {
 public:
+    // zlib's level for every deflated stream: its default, the knee of size against time.
+    static constexpr int kDeflateLevel = 6;
+
     PdfWriter(QIODevice* out, const PdfOptions& options);
     ~PdfWriter() override;
 
