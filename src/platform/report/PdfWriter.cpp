@@ -12,7 +12,11 @@
 #include <QImage>
 #include <algorithm>
 #include <cmath>
+#include <condition_variable>
+#include <exception>
+#include <mutex>
 #include <set>
+#include <thread>
 #include <zlib.h>
 
 namespace valto::report {
@@ -20,6 +24,7 @@ namespace valto::report {
 namespace {
 
 constexpr double kPtPerUnit = 72.0 / 25.4 / kUnitsPerMm;
+constexpr qsizetype kOutputBuffer = 1 << 16;
 
 // Appends a number in hundredths as the shortest decimal text ("12.5", "-3", "0.07").
 void num(QByteArray& b, long long hundredths)
@@ -230,6 +235,70 @@ struct PdfWriter::Deflater {
     }
 };
 
+// The compressor of the pages' content streams, on a thread of its own: deflating a page takes
+// about as long as laying out the next one, so the two overlap.
+class PdfWriter::DeflateThread {
+public:
+    DeflateThread() : m_thread([this] { loop(); }) {}
+    ~DeflateThread()
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            m_quit = true;
+        }
+        m_wake.notify_all();
+        m_thread.join();
+    }
+    // Starts on `in`, which must stay untouched until result() has returned.
+    void start(const QByteArray& in)
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            m_in = &in;
+            m_done = false;
+        }
+        m_wake.notify_all();
+    }
+    // The deflated bytes of the last start(), valid until the next; its failure is rethrown.
+    const QByteArray& result()
+    {
+        std::unique_lock lock(m_mutex);
+        m_wake.wait(lock, [this] { return m_done; });
+        if (m_error)
+            std::rethrow_exception(std::exchange(m_error, nullptr));
+        return m_deflater.out;
+    }
+
+private:
+    void loop()
+    {
+        std::unique_lock lock(m_mutex);
+        for (;;) {
+            m_wake.wait(lock, [this] { return m_quit || m_in; });
+            if (m_quit)
+                return;
+            const QByteArray* in = std::exchange(m_in, nullptr);
+            lock.unlock();
+            try {
+                m_deflater.run(*in);
+            } catch (...) {
+                m_error = std::current_exception();
+            }
+            lock.lock();
+            m_done = true;
+            m_wake.notify_all();
+        }
+    }
+
+    Deflater m_deflater;
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    const QByteArray* m_in = nullptr;
+    bool m_done = true, m_quit = false;
+    std::exception_ptr m_error;
+    std::thread m_thread; // last: it starts on a complete object
+};
+
 // One face: a simple WinAnsi font for the texts it can encode, and, only when a text holds
 // characters outside WinAnsi, a composite font that reaches glyphs by number. Both share
 // one embedded subset.
@@ -246,6 +315,7 @@ struct PdfWriter::Font {
 PdfWriter::PdfWriter(QIODevice* out, const PdfOptions& options)
     : m_out(out), m_opt(options), m_deflater(std::make_unique<Deflater>())
 {
+    m_buffer.reserve(kOutputBuffer);
 }
 
 PdfWriter::~PdfWriter() = default;
@@ -256,14 +326,32 @@ int PdfWriter::newObject()
     return static_cast<int>(m_offsets.size()) - 1;
 }
 
-void PdfWriter::write(const QByteArray& b)
+void PdfWriter::write(const QByteArray& b) { write(b.constData(), b.size()); }
+
+void PdfWriter::write(const char* data, qsizetype size)
 {
-    if (!writeFully(*m_out, b)) {
+    if (m_buffer.size() + size > kOutputBuffer)
+        flush();
+    m_pos += size;
+    if (size < kOutputBuffer)
+        m_buffer.append(data, size);
+    else
+        put(QByteArray::fromRawData(data, size));
+}
+
+void PdfWriter::flush()
+{
+    put(m_buffer);
+    m_buffer.resize(0); // keeps its capacity
+}
+
+void PdfWriter::put(const QByteArray& bytes)
+{
+    if (!writeFully(*m_out, bytes)) {
         const auto* file = qobject_cast<const QFileDevice*>(m_out);
         throw Exception(QStringLiteral("Cannot write the PDF file %1: %2")
                             .arg(file ? file->fileName() : QString(), m_out->errorString()));
     }
-    m_pos += b.size();
 }
 
 void PdfWriter::beginObject(int id)
@@ -282,7 +370,7 @@ void PdfWriter::writeStream(int id, const QByteArray& dict, const QByteArray& da
     head += "/Length " + QByteArray::number(body.size()) + ">>\nstream\n";
     write(head);
     write(body);
-    write("\nendstream\nendobj\n");
+    write("\nendstream\nendobj\n", 18);
 }
 
 void PdfWriter::beginDocument(const Report& report, const Resources&)
@@ -360,16 +448,42 @@ int PdfWriter::image(const Resources& res, int index)
 
 void PdfWriter::addPage(const Page& page, const Resources& res)
 {
+    settle(); // the file keeps the order of the pages' objects
     const PageCoordinates at{std::llround(page.sizeMm().height() * 72 / 25.4 * 100)};
-    QByteArray& c = m_content;
-    c.clear();
+    QByteArray& c = m_content[m_building];
+    c.resize(0);
     writeShapes(c, page, at);
     writeImages(c, page, res, at);
     writeLines(c, page, at);
     writeTexts(c, page, res, at);
     const int contents = newObject();
-    writeStream(contents, QByteArray(), c, m_opt.compress);
-    writePageObject(page, contents);
+    if (!m_opt.compress) {
+        writeStream(contents, QByteArray(), c, false);
+        const QByteArray dict = pageObject(page, contents);
+        beginObject(m_pageObjects.back());
+        write(dict);
+        return;
+    }
+    if (!m_background)
+        m_background = std::make_unique<DeflateThread>();
+    m_pending = {contents, 0, pageObject(page, contents)};
+    m_pending.page = m_pageObjects.back();
+    m_background->start(c);
+    m_building ^= 1;
+}
+
+void PdfWriter::settle()
+{
+    if (!m_pending.contents)
+        return;
+    const Pending p = std::exchange(m_pending, Pending{});
+    const QByteArray& body = m_background->result();
+    beginObject(p.contents);
+    write("<</Filter/FlateDecode/Length " + QByteArray::number(body.size()) + ">>\nstream\n");
+    write(body);
+    write("\nendstream\nendobj\n", 18);
+    beginObject(p.page);
+    write(p.dict);
 }
 
 void PdfWriter::writeImages(QByteArray& c, const Page& page, const Resources& res, const PageCoordinates& at)
@@ -490,18 +604,16 @@ void PdfWriter::writeTexts(QByteArray& c, const Page& page, const Resources& res
     c.append("ET\n");
 }
 
-void PdfWriter::writePageObject(const Page& page, int contents)
+QByteArray PdfWriter::pageObject(const Page& page, int contents)
 {
     m_pageHeights.push_back(page.sizeMm().height() * 72 / 25.4);
-    const int pageObj = newObject();
-    beginObject(pageObj);
+    m_pageObjects.push_back(newObject());
     QByteArray dict = "<</Type/Page/Parent " + QByteArray::number(m_pages) + " 0 R/MediaBox[0 0 ";
     numf(dict, page.sizeMm().width() * 72 / 25.4);
     dict.append(' ');
     numf(dict, page.sizeMm().height() * 72 / 25.4);
     dict += "]/Resources " + QByteArray::number(m_resources) + " 0 R/Contents " + QByteArray::number(contents) + " 0 R>>\nendobj\n";
-    write(dict);
-    m_pageObjects.push_back(pageObj);
+    return dict;
 }
 
 namespace {
@@ -712,6 +824,7 @@ void PdfWriter::endDocument()
 {
     if (m_offsets.empty())
         throw Exception(QStringLiteral("The PDF document was never begun"));
+    settle();
     QByteArray fonts, xobjects;
     for (auto& f : m_fonts) {
         writeFont(*f);
@@ -752,6 +865,7 @@ void PdfWriter::endDocument()
     table += "trailer\n<</Size " + QByteArray::number(m_offsets.size()) + "/Root " + QByteArray::number(m_catalog)
         + " 0 R/Info " + QByteArray::number(m_info) + " 0 R>>\nstartxref\n" + QByteArray::number(xref) + "\n%%EOF\n";
     write(table);
+    flush();
 }
 
 } // namespace valto::report

@@ -16,7 +16,8 @@ struct PageCoordinates;
 
 // A small PDF 1.4 writer for display lists: texts as PDF text operators in embedded TrueType
 // subset fonts (WinAnsi encoding), rectangles, lines and images, deflated content streams.
-// Pages stream out as they come; fonts are completed at the end.
+// Pages stream out as they come; fonts are completed at the end. A page's content stream is
+// deflated on a thread of its own while the generator lays out the next page.
 class PdfWriter : public PageSink {
 public:
     // zlib's level for every deflated stream: its default, the knee of size against time.
@@ -37,9 +38,16 @@ public:
 private:
     struct Font;
     struct Deflater;
+    class DeflateThread;
     int newObject();
     void beginObject(int id);
+    // Output is gathered and handed to the device in large writes.
     void write(const QByteArray& b);
+    void write(const char* data, qsizetype size);
+    void flush();
+    void put(const QByteArray& bytes); // to the device, now
+    // Writes the page whose content stream is being deflated, once it is.
+    void settle();
     void writeStream(int id, const QByteArray& dict, const QByteArray& data, bool compress);
     Font& font(const Resources& res, int index);
     int image(const Resources& res, int index);
@@ -58,7 +66,8 @@ private:
     // The content stream of a page, one kind of element after the other.
     void writeImages(QByteArray& content, const Page& page, const Resources& res, const PageCoordinates& at);
     void writeTexts(QByteArray& content, const Page& page, const Resources& res, const PageCoordinates& at);
-    void writePageObject(const Page& page, int contents);
+    // The page's dictionary; its object number is taken now, its bytes written after the content.
+    QByteArray pageObject(const Page& page, int contents);
     // A text's bytes in the face's simple font, or in its composite one when a character has
     // no WinAnsi code; marks what the font must embed.
     struct EncodedText {
@@ -80,8 +89,15 @@ private:
     std::vector<Font*> m_fontOfIndex;           // by resource index
     std::map<int, int> m_images;               // resource index -> object
     int m_catalog = 0, m_pages = 0, m_info = 0, m_resources = 0;
-    QByteArray m_content; // reused per page
+    QByteArray m_content[2]; // one page's being built while the other's is deflated
+    int m_building = 0;
+    QByteArray m_buffer;
     std::unique_ptr<Deflater> m_deflater;
+    std::unique_ptr<DeflateThread> m_background;
+    struct Pending {
+        int contents = 0, page = 0; // 0: none
+        QByteArray dict;
+    } m_pending;
 };
 
 } // namespace valto::report
