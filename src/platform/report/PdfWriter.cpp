@@ -29,26 +29,26 @@ constexpr qsizetype kOutputBuffer = 1 << 16;
 // Appends a number in hundredths as the shortest decimal text ("12.5", "-3", "0.07").
 void num(QByteArray& b, long long hundredths)
 {
-    if (hundredths < 0) {
-        b.append('-');
-        hundredths = -hundredths;
-    }
-    char tmp[24];
-    int n = 0;
-    long long whole = hundredths / 100;
-    const int frac = static_cast<int>(hundredths % 100);
-    do {
-        tmp[n++] = static_cast<char>('0' + whole % 10);
-        whole /= 10;
-    } while (whole);
-    while (n)
-        b.append(tmp[--n]);
+    char tmp[32];
+    char* end = tmp + sizeof tmp;
+    char* p = end;
+    const bool negative = hundredths < 0;
+    unsigned long long v = negative ? 0ULL - static_cast<unsigned long long>(hundredths) : hundredths;
+    const int frac = static_cast<int>(v % 100);
     if (frac) {
-        b.append('.');
-        b.append(static_cast<char>('0' + frac / 10));
         if (frac % 10)
-            b.append(static_cast<char>('0' + frac % 10));
+            *--p = static_cast<char>('0' + frac % 10);
+        *--p = static_cast<char>('0' + frac / 10);
+        *--p = '.';
     }
+    v /= 100;
+    do {
+        *--p = static_cast<char>('0' + v % 10);
+        v /= 10;
+    } while (v);
+    if (negative)
+        *--p = '-';
+    b.append(p, end - p);
 }
 
 long long toHundredths(double v) { return std::llround(v * 100); }
@@ -308,6 +308,7 @@ struct PdfWriter::Font {
     QByteArray name;       // resource names: F0 and U0
     QByteArray unicodeName;
     std::shared_ptr<const FontFace> face;
+    int asciiAdvance[128] = {}; // font units, filled when the face is taken
     bool used[256] = {};
     std::map<std::uint16_t, char32_t> glyphs; // composite font: glyph -> character
 };
@@ -399,6 +400,8 @@ PdfWriter::Font& PdfWriter::font(const Resources& res, int index)
         auto f = std::make_unique<Font>();
         f->name = "F" + QByteArray::number(static_cast<int>(m_fonts.size()));
         f->face = std::move(face);
+        for (char32_t c = 0; c < 128; ++c)
+            f->asciiAdvance[c] = f->face->advance(f->face->glyph(c));
         found = f.get();
         m_fonts.push_back(std::move(f));
     }
@@ -503,7 +506,31 @@ void PdfWriter::writeImages(QByteArray& c, const Page& page, const Resources& re
     }
 }
 
-PdfWriter::EncodedText PdfWriter::encodeText(Font& f, const QString& text)
+PdfWriter::EncodedText PdfWriter::encodeText(Font& f, const char* utf8, qsizetype size, QByteArray& bytes)
+{
+    // Printable ASCII, nearly every text of a report, is its own WinAnsi encoding.
+    for (qsizetype i = 0; i < size; ++i)
+        if (utf8[i] < 0x20 || utf8[i] >= 0x7F) // UTF-8 lead and trail bytes are negative
+            return encodeText(f, QString::fromUtf8(utf8, size), bytes);
+    if (!f.object)
+        f.object = newObject();
+    EncodedText out;
+    qsizetype from = 0;
+    for (qsizetype i = 0; i < size; ++i) {
+        const char c = utf8[i];
+        f.used[static_cast<unsigned char>(c)] = true;
+        out.units += f.asciiAdvance[static_cast<unsigned char>(c)];
+        if (c == '(' || c == ')' || c == '\\') {
+            bytes.append(utf8 + from, i - from);
+            bytes.append('\\');
+            from = i;
+        }
+    }
+    bytes.append(utf8 + from, size - from);
+    return out;
+}
+
+PdfWriter::EncodedText PdfWriter::encodeText(Font& f, const QString& text, QByteArray& bytes)
 {
     const FontFace& face = *f.face;
     const QList<uint> ucs = text.toUcs4();
@@ -517,7 +544,7 @@ PdfWriter::EncodedText PdfWriter::encodeText(Font& f, const QString& text)
             const unsigned char code = winAnsi(ch);
             f.used[code] = true;
             out.units += face.advance(face.glyph(ch));
-            appendStringByte(out.bytes, static_cast<char>(code));
+            appendStringByte(bytes, static_cast<char>(code));
         }
         return out;
     }
@@ -529,8 +556,8 @@ PdfWriter::EncodedText PdfWriter::encodeText(Font& f, const QString& text)
         const std::uint16_t g = face.glyph(ch);
         f.glyphs.emplace(g, ch);
         out.units += face.advance(g);
-        appendStringByte(out.bytes, static_cast<char>(g >> 8));
-        appendStringByte(out.bytes, static_cast<char>(g & 0xFF));
+        appendStringByte(bytes, static_cast<char>(g >> 8));
+        appendStringByte(bytes, static_cast<char>(g & 0xFF));
     }
     return out;
 }
@@ -551,8 +578,9 @@ void PdfWriter::writeTexts(QByteArray& c, const Page& page, const Resources& res
         const FontSpec& spec = res.font(r.font);
         const FontFace& face = *f.face;
         // WinAnsi bytes, or glyph numbers when a character has no WinAnsi code
-        const EncodedText text = encodeText(f, page.text(r));
-        if (text.bytes.isEmpty())
+        m_text.resize(0);
+        const EncodedText text = encodeText(f, page.utf8(r), r.length, m_text);
+        if (m_text.isEmpty())
             continue;
         const int fontKey = r.font * 2 + (text.unicode ? 1 : 0);
         const double widthPt = text.units * spec.size / face.unitsPerEm();
@@ -595,7 +623,7 @@ void PdfWriter::writeTexts(QByteArray& c, const Page& page, const Resources& res
             inArray = true;
         }
         c.append('(');
-        c.append(text.bytes);
+        c.append(m_text);
         c.append(')');
         pen += widthPt;
     }

@@ -69,13 +69,14 @@ private:
     // The page's dictionary; its object number is taken now, its bytes written after the content.
     QByteArray pageObject(const Page& page, int contents);
     // A text's bytes in the face's simple font, or in its composite one when a character has
-    // no WinAnsi code; marks what the font must embed.
+    // no WinAnsi code, appended to `bytes` escaped (without the parentheses); marks what the
+    // font must embed.
     struct EncodedText {
-        QByteArray bytes; // escaped string operand, without the parentheses
         long units = 0;   // advance in font units
         bool unicode = false;
     };
-    EncodedText encodeText(Font& f, const QString& text);
+    EncodedText encodeText(Font& f, const char* utf8, qsizetype size, QByteArray& bytes);
+    EncodedText encodeText(Font& f, const QString& text, QByteArray& bytes);
 
     QIODevice* m_out;
     PdfOptions m_opt;
@@ -91,6 +92,7 @@ private:
     int m_catalog = 0, m_pages = 0, m_info = 0, m_resources = 0;
     QByteArray m_content[2]; // one page's being built while the other's is deflated
     int m_building = 0;
+    QByteArray m_text; // one text's string operand, reused
     QByteArray m_buffer;
     std::unique_ptr<Deflater> m_deflater;
     std::unique_ptr<DeflateThread> m_background;
