@@ -14,6 +14,7 @@
 #include <cmath>
 #include <condition_variable>
 #include <exception>
+#include <functional>
 #include <mutex>
 #include <set>
 #include <thread>
@@ -235,12 +236,12 @@ struct PdfWriter::Deflater {
     }
 };
 
-// The compressor of the pages' content streams, on a thread of its own: deflating a page takes
-// about as long as laying out the next one, so the two overlap.
-class PdfWriter::DeflateThread {
+// Runs one job at a time away from the generator: making and deflating a page takes about as
+// long as laying out the next one, so the two overlap.
+class PdfWriter::PageThread {
 public:
-    DeflateThread() : m_thread([this] { loop(); }) {}
-    ~DeflateThread()
+    PageThread() : m_thread([this] { loop(); }) {}
+    ~PageThread()
     {
         {
             std::lock_guard lock(m_mutex);
@@ -249,24 +250,23 @@ public:
         m_wake.notify_all();
         m_thread.join();
     }
-    // Starts on `in`, which must stay untouched until result() has returned.
-    void start(const QByteArray& in)
-    {
-        {
-            std::lock_guard lock(m_mutex);
-            m_in = &in;
-            m_done = false;
-        }
-        m_wake.notify_all();
-    }
-    // The deflated bytes of the last start(), valid until the next; its failure is rethrown.
-    const QByteArray& result()
+    // Waits for the last job; its failure is rethrown here.
+    void wait()
     {
         std::unique_lock lock(m_mutex);
-        m_wake.wait(lock, [this] { return m_done; });
+        m_wake.wait(lock, [this] { return !m_job; });
         if (m_error)
             std::rethrow_exception(std::exchange(m_error, nullptr));
-        return m_deflater.out;
+    }
+    // Starts `job` once the last one is done.
+    void post(std::function<void()> job)
+    {
+        wait();
+        {
+            std::lock_guard lock(m_mutex);
+            m_job = std::move(job);
+        }
+        m_wake.notify_all();
     }
 
 private:
@@ -274,27 +274,25 @@ private:
     {
         std::unique_lock lock(m_mutex);
         for (;;) {
-            m_wake.wait(lock, [this] { return m_quit || m_in; });
+            m_wake.wait(lock, [this] { return m_quit || m_job; });
             if (m_quit)
                 return;
-            const QByteArray* in = std::exchange(m_in, nullptr);
             lock.unlock();
             try {
-                m_deflater.run(*in);
+                m_job();
             } catch (...) {
                 m_error = std::current_exception();
             }
             lock.lock();
-            m_done = true;
+            m_job = nullptr;
             m_wake.notify_all();
         }
     }
 
-    Deflater m_deflater;
     std::mutex m_mutex;
     std::condition_variable m_wake;
-    const QByteArray* m_in = nullptr;
-    bool m_done = true, m_quit = false;
+    std::function<void()> m_job;
+    bool m_quit = false;
     std::exception_ptr m_error;
     std::thread m_thread; // last: it starts on a complete object
 };
@@ -385,13 +383,13 @@ void PdfWriter::beginDocument(const Report& report, const Resources&)
     write(QByteArray("%PDF-1.4\n%\xE2\xE3\xCF\xD3\n"));
 }
 
-PdfWriter::Font& PdfWriter::font(const Resources& res, int index)
+PdfWriter::Font& PdfWriter::font(int index)
 {
     if (static_cast<size_t>(index) < m_fontOfIndex.size() && m_fontOfIndex[static_cast<size_t>(index)])
         return *m_fontOfIndex[static_cast<size_t>(index)];
     if (static_cast<size_t>(index) >= m_fontOfIndex.size())
         m_fontOfIndex.resize(static_cast<size_t>(index) + 1, nullptr);
-    auto face = TextMetrics::instance().face(res.font(index));
+    auto face = TextMetrics::instance().face(m_res.font(index));
     Font* found = nullptr;
     for (auto& f : m_fonts)
         if (f->face == face)
@@ -409,12 +407,12 @@ PdfWriter::Font& PdfWriter::font(const Resources& res, int index)
     return *found;
 }
 
-int PdfWriter::image(const Resources& res, int index)
+int PdfWriter::image(int index)
 {
     auto it = m_images.find(index);
     if (it != m_images.end())
         return it->second;
-    const QImage& src = res.image(index);
+    const QImage& src = m_res.image(index);
     const int id = newObject();
     m_images.emplace(index, id);
     QImage rgb = src.convertToFormat(QImage::Format_RGB888);
@@ -451,49 +449,36 @@ int PdfWriter::image(const Resources& res, int index)
 
 void PdfWriter::addPage(const Page& page, const Resources& res)
 {
-    settle(); // the file keeps the order of the pages' objects
+    if (!m_thread)
+        m_thread = std::make_unique<PageThread>();
+    m_thread->wait(); // from here to post() the writer is the generator's
+    if (res.fontCount() != m_res.fontCount() || res.imageCount() != m_res.imageCount())
+        m_res = res;
+    m_page = page;
+    m_thread->post([this] { writePage(m_page); });
+}
+
+void PdfWriter::writePage(const Page& page)
+{
     const PageCoordinates at{std::llround(page.sizeMm().height() * 72 / 25.4 * 100)};
-    QByteArray& c = m_content[m_building];
+    QByteArray& c = m_content;
     c.resize(0);
     writeShapes(c, page, at);
-    writeImages(c, page, res, at);
+    writeImages(c, page, at);
     writeLines(c, page, at);
-    writeTexts(c, page, res, at);
+    writeTexts(c, page, at);
     const int contents = newObject();
-    if (!m_opt.compress) {
-        writeStream(contents, QByteArray(), c, false);
-        const QByteArray dict = pageObject(page, contents);
-        beginObject(m_pageObjects.back());
-        write(dict);
-        return;
-    }
-    if (!m_background)
-        m_background = std::make_unique<DeflateThread>();
-    m_pending = {contents, 0, pageObject(page, contents)};
-    m_pending.page = m_pageObjects.back();
-    m_background->start(c);
-    m_building ^= 1;
+    writeStream(contents, QByteArray(), c, m_opt.compress);
+    const QByteArray dict = pageObject(page, contents);
+    beginObject(m_pageObjects.back());
+    write(dict);
 }
 
-void PdfWriter::settle()
-{
-    if (!m_pending.contents)
-        return;
-    const Pending p = std::exchange(m_pending, Pending{});
-    const QByteArray& body = m_background->result();
-    beginObject(p.contents);
-    write("<</Filter/FlateDecode/Length " + QByteArray::number(body.size()) + ">>\nstream\n");
-    write(body);
-    write("\nendstream\nendobj\n", 18);
-    beginObject(p.page);
-    write(p.dict);
-}
-
-void PdfWriter::writeImages(QByteArray& c, const Page& page, const Resources& res, const PageCoordinates& at)
+void PdfWriter::writeImages(QByteArray& c, const Page& page, const PageCoordinates& at)
 {
     const auto L = PageCoordinates::length;
     for (const ImageItem& im : page.images()) {
-        image(res, static_cast<int>(im.image)); // written once per document, named /Im<index>
+        image(static_cast<int>(im.image)); // written once per document, named /Im<index>
         c.append("q ");
         num(c, L(im.w));
         c.append(" 0 0 ");
@@ -562,7 +547,7 @@ PdfWriter::EncodedText PdfWriter::encodeText(Font& f, const QString& text, QByte
     return out;
 }
 
-void PdfWriter::writeTexts(QByteArray& c, const Page& page, const Resources& res, const PageCoordinates& at)
+void PdfWriter::writeTexts(QByteArray& c, const Page& page, const PageCoordinates& at)
 {
     if (page.runs().empty())
         return;
@@ -574,8 +559,8 @@ void PdfWriter::writeTexts(QByteArray& c, const Page& page, const Resources& res
     double pen = 0; // points
     bool inArray = false;
     for (const TextRun& r : page.runs()) {
-        Font& f = font(res, r.font);
-        const FontSpec& spec = res.font(r.font);
+        Font& f = font(r.font);
+        const FontSpec& spec = m_res.font(r.font);
         const FontFace& face = *f.face;
         // WinAnsi bytes, or glyph numbers when a character has no WinAnsi code
         m_text.resize(0);
@@ -852,7 +837,8 @@ void PdfWriter::endDocument()
 {
     if (m_offsets.empty())
         throw Exception(QStringLiteral("The PDF document was never begun"));
-    settle();
+    if (m_thread)
+        m_thread->wait();
     QByteArray fonts, xobjects;
     for (auto& f : m_fonts) {
         writeFont(*f);

@@ -16,8 +16,9 @@ struct PageCoordinates;
 
 // A small PDF 1.4 writer for display lists: texts as PDF text operators in embedded TrueType
 // subset fonts (WinAnsi encoding), rectangles, lines and images, deflated content streams.
-// Pages stream out as they come; fonts are completed at the end. A page's content stream is
-// deflated on a thread of its own while the generator lays out the next page.
+// Pages stream out as they come; fonts are completed at the end. A page is written (its content
+// stream made, deflated and written) on a thread of its own while the generator lays out the
+// next one; between addPage() calls only that thread touches the writer.
 class PdfWriter : public PageSink {
 public:
     // zlib's level for every deflated stream: its default, the knee of size against time.
@@ -38,7 +39,7 @@ public:
 private:
     struct Font;
     struct Deflater;
-    class DeflateThread;
+    class PageThread;
     int newObject();
     void beginObject(int id);
     // Output is gathered and handed to the device in large writes.
@@ -46,11 +47,12 @@ private:
     void write(const char* data, qsizetype size);
     void flush();
     void put(const QByteArray& bytes); // to the device, now
-    // Writes the page whose content stream is being deflated, once it is.
-    void settle();
+    // The page thread's part of addPage(): the page's content stream and objects.
+    void writePage(const Page& page);
     void writeStream(int id, const QByteArray& dict, const QByteArray& data, bool compress);
-    Font& font(const Resources& res, int index);
-    int image(const Resources& res, int index);
+    // By resource index, from the copy of the document's resources the page thread reads.
+    Font& font(int index);
+    int image(int index);
     // A face's subset, descriptor, and the simple and composite fonts the pages used.
     void writeFont(Font& f);
     int writeFontDescriptor(const FontFace& face, const QByteArray& baseFont, int fontFile);
@@ -64,8 +66,8 @@ private:
     std::pair<int, int> writeOutlineLevel(const std::vector<OutlineNode>& nodes, int parent, bool open, int& visible);
 
     // The content stream of a page, one kind of element after the other.
-    void writeImages(QByteArray& content, const Page& page, const Resources& res, const PageCoordinates& at);
-    void writeTexts(QByteArray& content, const Page& page, const Resources& res, const PageCoordinates& at);
+    void writeImages(QByteArray& content, const Page& page, const PageCoordinates& at);
+    void writeTexts(QByteArray& content, const Page& page, const PageCoordinates& at);
     // The page's dictionary; its object number is taken now, its bytes written after the content.
     QByteArray pageObject(const Page& page, int contents);
     // A text's bytes in the face's simple font, or in its composite one when a character has
@@ -90,16 +92,15 @@ private:
     std::vector<Font*> m_fontOfIndex;           // by resource index
     std::map<int, int> m_images;               // resource index -> object
     int m_catalog = 0, m_pages = 0, m_info = 0, m_resources = 0;
-    QByteArray m_content[2]; // one page's being built while the other's is deflated
-    int m_building = 0;
+    QByteArray m_content; // reused per page
     QByteArray m_text; // one text's string operand, reused
     QByteArray m_buffer;
     std::unique_ptr<Deflater> m_deflater;
-    std::unique_ptr<DeflateThread> m_background;
-    struct Pending {
-        int contents = 0, page = 0; // 0: none
-        QByteArray dict;
-    } m_pending;
+    // What the page thread works on: a copy of the page (its text pool shared), and of the
+    // resources, renewed when the generator has added to them.
+    Page m_page;
+    Resources m_res;
+    std::unique_ptr<PageThread> m_thread; // last: it stops before the rest goes
 };
 
 } // namespace valto::report
