@@ -175,6 +175,35 @@ void BandLayouter::addElement(const Element& e, const Band& band, Items& out, Ba
     }
 }
 
+BandLayouter::FontUse& BandLayouter::fontUse(const FontSpec& f) const
+{
+    // Exact equality: a spelling that differs only in case gets an entry of its own, and the
+    // resources still resolve it to the same index.
+    for (FontUse& u : m_fontUses)
+        if (u.spec.size == f.size && u.spec.bold == f.bold && u.spec.italic == f.italic && u.spec.color == f.color
+            && u.spec.family == f.family)
+            return u;
+    if (m_fontUses.size() >= 64)
+        m_fontUses.clear(); // a report that sizes its texts one by one
+    return m_fontUses.emplace_back(FontUse{f});
+}
+
+int BandLayouter::fontIndex(const FontSpec& f) const
+{
+    FontUse& u = fontUse(f);
+    if (u.index < 0)
+        u.index = m_resources.fontIndex(f);
+    return u.index;
+}
+
+double BandLayouter::lineHeight(const FontSpec& f) const
+{
+    FontUse& u = fontUse(f);
+    if (u.lineHeight < 0)
+        u.lineHeight = m_metrics.lineHeight(f);
+    return u.lineHeight;
+}
+
 Item BandLayouter::textItem(const TextElement& e, const QString& text) const
 {
     Item it;
@@ -183,14 +212,14 @@ Item BandLayouter::textItem(const TextElement& e, const QString& text) const
     it.align = e.alignment();
     QRectF b = e.box().toRectF();
     if (b.height() <= 0)
-        b.setHeight(m_metrics.lineHeight(e.font()));
+        b.setHeight(lineHeight(e.font()));
     if (e.shrinkWidth() > 0) {
         const double natural = m_metrics.width(font, text);
         font.size = fittingSize(font.size, natural, e.shrinkWidth(), e.shrinkMinSize());
         // On the baseline of the designed size, so a shrunk entry stands in line with the others.
         b.translate(0, m_metrics.ascent(e.font()) - m_metrics.ascent(font));
     }
-    it.font = m_resources.fontIndex(font);
+    it.font = fontIndex(font);
     if (e.autoSize()) {
         const double w = m_metrics.width(font, text);
         if (e.alignment() == Align::Right)

@@ -171,10 +171,22 @@ private:
     Items runSimpleBand(Band& band);
     std::unique_ptr<Flow> subReportFlow(const SubReport& sr);
 
+    // A font's index in the resources and its line height, found once per font: every data
+    // text of a long list asks for the same few.
+    struct FontUse {
+        FontSpec spec;
+        int index = -1;           // -1: not asked yet
+        double lineHeight = -1;   // -1: not asked yet
+    };
+    FontUse& fontUse(const FontSpec& f) const;
+    int fontIndex(const FontSpec& f) const;
+    double lineHeight(const FontSpec& f) const;
+
     Report& m_report;
     Resources& m_resources;
     const FieldValues& m_values;
     TextMetrics& m_metrics;
+    mutable std::vector<FontUse> m_fontUses;
 };
 
 } // namespace valto::report
