@@ -9,6 +9,7 @@
 #include "platform/report/TextMetrics.h"
 
 #include <algorithm>
+#include <limits>
 
 namespace valto::report {
 
@@ -26,10 +27,18 @@ void MemoFlow::emitRow(int row, double x, double y, PlacedItems& out) const
     out.emplace_back(QPointF(x, y), &lines[static_cast<size_t>(row)]);
 }
 
+ColumnFlow::~ColumnFlow()
+{
+    if (spare && cellItems.capacity() > spare->capacity()) {
+        cellItems.clear();
+        *spare = std::move(cellItems);
+    }
+}
+
 int ColumnFlow::rowCount() const
 {
     const int n = static_cast<int>(columns.size());
-    return (static_cast<int>(cells.size()) + n - 1) / n;
+    return (static_cast<int>(cellEnd.size()) + n - 1) / n;
 }
 
 void ColumnFlow::emitHeader(double x, double y, PlacedItems& out) const
@@ -44,10 +53,10 @@ void ColumnFlow::emitRow(int row, double x, double y, PlacedItems& out) const
     const size_t n = columns.size();
     for (size_t c = 0; c < n; ++c) {
         const size_t idx = static_cast<size_t>(row) * n + c;
-        if (idx >= cells.size())
+        if (idx >= cellEnd.size())
             break;
-        for (const Item& it : cells[idx])
-            out.emplace_back(QPointF(x + columns[c], y), &it);
+        for (size_t i = idx ? cellEnd[idx - 1] : 0; i < cellEnd[idx]; ++i)
+            out.emplace_back(QPointF(x + columns[c], y), &cellItems[i]);
     }
 }
 
@@ -155,10 +164,15 @@ std::unique_ptr<BandLayout> BandLayouter::prepare(Band& band)
 Items BandLayouter::bandItems(Band& band, BandLayout* layout)
 {
     Items out;
+    bandItems(band, layout, out);
+    return out;
+}
+
+void BandLayouter::bandItems(Band& band, BandLayout* layout, Items& out)
+{
     for (const auto& e : band.elements())
         if (e->isVisible())
             addElement(*e, band, out, layout);
-    return out;
 }
 
 void BandLayouter::addElement(const Element& e, const Band& band, Items& out, BandLayout* layout)
@@ -362,12 +376,18 @@ std::unique_ptr<Flow> BandLayouter::subReportFlow(const SubReport& sr)
     child.fireBeforePrint();
     Pipeline* p = child.pipeline();
     flow->cellH = child.detail().height();
+    flow->cellItems = std::move(m_spareCells);
+    flow->cellItems.clear();
+    flow->spare = &m_spareCells;
     if (p && child.detail().isVisible()) {
         p->first();
         while (!p->eof()) {
-            Items cell = runSimpleBand(child.detail());
+            child.detail().fireBeforePrint();
+            bandItems(child.detail(), nullptr, flow->cellItems);
             child.detail().fireAfterPrint();
-            flow->cells.push_back(std::move(cell));
+            if (flow->cellItems.size() > std::numeric_limits<std::uint32_t>::max())
+                throw Exception(QStringLiteral("A sub-report holds too many items to lay out"));
+            flow->cellEnd.push_back(static_cast<std::uint32_t>(flow->cellItems.size()));
             p->next();
         }
     }
@@ -381,7 +401,7 @@ std::unique_ptr<Flow> BandLayouter::subReportFlow(const SubReport& sr)
         flow->footerH = child.columnFooter().height();
         child.columnFooter().fireAfterPrint();
     }
-    if (flow->cellH <= kLayoutEps && !flow->cells.empty())
+    if (flow->cellH <= kLayoutEps && !flow->cellEnd.empty())
         throw Exception(QStringLiteral("The detail band of a sub-report needs a height"));
     child.fireAfterPrint();
     return flow;
