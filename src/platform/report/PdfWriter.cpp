@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cmath>
 #include <condition_variable>
+#include <deque>
 #include <exception>
 #include <functional>
 #include <mutex>
@@ -236,8 +237,9 @@ struct PdfWriter::Deflater {
     }
 };
 
-// Runs one job at a time away from the generator: making and deflating a page takes about as
-// long as laying out the next one, so the two overlap.
+// Runs jobs in order away from the generator: making and deflating a page takes about as long
+// as laying out the next one, so the two overlap. A few jobs may wait, so that neither side
+// sleeps (a system call each way) whenever the other is a little behind.
 class PdfWriter::PageThread {
 public:
     PageThread() : m_thread([this] { loop(); }) {}
@@ -250,21 +252,21 @@ public:
         m_wake.notify_all();
         m_thread.join();
     }
-    // Waits for the last job; its failure is rethrown here.
-    void wait()
+    // Waits until fewer than `pending` jobs are unfinished; a job's failure is rethrown here.
+    void waitBelow(int pending)
     {
         std::unique_lock lock(m_mutex);
-        m_wake.wait(lock, [this] { return !m_job; });
+        m_wake.wait(lock, [&] { return m_unfinished < pending || m_error; });
         if (m_error)
             std::rethrow_exception(std::exchange(m_error, nullptr));
     }
-    // Starts `job` once the last one is done.
+    void wait() { waitBelow(1); }
     void post(std::function<void()> job)
     {
-        wait();
         {
             std::lock_guard lock(m_mutex);
-            m_job = std::move(job);
+            m_jobs.push_back(std::move(job));
+            ++m_unfinished;
         }
         m_wake.notify_all();
     }
@@ -274,25 +276,34 @@ private:
     {
         std::unique_lock lock(m_mutex);
         for (;;) {
-            m_wake.wait(lock, [this] { return m_quit || m_job; });
+            m_wake.wait(lock, [this] { return m_quit || !m_jobs.empty(); });
             if (m_quit)
                 return;
+            std::function<void()> job = std::move(m_jobs.front());
+            m_jobs.pop_front();
             lock.unlock();
+            std::exception_ptr error;
             try {
-                m_job();
+                if (!m_failed)
+                    job(); // after a failure the rest is dropped: the file is lost anyway
             } catch (...) {
-                m_error = std::current_exception();
+                error = std::current_exception();
             }
             lock.lock();
-            m_job = nullptr;
+            if (error) {
+                m_error = error;
+                m_failed = true;
+            }
+            --m_unfinished;
             m_wake.notify_all();
         }
     }
 
     std::mutex m_mutex;
     std::condition_variable m_wake;
-    std::function<void()> m_job;
-    bool m_quit = false;
+    std::deque<std::function<void()>> m_jobs;
+    int m_unfinished = 0;
+    bool m_quit = false, m_failed = false;
     std::exception_ptr m_error;
     std::thread m_thread; // last: it starts on a complete object
 };
@@ -451,11 +462,15 @@ void PdfWriter::addPage(const Page& page, const Resources& res)
 {
     if (!m_thread)
         m_thread = std::make_unique<PageThread>();
-    m_thread->wait(); // from here to post() the writer is the generator's
-    if (res.fontCount() != m_res.fontCount() || res.imageCount() != m_res.imageCount())
+    // The slot of the page kInFlight pages back is free once fewer than kInFlight are unfinished.
+    m_thread->waitBelow(kInFlight);
+    if (res.fontCount() != m_res.fontCount() || res.imageCount() != m_res.imageCount()) {
+        m_thread->wait(); // only the generator touches the writer until the next post
         m_res = res;
-    m_page = page;
-    m_thread->post([this] { writePage(m_page); });
+    }
+    Page& copy = m_copies[m_posted++ % kInFlight];
+    copy = page;
+    m_thread->post([this, &copy] { writePage(copy); });
 }
 
 void PdfWriter::writePage(const Page& page)

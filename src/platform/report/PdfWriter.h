@@ -18,7 +18,7 @@ struct PageCoordinates;
 // subset fonts (WinAnsi encoding), rectangles, lines and images, deflated content streams.
 // Pages stream out as they come; fonts are completed at the end. A page is written (its content
 // stream made, deflated and written) on a thread of its own while the generator lays out the
-// next one; between addPage() calls only that thread touches the writer.
+// next ones; between addPage() calls only that thread touches the writer's document state.
 class PdfWriter : public PageSink {
 public:
     // zlib's level for every deflated stream: its default, the knee of size against time.
@@ -96,9 +96,11 @@ private:
     QByteArray m_text; // one text's string operand, reused
     QByteArray m_buffer;
     std::unique_ptr<Deflater> m_deflater;
-    // What the page thread works on: a copy of the page (its text pool shared), and of the
-    // resources, renewed when the generator has added to them.
-    Page m_page;
+    // What the page thread works on: copies of the pages (their text pools shared), and of
+    // the resources, renewed when the generator has added to them while the thread is idle.
+    static constexpr int kInFlight = 4;
+    Page m_copies[kInFlight];
+    unsigned m_posted = 0;
     Resources m_res;
     std::unique_ptr<PageThread> m_thread; // last: it stops before the rest goes
 };
