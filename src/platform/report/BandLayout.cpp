@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <optional>
 
 namespace valto::report {
 
@@ -222,17 +223,19 @@ Item BandLayouter::textItem(const TextElement& e, const QString& text) const
 {
     Item it;
     it.kind = Item::Text;
-    FontSpec font = e.font();
     it.align = e.alignment();
     QRectF b = e.box().toRectF();
     if (b.height() <= 0)
         b.setHeight(lineHeight(e.font()));
+    std::optional<FontSpec> shrunk; // the element's own font otherwise, not copied
     if (e.shrinkWidth() > 0) {
-        const double natural = m_metrics.width(font, text);
-        font.size = fittingSize(font.size, natural, e.shrinkWidth(), e.shrinkMinSize());
+        shrunk = e.font();
+        const double natural = m_metrics.width(*shrunk, text);
+        shrunk->size = fittingSize(shrunk->size, natural, e.shrinkWidth(), e.shrinkMinSize());
         // On the baseline of the designed size, so a shrunk entry stands in line with the others.
-        b.translate(0, m_metrics.ascent(e.font()) - m_metrics.ascent(font));
+        b.translate(0, m_metrics.ascent(e.font()) - m_metrics.ascent(*shrunk));
     }
+    const FontSpec& font = shrunk ? *shrunk : e.font();
     it.font = fontIndex(font);
     if (e.autoSize()) {
         const double w = m_metrics.width(font, text);

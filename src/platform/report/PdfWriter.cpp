@@ -578,9 +578,10 @@ void PdfWriter::writeTexts(QByteArray& c, const Page& page, const PageCoordinate
         const FontSpec& spec = m_res.font(r.font);
         const FontFace& face = *f.face;
         // WinAnsi bytes, or glyph numbers when a character has no WinAnsi code
-        m_text.resize(0);
+        m_text.resize(1); // the operand with its parentheses, appended in one piece
+        m_text[0] = '(';
         const EncodedText text = encodeText(f, page.utf8(r), r.length, m_text);
-        if (m_text.isEmpty())
+        if (m_text.size() == 1)
             continue;
         const int fontKey = r.font * 2 + (text.unicode ? 1 : 0);
         const double widthPt = text.units * spec.size / face.unitsPerEm();
@@ -622,9 +623,8 @@ void PdfWriter::writeTexts(QByteArray& c, const Page& page, const PageCoordinate
             pen = x / 100.0;
             inArray = true;
         }
-        c.append('(');
+        m_text.append(')');
         c.append(m_text);
-        c.append(')');
         pen += widthPt;
     }
     if (inArray)
