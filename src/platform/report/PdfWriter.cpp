@@ -252,13 +252,14 @@ public:
         m_wake.notify_all();
         m_thread.join();
     }
-    // Waits until fewer than `pending` jobs are unfinished; a job's failure is rethrown here.
+    // Waits until fewer than `pending` jobs are unfinished; a job's failure is rethrown here,
+    // and by every later call: nothing is written after it.
     void waitBelow(int pending)
     {
         std::unique_lock lock(m_mutex);
         m_wake.wait(lock, [&] { return m_unfinished < pending || m_error; });
         if (m_error)
-            std::rethrow_exception(std::exchange(m_error, nullptr));
+            std::rethrow_exception(m_error);
     }
     void wait() { waitBelow(1); }
     void post(std::function<void()> job)
@@ -292,7 +293,7 @@ private:
             lock.lock();
             if (error) {
                 m_error = error;
-                m_failed = true;
+                m_failed = true; // read by this thread only, outside the lock
             }
             --m_unfinished;
             m_wake.notify_all();
@@ -510,7 +511,7 @@ PdfWriter::EncodedText PdfWriter::encodeText(Font& f, const char* utf8, qsizetyp
 {
     // Printable ASCII, nearly every text of a report, is its own WinAnsi encoding.
     for (qsizetype i = 0; i < size; ++i)
-        if (utf8[i] < 0x20 || utf8[i] >= 0x7F) // UTF-8 lead and trail bytes are negative
+        if (utf8[i] < 0x20 || utf8[i] >= 0x7F) // so is every byte of a longer UTF-8 sequence
             return encodeText(f, QString::fromUtf8(utf8, size), bytes);
     if (!f.object)
         f.object = newObject();
