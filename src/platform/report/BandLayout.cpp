@@ -211,22 +211,18 @@ int BandLayouter::fontIndex(const FontSpec& f) const
     return u.index;
 }
 
-double BandLayouter::lineHeight(const FontSpec& f) const
-{
-    FontUse& u = fontUse(f);
-    if (u.lineHeight < 0)
-        u.lineHeight = m_metrics.lineHeight(f);
-    return u.lineHeight;
-}
-
 Item BandLayouter::textItem(const TextElement& e, const QString& text) const
 {
     Item it;
     it.kind = Item::Text;
     it.align = e.alignment();
     QRectF b = e.box().toRectF();
-    if (b.height() <= 0)
-        b.setHeight(lineHeight(e.font()));
+    FontUse& own = fontUse(e.font()); // looked up once for both questions
+    if (b.height() <= 0) {
+        if (own.lineHeight < 0)
+            own.lineHeight = m_metrics.lineHeight(e.font());
+        b.setHeight(own.lineHeight);
+    }
     std::optional<FontSpec> shrunk; // the element's own font otherwise, not copied
     if (e.shrinkWidth() > 0) {
         shrunk = e.font();
@@ -234,9 +230,13 @@ Item BandLayouter::textItem(const TextElement& e, const QString& text) const
         shrunk->size = fittingSize(shrunk->size, natural, e.shrinkWidth(), e.shrinkMinSize());
         // On the baseline of the designed size, so a shrunk entry stands in line with the others.
         b.translate(0, m_metrics.ascent(e.font()) - m_metrics.ascent(*shrunk));
+        it.font = fontIndex(*shrunk); // `own` may be gone: the table can be renewed
+    } else {
+        if (own.index < 0)
+            own.index = m_resources.fontIndex(e.font());
+        it.font = own.index;
     }
     const FontSpec& font = shrunk ? *shrunk : e.font();
-    it.font = fontIndex(font);
     if (e.autoSize()) {
         const double w = m_metrics.width(font, text);
         if (e.alignment() == Align::Right)

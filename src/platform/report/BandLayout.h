@@ -190,7 +190,6 @@ private:
     };
     FontUse& fontUse(const FontSpec& f) const;
     int fontIndex(const FontSpec& f) const;
-    double lineHeight(const FontSpec& f) const;
 
     Report& m_report;
     Resources& m_resources;
