@@ -2,6 +2,9 @@
 //
 //   report_bench cache N      pages/s into the page cache, bytes per cached page
 //   report_bench pdf N FILE   pages/s to a PDF file, bytes per PDF page
+//   report_bench bare N FILE  pages/s of a bare writer on the same pages: the engine's own
+//                             objects (content streams, font subsets), made once beforehand,
+//                             only deflated at the engine's level and written with a buffer
 //   report_bench first N      time until the first page is available to a viewer
 //   report_bench search N [ROUNDS]
 //                             the text index beside the page cache, in one run: cache time and
@@ -9,15 +12,18 @@
 //                             7, medians), then search times
 //
 // Each prints key=value pairs; peak_rss_kb is the process's peak resident memory.
+#include "BareWriter.h"
 #include "ShippingShape.h"
 
 #include "platform/report/Generator.h"
 #include "platform/report/PdfDevice.h"
+#include "platform/report/PdfWriter.h"
 
 #include "../CpuTime.h"
 #include "../Usage.h"
 
 #include <QElapsedTimer>
+#include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
 
@@ -71,6 +77,32 @@ void measurePdf(ShippingShape& shape, const QString& out)
     const double s = t.nsecsElapsed() / 1e9;
     std::printf("mode=pdf pages=%d seconds=%.3f pages_per_s=%.0f bytes_per_page=%.0f peak_rss_kb=%ld\n", pages, s,
                 pages / s, double(QFileInfo(out).size()) / pages, peakRssKb());
+}
+
+// The engine writes the report once with its content streams left plain; those objects,
+// fonts subset and all, are the bare writer's input. The median of three rounds is taken:
+// one write of a short report lasts a few milliseconds.
+void measureBare(ShippingShape& shape, const QString& out)
+{
+    const QString plain = out + QStringLiteral(".plain");
+    shape.report.pdf().compress = false;
+    const int pages = PdfDevice::print(shape.report, plain, fixedClock);
+    QFile in(plain);
+    if (!in.open(QIODevice::ReadOnly))
+        throw std::runtime_error("cannot read " + plain.toStdString());
+    const bare::Pdf pdf = bare::read(in.readAll());
+    in.remove();
+    std::vector<double> seconds;
+    long long bytes = 0;
+    for (int round = 0; round < 3; ++round) {
+        QElapsedTimer t;
+        t.start();
+        bytes = bare::write(pdf, PdfWriter::kDeflateLevel, out);
+        seconds.push_back(t.nsecsElapsed() / 1e9);
+    }
+    const double s = median(seconds);
+    std::printf("mode=bare pages=%d objects=%zu seconds=%.4f pages_per_s=%.0f bytes_per_page=%.0f\n", pages,
+                pdf.objects.size(), s, pages / s, double(bytes) / pages);
 }
 
 void measureFirstPage(ShippingShape& shape)
@@ -173,9 +205,10 @@ void measureSearch(ShippingShape& shape, int rounds)
 
 } // namespace
 
-const char kUsage[] = "usage: report_bench cache|pdf|first|search PAGES [OUT.pdf|ROUNDS]\n"
+const char kUsage[] = "usage: report_bench cache|pdf|bare|first|search PAGES [OUT.pdf|ROUNDS]\n"
                       "  produces a shipping-shaped report of PAGES pages into the page cache, a PDF file\n"
-                      "  (default report_bench.pdf) or up to its first page, and prints the timings; search\n"
+                      "  (default report_bench.pdf) or up to its first page, and prints the timings; bare\n"
+                      "  writes the same PDF's objects, made beforehand, with no engine in the timing; search\n"
                       "  measures the text index beside the page cache (ROUNDS alternated rounds, default 7)\n"
                       "  and a search over it\n";
 
@@ -193,11 +226,15 @@ int main(int argc, char** argv)
     const int target = std::atoi(argv[2]);
     const long rssBefore = peakRssKb();
 
+    const QString out = argc > 3 ? QString::fromLocal8Bit(argv[3]) : QStringLiteral("report_bench.pdf");
+
     ShippingShape shape(target);
     if (mode == "cache")
         measureCache(shape, rssBefore);
     else if (mode == "pdf")
-        measurePdf(shape, argc > 3 ? QString::fromLocal8Bit(argv[3]) : QStringLiteral("report_bench.pdf"));
+        measurePdf(shape, out);
+    else if (mode == "bare")
+        measureBare(shape, out);
     else if (mode == "first")
         measureFirstPage(shape);
     else if (mode == "search")

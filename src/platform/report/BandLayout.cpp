@@ -9,6 +9,8 @@
 #include "platform/report/TextMetrics.h"
 
 #include <algorithm>
+#include <limits>
+#include <optional>
 
 namespace valto::report {
 
@@ -26,10 +28,18 @@ void MemoFlow::emitRow(int row, double x, double y, PlacedItems& out) const
     out.emplace_back(QPointF(x, y), &lines[static_cast<size_t>(row)]);
 }
 
+ColumnFlow::~ColumnFlow()
+{
+    if (spare && cellItems.capacity() > spare->capacity()) {
+        cellItems.clear();
+        *spare = std::move(cellItems);
+    }
+}
+
 int ColumnFlow::rowCount() const
 {
     const int n = static_cast<int>(columns.size());
-    return (static_cast<int>(cells.size()) + n - 1) / n;
+    return (static_cast<int>(cellEnd.size()) + n - 1) / n;
 }
 
 void ColumnFlow::emitHeader(double x, double y, PlacedItems& out) const
@@ -44,10 +54,10 @@ void ColumnFlow::emitRow(int row, double x, double y, PlacedItems& out) const
     const size_t n = columns.size();
     for (size_t c = 0; c < n; ++c) {
         const size_t idx = static_cast<size_t>(row) * n + c;
-        if (idx >= cells.size())
+        if (idx >= cellEnd.size())
             break;
-        for (const Item& it : cells[idx])
-            out.emplace_back(QPointF(x + columns[c], y), &it);
+        for (size_t i = idx ? cellEnd[idx - 1] : 0; i < cellEnd[idx]; ++i)
+            out.emplace_back(QPointF(x + columns[c], y), &cellItems[i]);
     }
 }
 
@@ -155,10 +165,15 @@ std::unique_ptr<BandLayout> BandLayouter::prepare(Band& band)
 Items BandLayouter::bandItems(Band& band, BandLayout* layout)
 {
     Items out;
+    bandItems(band, layout, out);
+    return out;
+}
+
+void BandLayouter::bandItems(Band& band, BandLayout* layout, Items& out)
+{
     for (const auto& e : band.elements())
         if (e->isVisible())
             addElement(*e, band, out, layout);
-    return out;
 }
 
 void BandLayouter::addElement(const Element& e, const Band& band, Items& out, BandLayout* layout)
@@ -175,22 +190,53 @@ void BandLayouter::addElement(const Element& e, const Band& band, Items& out, Ba
     }
 }
 
+BandLayouter::FontUse& BandLayouter::fontUse(const FontSpec& f) const
+{
+    // Exact equality: a spelling that differs only in case gets an entry of its own, and the
+    // resources still resolve it to the same index.
+    for (FontUse& u : m_fontUses)
+        if (u.spec.size == f.size && u.spec.bold == f.bold && u.spec.italic == f.italic && u.spec.color == f.color
+            && u.spec.family == f.family)
+            return u;
+    if (m_fontUses.size() >= 64)
+        m_fontUses.clear(); // a report that sizes its texts one by one
+    return m_fontUses.emplace_back(FontUse{f});
+}
+
+int BandLayouter::fontIndex(const FontSpec& f) const
+{
+    FontUse& u = fontUse(f);
+    if (u.index < 0)
+        u.index = m_resources.fontIndex(f);
+    return u.index;
+}
+
 Item BandLayouter::textItem(const TextElement& e, const QString& text) const
 {
     Item it;
     it.kind = Item::Text;
-    FontSpec font = e.font();
     it.align = e.alignment();
     QRectF b = e.box().toRectF();
-    if (b.height() <= 0)
-        b.setHeight(m_metrics.lineHeight(e.font()));
-    if (e.shrinkWidth() > 0) {
-        const double natural = m_metrics.width(font, text);
-        font.size = fittingSize(font.size, natural, e.shrinkWidth(), e.shrinkMinSize());
-        // On the baseline of the designed size, so a shrunk entry stands in line with the others.
-        b.translate(0, m_metrics.ascent(e.font()) - m_metrics.ascent(font));
+    FontUse& own = fontUse(e.font()); // looked up once for both questions
+    if (b.height() <= 0) {
+        if (own.lineHeight < 0)
+            own.lineHeight = m_metrics.lineHeight(e.font());
+        b.setHeight(own.lineHeight);
     }
-    it.font = m_resources.fontIndex(font);
+    std::optional<FontSpec> shrunk; // the element's own font otherwise, not copied
+    if (e.shrinkWidth() > 0) {
+        shrunk = e.font();
+        const double natural = m_metrics.width(*shrunk, text);
+        shrunk->size = fittingSize(shrunk->size, natural, e.shrinkWidth(), e.shrinkMinSize());
+        // On the baseline of the designed size, so a shrunk entry stands in line with the others.
+        b.translate(0, m_metrics.ascent(e.font()) - m_metrics.ascent(*shrunk));
+        it.font = fontIndex(*shrunk); // `own` may be gone: the table can be renewed
+    } else {
+        if (own.index < 0)
+            own.index = m_resources.fontIndex(e.font());
+        it.font = own.index;
+    }
+    const FontSpec& font = shrunk ? *shrunk : e.font();
     if (e.autoSize()) {
         const double w = m_metrics.width(font, text);
         if (e.alignment() == Align::Right)
@@ -333,12 +379,18 @@ std::unique_ptr<Flow> BandLayouter::subReportFlow(const SubReport& sr)
     child.fireBeforePrint();
     Pipeline* p = child.pipeline();
     flow->cellH = child.detail().height();
+    flow->cellItems = std::move(m_spareCells);
+    flow->cellItems.clear();
+    flow->spare = &m_spareCells;
     if (p && child.detail().isVisible()) {
         p->first();
         while (!p->eof()) {
-            Items cell = runSimpleBand(child.detail());
+            child.detail().fireBeforePrint();
+            bandItems(child.detail(), nullptr, flow->cellItems);
             child.detail().fireAfterPrint();
-            flow->cells.push_back(std::move(cell));
+            if (flow->cellItems.size() > std::numeric_limits<std::uint32_t>::max())
+                throw Exception(QStringLiteral("A sub-report holds too many items to lay out"));
+            flow->cellEnd.push_back(static_cast<std::uint32_t>(flow->cellItems.size()));
             p->next();
         }
     }
@@ -352,7 +404,7 @@ std::unique_ptr<Flow> BandLayouter::subReportFlow(const SubReport& sr)
         flow->footerH = child.columnFooter().height();
         child.columnFooter().fireAfterPrint();
     }
-    if (flow->cellH <= kLayoutEps && !flow->cells.empty())
+    if (flow->cellH <= kLayoutEps && !flow->cellEnd.empty())
         throw Exception(QStringLiteral("The detail band of a sub-report needs a height"));
     child.fireAfterPrint();
     return flow;

@@ -82,13 +82,22 @@ public:
     double headerH = 0;
     Items footer;
     double footerH = 0;
-    std::vector<Items> cells;
+    // The cells' items one after the other, cell i ending at cellEnd[i]: one allocation for
+    // a list of hundreds of cells rather than one for each.
+    Items cellItems;
+    std::vector<std::uint32_t> cellEnd;
     double cellH = 0;
+    // Where cellItems' storage goes back to for the next flow (non-owning: the layouter's,
+    // which outlives the layouts it makes): a list's items take ~100 KB, and a block that
+    // size given back to the system costs page faults when taken again.
+    Items* spare = nullptr;
+
+    ~ColumnFlow() override;
 
     int rowCount() const override;
     double rowHeight() const override { return cellH; }
-    double headerHeight() const override { return cells.empty() ? 0 : headerH; }
-    double footerHeight() const override { return cells.empty() ? 0 : footerH; }
+    double headerHeight() const override { return cellEnd.empty() ? 0 : headerH; }
+    double footerHeight() const override { return cellEnd.empty() ? 0 : footerH; }
     void emitHeader(double x, double y, PlacedItems& out) const override;
     void emitRow(int row, double x, double y, PlacedItems& out) const override;
     void emitFooter(double x, double y, PlacedItems& out) const override;
@@ -146,7 +155,7 @@ private:
 };
 
 // Turns bands into layouts. Child reports of sub-reports run here in full (their events
-// included), as their rows become the rows of a column flow.
+// included), as their rows become the rows of a column flow. Outlives the layouts it makes.
 class BandLayouter {
 public:
     BandLayouter(Report& report, Resources& resources, const FieldValues& values);
@@ -155,6 +164,7 @@ public:
     // The fixed items of a band; stretching content goes to `layout` as flows, or is cut to
     // its box when there is no layout to take it.
     Items bandItems(Band& band, BandLayout* layout);
+    void bandItems(Band& band, BandLayout* layout, Items& out);
 
 private:
     void addElement(const Element& e, const Band& band, Items& out, BandLayout* layout);
@@ -171,10 +181,22 @@ private:
     Items runSimpleBand(Band& band);
     std::unique_ptr<Flow> subReportFlow(const SubReport& sr);
 
+    // A font's index in the resources and its line height, found once per font: every data
+    // text of a long list asks for the same few.
+    struct FontUse {
+        FontSpec spec;
+        int index = -1;           // -1: not asked yet
+        double lineHeight = -1;   // -1: not asked yet
+    };
+    FontUse& fontUse(const FontSpec& f) const;
+    int fontIndex(const FontSpec& f) const;
+
     Report& m_report;
     Resources& m_resources;
     const FieldValues& m_values;
     TextMetrics& m_metrics;
+    mutable std::vector<FontUse> m_fontUses;
+    Items m_spareCells; // see ColumnFlow::spare
 };
 
 } // namespace valto::report

@@ -68,17 +68,32 @@ void PageBuilder::text(const QRectF& b, const QString& text, int font, Align ali
 {
     if (text.isEmpty())
         return;
-    const QByteArray u = text.toUtf8();
+    QByteArray& pool = m_page->m_pool;
+    const qsizetype start = pool.size();
+    // Most texts are ASCII: their UTF-8 goes into the pool as it is read, with no copy between.
+    const QChar* chars = text.constData();
+    const qsizetype n = std::min<qsizetype>(text.size(), 65535);
+    pool.resize(start + n);
+    char* out = pool.data() + start;
+    qsizetype i = 0;
+    while (i < n && chars[i].unicode() < 0x80) {
+        out[i] = static_cast<char>(chars[i].unicode());
+        ++i;
+    }
+    if (i < text.size()) {
+        pool.resize(start);
+        const QByteArray u = text.toUtf8();
+        pool.append(u.constData(), std::min<qsizetype>(u.size(), 65535));
+    }
     TextRun r{};
     r.x = toUnits(b.x());
     r.y = toUnits(b.y());
     r.w = toUnits(b.width());
     r.h = toUnits(b.height());
-    r.offset = static_cast<std::uint32_t>(m_page->m_pool.size());
-    r.length = static_cast<std::uint16_t>(std::min<qsizetype>(u.size(), 65535));
+    r.offset = static_cast<std::uint32_t>(start);
+    r.length = static_cast<std::uint16_t>(pool.size() - start);
     r.font = static_cast<std::uint8_t>(font);
     r.align = align;
-    m_page->m_pool.append(u.constData(), r.length);
     m_page->m_runs.push_back(r);
 }
 

@@ -93,6 +93,7 @@ public:
     // Images are shared by cache key: the same picture on every page is stored once.
     int imageIndex(const QImage& img);
     const QImage& image(int index) const { return m_images.at(static_cast<size_t>(index)); }
+    int imageCount() const { return static_cast<int>(m_images.size()); }
 
 private:
     std::vector<FontSpec> m_fonts;

@@ -53,7 +53,10 @@ void Paginator::place(const Item& it, double x, double top, double bandHeight, d
     case Item::Text:
         if (b.bottom() > clipBottom + 0.05)
             return; // a half line is not printed
-        m_page->text(b, it.lazy ? systemText(*it.lazy) : it.text, it.font, it.align);
+        if (it.lazy)
+            m_page->text(b, systemText(*it.lazy), it.font, it.align);
+        else
+            m_page->text(b, it.text, it.font, it.align); // no copy of the text on the way
         break;
     case Item::Rect:
         if (b.bottom() > clipBottom)

@@ -12,7 +12,13 @@
 #include <QImage>
 #include <algorithm>
 #include <cmath>
+#include <condition_variable>
+#include <deque>
+#include <exception>
+#include <functional>
+#include <mutex>
 #include <set>
+#include <thread>
 #include <zlib.h>
 
 namespace valto::report {
@@ -20,30 +26,31 @@ namespace valto::report {
 namespace {
 
 constexpr double kPtPerUnit = 72.0 / 25.4 / kUnitsPerMm;
+constexpr qsizetype kOutputBuffer = 1 << 16;
 
 // Appends a number in hundredths as the shortest decimal text ("12.5", "-3", "0.07").
 void num(QByteArray& b, long long hundredths)
 {
-    if (hundredths < 0) {
-        b.append('-');
-        hundredths = -hundredths;
-    }
-    char tmp[24];
-    int n = 0;
-    long long whole = hundredths / 100;
-    const int frac = static_cast<int>(hundredths % 100);
-    do {
-        tmp[n++] = static_cast<char>('0' + whole % 10);
-        whole /= 10;
-    } while (whole);
-    while (n)
-        b.append(tmp[--n]);
+    char tmp[32];
+    char* end = tmp + sizeof tmp;
+    char* p = end;
+    const bool negative = hundredths < 0;
+    unsigned long long v = negative ? 0ULL - static_cast<unsigned long long>(hundredths) : hundredths;
+    const int frac = static_cast<int>(v % 100);
     if (frac) {
-        b.append('.');
-        b.append(static_cast<char>('0' + frac / 10));
         if (frac % 10)
-            b.append(static_cast<char>('0' + frac % 10));
+            *--p = static_cast<char>('0' + frac % 10);
+        *--p = static_cast<char>('0' + frac / 10);
+        *--p = '.';
     }
+    v /= 100;
+    do {
+        *--p = static_cast<char>('0' + v % 10);
+        v /= 10;
+    } while (v);
+    if (negative)
+        *--p = '-';
+    b.append(p, end - p);
 }
 
 long long toHundredths(double v) { return std::llround(v * 100); }
@@ -211,7 +218,7 @@ struct PdfWriter::Deflater {
     QByteArray out;
     Deflater()
     {
-        if (deflateInit(&z, 6) != Z_OK)
+        if (deflateInit(&z, kDeflateLevel) != Z_OK)
             throw Exception(QStringLiteral("Cannot start the PDF compressor"));
     }
     ~Deflater() { deflateEnd(&z); }
@@ -230,6 +237,78 @@ struct PdfWriter::Deflater {
     }
 };
 
+// Runs jobs in order away from the generator: making and deflating a page takes about as long
+// as laying out the next one, so the two overlap. A few jobs may wait, so that neither side
+// sleeps (a system call each way) whenever the other is a little behind.
+class PdfWriter::PageThread {
+public:
+    PageThread() : m_thread([this] { loop(); }) {}
+    ~PageThread()
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            m_quit = true;
+        }
+        m_wake.notify_all();
+        m_thread.join();
+    }
+    // Waits until fewer than `pending` jobs are unfinished; a job's failure is rethrown here,
+    // and by every later call: nothing is written after it.
+    void waitBelow(int pending)
+    {
+        std::unique_lock lock(m_mutex);
+        m_wake.wait(lock, [&] { return m_unfinished < pending || m_error; });
+        if (m_error)
+            std::rethrow_exception(m_error);
+    }
+    void wait() { waitBelow(1); }
+    void post(std::function<void()> job)
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            m_jobs.push_back(std::move(job));
+            ++m_unfinished;
+        }
+        m_wake.notify_all();
+    }
+
+private:
+    void loop()
+    {
+        std::unique_lock lock(m_mutex);
+        for (;;) {
+            m_wake.wait(lock, [this] { return m_quit || !m_jobs.empty(); });
+            if (m_quit)
+                return;
+            std::function<void()> job = std::move(m_jobs.front());
+            m_jobs.pop_front();
+            lock.unlock();
+            std::exception_ptr error;
+            try {
+                if (!m_failed)
+                    job(); // after a failure the rest is dropped: the file is lost anyway
+            } catch (...) {
+                error = std::current_exception();
+            }
+            lock.lock();
+            if (error) {
+                m_error = error;
+                m_failed = true; // read by this thread only, outside the lock
+            }
+            --m_unfinished;
+            m_wake.notify_all();
+        }
+    }
+
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    std::deque<std::function<void()>> m_jobs;
+    int m_unfinished = 0;
+    bool m_quit = false, m_failed = false;
+    std::exception_ptr m_error;
+    std::thread m_thread; // last: it starts on a complete object
+};
+
 // One face: a simple WinAnsi font for the texts it can encode, and, only when a text holds
 // characters outside WinAnsi, a composite font that reaches glyphs by number. Both share
 // one embedded subset.
@@ -239,6 +318,7 @@ struct PdfWriter::Font {
     QByteArray name;       // resource names: F0 and U0
     QByteArray unicodeName;
     std::shared_ptr<const FontFace> face;
+    int asciiAdvance[128] = {}; // font units, filled when the face is taken
     bool used[256] = {};
     std::map<std::uint16_t, char32_t> glyphs; // composite font: glyph -> character
 };
@@ -246,6 +326,7 @@ struct PdfWriter::Font {
 PdfWriter::PdfWriter(QIODevice* out, const PdfOptions& options)
     : m_out(out), m_opt(options), m_deflater(std::make_unique<Deflater>())
 {
+    m_buffer.reserve(kOutputBuffer);
 }
 
 PdfWriter::~PdfWriter() = default;
@@ -256,14 +337,32 @@ int PdfWriter::newObject()
     return static_cast<int>(m_offsets.size()) - 1;
 }
 
-void PdfWriter::write(const QByteArray& b)
+void PdfWriter::write(const QByteArray& b) { write(b.constData(), b.size()); }
+
+void PdfWriter::write(const char* data, qsizetype size)
 {
-    if (!writeFully(*m_out, b)) {
+    if (m_buffer.size() + size > kOutputBuffer)
+        flush();
+    m_pos += size;
+    if (size < kOutputBuffer)
+        m_buffer.append(data, size);
+    else
+        put(QByteArray::fromRawData(data, size));
+}
+
+void PdfWriter::flush()
+{
+    put(m_buffer);
+    m_buffer.resize(0); // keeps its capacity
+}
+
+void PdfWriter::put(const QByteArray& bytes)
+{
+    if (!writeFully(*m_out, bytes)) {
         const auto* file = qobject_cast<const QFileDevice*>(m_out);
         throw Exception(QStringLiteral("Cannot write the PDF file %1: %2")
                             .arg(file ? file->fileName() : QString(), m_out->errorString()));
     }
-    m_pos += b.size();
 }
 
 void PdfWriter::beginObject(int id)
@@ -282,7 +381,7 @@ void PdfWriter::writeStream(int id, const QByteArray& dict, const QByteArray& da
     head += "/Length " + QByteArray::number(body.size()) + ">>\nstream\n";
     write(head);
     write(body);
-    write("\nendstream\nendobj\n");
+    write("\nendstream\nendobj\n", 18);
 }
 
 void PdfWriter::beginDocument(const Report& report, const Resources&)
@@ -296,13 +395,13 @@ void PdfWriter::beginDocument(const Report& report, const Resources&)
     write(QByteArray("%PDF-1.4\n%\xE2\xE3\xCF\xD3\n"));
 }
 
-PdfWriter::Font& PdfWriter::font(const Resources& res, int index)
+PdfWriter::Font& PdfWriter::font(int index)
 {
     if (static_cast<size_t>(index) < m_fontOfIndex.size() && m_fontOfIndex[static_cast<size_t>(index)])
         return *m_fontOfIndex[static_cast<size_t>(index)];
     if (static_cast<size_t>(index) >= m_fontOfIndex.size())
         m_fontOfIndex.resize(static_cast<size_t>(index) + 1, nullptr);
-    auto face = TextMetrics::instance().face(res.font(index));
+    auto face = TextMetrics::instance().face(m_res.font(index));
     Font* found = nullptr;
     for (auto& f : m_fonts)
         if (f->face == face)
@@ -311,6 +410,8 @@ PdfWriter::Font& PdfWriter::font(const Resources& res, int index)
         auto f = std::make_unique<Font>();
         f->name = "F" + QByteArray::number(static_cast<int>(m_fonts.size()));
         f->face = std::move(face);
+        for (char32_t c = 0; c < 128; ++c)
+            f->asciiAdvance[c] = f->face->advance(f->face->glyph(c));
         found = f.get();
         m_fonts.push_back(std::move(f));
     }
@@ -318,12 +419,12 @@ PdfWriter::Font& PdfWriter::font(const Resources& res, int index)
     return *found;
 }
 
-int PdfWriter::image(const Resources& res, int index)
+int PdfWriter::image(int index)
 {
     auto it = m_images.find(index);
     if (it != m_images.end())
         return it->second;
-    const QImage& src = res.image(index);
+    const QImage& src = m_res.image(index);
     const int id = newObject();
     m_images.emplace(index, id);
     QImage rgb = src.convertToFormat(QImage::Format_RGB888);
@@ -360,23 +461,40 @@ int PdfWriter::image(const Resources& res, int index)
 
 void PdfWriter::addPage(const Page& page, const Resources& res)
 {
-    const PageCoordinates at{std::llround(page.sizeMm().height() * 72 / 25.4 * 100)};
-    QByteArray& c = m_content;
-    c.clear();
-    writeShapes(c, page, at);
-    writeImages(c, page, res, at);
-    writeLines(c, page, at);
-    writeTexts(c, page, res, at);
-    const int contents = newObject();
-    writeStream(contents, QByteArray(), c, m_opt.compress);
-    writePageObject(page, contents);
+    if (!m_thread)
+        m_thread = std::make_unique<PageThread>();
+    // The slot of the page kInFlight pages back is free once fewer than kInFlight are unfinished.
+    m_thread->waitBelow(kInFlight);
+    if (res.fontCount() != m_res.fontCount() || res.imageCount() != m_res.imageCount()) {
+        m_thread->wait(); // only the generator touches the writer until the next post
+        m_res = res;
+    }
+    Page& copy = m_copies[m_posted++ % kInFlight];
+    copy = page;
+    m_thread->post([this, &copy] { writePage(copy); });
 }
 
-void PdfWriter::writeImages(QByteArray& c, const Page& page, const Resources& res, const PageCoordinates& at)
+void PdfWriter::writePage(const Page& page)
+{
+    const PageCoordinates at{std::llround(page.sizeMm().height() * 72 / 25.4 * 100)};
+    QByteArray& c = m_content;
+    c.resize(0);
+    writeShapes(c, page, at);
+    writeImages(c, page, at);
+    writeLines(c, page, at);
+    writeTexts(c, page, at);
+    const int contents = newObject();
+    writeStream(contents, QByteArray(), c, m_opt.compress);
+    const QByteArray dict = pageObject(page, contents);
+    beginObject(m_pageObjects.back());
+    write(dict);
+}
+
+void PdfWriter::writeImages(QByteArray& c, const Page& page, const PageCoordinates& at)
 {
     const auto L = PageCoordinates::length;
     for (const ImageItem& im : page.images()) {
-        image(res, static_cast<int>(im.image)); // written once per document, named /Im<index>
+        image(static_cast<int>(im.image)); // written once per document, named /Im<index>
         c.append("q ");
         num(c, L(im.w));
         c.append(" 0 0 ");
@@ -389,7 +507,31 @@ void PdfWriter::writeImages(QByteArray& c, const Page& page, const Resources& re
     }
 }
 
-PdfWriter::EncodedText PdfWriter::encodeText(Font& f, const QString& text)
+PdfWriter::EncodedText PdfWriter::encodeText(Font& f, const char* utf8, qsizetype size, QByteArray& bytes)
+{
+    // Printable ASCII, nearly every text of a report, is its own WinAnsi encoding.
+    for (qsizetype i = 0; i < size; ++i)
+        if (utf8[i] < 0x20 || utf8[i] >= 0x7F) // so is every byte of a longer UTF-8 sequence
+            return encodeText(f, QString::fromUtf8(utf8, size), bytes);
+    if (!f.object)
+        f.object = newObject();
+    EncodedText out;
+    qsizetype from = 0;
+    for (qsizetype i = 0; i < size; ++i) {
+        const char c = utf8[i];
+        f.used[static_cast<unsigned char>(c)] = true;
+        out.units += f.asciiAdvance[static_cast<unsigned char>(c)];
+        if (c == '(' || c == ')' || c == '\\') {
+            bytes.append(utf8 + from, i - from);
+            bytes.append('\\');
+            from = i;
+        }
+    }
+    bytes.append(utf8 + from, size - from);
+    return out;
+}
+
+PdfWriter::EncodedText PdfWriter::encodeText(Font& f, const QString& text, QByteArray& bytes)
 {
     const FontFace& face = *f.face;
     const QList<uint> ucs = text.toUcs4();
@@ -403,7 +545,7 @@ PdfWriter::EncodedText PdfWriter::encodeText(Font& f, const QString& text)
             const unsigned char code = winAnsi(ch);
             f.used[code] = true;
             out.units += face.advance(face.glyph(ch));
-            appendStringByte(out.bytes, static_cast<char>(code));
+            appendStringByte(bytes, static_cast<char>(code));
         }
         return out;
     }
@@ -415,13 +557,13 @@ PdfWriter::EncodedText PdfWriter::encodeText(Font& f, const QString& text)
         const std::uint16_t g = face.glyph(ch);
         f.glyphs.emplace(g, ch);
         out.units += face.advance(g);
-        appendStringByte(out.bytes, static_cast<char>(g >> 8));
-        appendStringByte(out.bytes, static_cast<char>(g & 0xFF));
+        appendStringByte(bytes, static_cast<char>(g >> 8));
+        appendStringByte(bytes, static_cast<char>(g & 0xFF));
     }
     return out;
 }
 
-void PdfWriter::writeTexts(QByteArray& c, const Page& page, const Resources& res, const PageCoordinates& at)
+void PdfWriter::writeTexts(QByteArray& c, const Page& page, const PageCoordinates& at)
 {
     if (page.runs().empty())
         return;
@@ -433,12 +575,14 @@ void PdfWriter::writeTexts(QByteArray& c, const Page& page, const Resources& res
     double pen = 0; // points
     bool inArray = false;
     for (const TextRun& r : page.runs()) {
-        Font& f = font(res, r.font);
-        const FontSpec& spec = res.font(r.font);
+        Font& f = font(r.font);
+        const FontSpec& spec = m_res.font(r.font);
         const FontFace& face = *f.face;
         // WinAnsi bytes, or glyph numbers when a character has no WinAnsi code
-        const EncodedText text = encodeText(f, page.text(r));
-        if (text.bytes.isEmpty())
+        m_text.resize(1); // the operand with its parentheses, appended in one piece
+        m_text[0] = '(';
+        const EncodedText text = encodeText(f, page.utf8(r), r.length, m_text);
+        if (m_text.size() == 1)
             continue;
         const int fontKey = r.font * 2 + (text.unicode ? 1 : 0);
         const double widthPt = text.units * spec.size / face.unitsPerEm();
@@ -480,9 +624,8 @@ void PdfWriter::writeTexts(QByteArray& c, const Page& page, const Resources& res
             pen = x / 100.0;
             inArray = true;
         }
-        c.append('(');
-        c.append(text.bytes);
-        c.append(')');
+        m_text.append(')');
+        c.append(m_text);
         pen += widthPt;
     }
     if (inArray)
@@ -490,18 +633,16 @@ void PdfWriter::writeTexts(QByteArray& c, const Page& page, const Resources& res
     c.append("ET\n");
 }
 
-void PdfWriter::writePageObject(const Page& page, int contents)
+QByteArray PdfWriter::pageObject(const Page& page, int contents)
 {
     m_pageHeights.push_back(page.sizeMm().height() * 72 / 25.4);
-    const int pageObj = newObject();
-    beginObject(pageObj);
+    m_pageObjects.push_back(newObject());
     QByteArray dict = "<</Type/Page/Parent " + QByteArray::number(m_pages) + " 0 R/MediaBox[0 0 ";
     numf(dict, page.sizeMm().width() * 72 / 25.4);
     dict.append(' ');
     numf(dict, page.sizeMm().height() * 72 / 25.4);
     dict += "]/Resources " + QByteArray::number(m_resources) + " 0 R/Contents " + QByteArray::number(contents) + " 0 R>>\nendobj\n";
-    write(dict);
-    m_pageObjects.push_back(pageObj);
+    return dict;
 }
 
 namespace {
@@ -712,6 +853,8 @@ void PdfWriter::endDocument()
 {
     if (m_offsets.empty())
         throw Exception(QStringLiteral("The PDF document was never begun"));
+    if (m_thread)
+        m_thread->wait();
     QByteArray fonts, xobjects;
     for (auto& f : m_fonts) {
         writeFont(*f);
@@ -752,6 +895,7 @@ void PdfWriter::endDocument()
     table += "trailer\n<</Size " + QByteArray::number(m_offsets.size()) + "/Root " + QByteArray::number(m_catalog)
         + " 0 R/Info " + QByteArray::number(m_info) + " 0 R>>\nstartxref\n" + QByteArray::number(xref) + "\n%%EOF\n";
     write(table);
+    flush();
 }
 
 } // namespace valto::report

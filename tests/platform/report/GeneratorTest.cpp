@@ -485,3 +485,32 @@ TEST(GeneratorTest, ErrorsOfPipelinesAndEventsLeaveTheGeneratorFailed)
     r.detail().onBeforePrint({});
     EXPECT_EQ(generate(r)->pageCount(), 3);
 }
+
+TEST(GeneratorTest, TextsShrinkToTheirWidthAndOthersOfTheSameFontKeepIts)
+{
+    Report r;
+    smallPage(r);
+    // Wide and narrow values in turn, and a label in the same font, so that a font found for
+    // one text is never taken for another.
+    MemoryPipeline p({"S"}, {{"1A"}, {"123456789012A"}, {"2B"}, {"987654321098B"}});
+    r.setPipeline(&p);
+    const FontSpec i8 = FontSpec::arial(8).withItalic();
+    r.detail().setHeight(5).data("S", {0, 0, 10, 0}, i8, Align::Right).setShrinkToWidth(10, 2);
+    r.detail().label("x", {20, 0, 10, 0}, i8);
+    const auto doc = generate(r);
+    ASSERT_EQ(doc->pageCount(), 1);
+    const Page& page = *doc->page(0);
+    ASSERT_EQ(page.runs().size(), 8u);
+    const Resources& res = doc->resources();
+    for (size_t i = 0; i < page.runs().size(); ++i) {
+        const TextRun& run = page.runs()[i];
+        const QString text = page.text(run);
+        const FontSpec& font = res.font(run.font);
+        const bool wide = text.size() > 2 && text != "x";
+        EXPECT_EQ(font.size < 8, wide) << text.toStdString() << " at " << font.size << " pt";
+        EXPECT_TRUE(font.italic) << text.toStdString();
+        if (wide) {
+            EXPECT_LE(TextMetrics::instance().width(font, text), 10 + 1e-6) << text.toStdString();
+        }
+    }
+}

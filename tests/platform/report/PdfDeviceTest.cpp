@@ -269,3 +269,100 @@ TEST(PdfDeviceTest, FullDiskNamesTheFileAndTheCause)
     }
     EXPECT_FALSE(QFileInfo(full.filePath()).isFile());
 }
+
+namespace {
+
+// Long enough that pages queue up for the writer, with a font and a picture that first appear
+// on the last page.
+struct LateResourcesReport {
+    Report r;
+    MemoryPipeline p{{"N"}, {}};
+    LateResourcesReport()
+    {
+        // numbers that deflate poorly, so that the file outgrows the writer's buffer
+        quint32 x = 1;
+        for (int i = 1; i <= 6000; ++i) {
+            x = x * 1103515245u + 12345u;
+            p.addRow({QString("Linha %1 (%2)").arg(i).arg(x, 0, 36)});
+        }
+        r.setPipeline(&p);
+        r.detail().setHeight(4.5).data("N", {0, 0, 60, 0}, FontSpec::arial(8));
+        QImage stamp(8, 8, QImage::Format_RGB32);
+        stamp.fill(Qt::darkGreen);
+        r.summary().setHeight(20).label(QStringLiteral("Fim do relatório"), {0, 0, 80, 0},
+                                        FontSpec::arial(12).withBold().withItalic());
+        r.summary().image({100, 0, 10, 10}).setStretch(true).setPicture(stamp);
+    }
+};
+
+QByteArray readAll(const QString& file)
+{
+    QFile f(file);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+} // namespace
+
+TEST(PdfDeviceTest, QueuedPagesComeOutInOrderWithFontsAndPicturesMetLate)
+{
+    QTemporaryDir dir;
+    LateResourcesReport a, b;
+    const int pages = PdfDevice::print(a.r, dir.filePath("a.pdf"));
+    ASSERT_GT(pages, 20);
+    ASSERT_EQ(PdfDevice::print(b.r, dir.filePath("b.pdf")), pages);
+
+    const QByteArray first = readAll(dir.filePath("a.pdf")), second = readAll(dir.filePath("b.pdf"));
+    static const QRegularExpression date(QStringLiteral("/CreationDate\\(D:\\d{14}\\)"));
+    const QString maskedFirst = QString::fromLatin1(first).remove(date);
+    EXPECT_NE(maskedFirst.size(), first.size()) << "the date is where it was looked for";
+    EXPECT_EQ(maskedFirst, QString::fromLatin1(second).remove(date)) << "the same report makes the same file";
+
+    QProcess check;
+    check.start("qpdf", {"--check", dir.filePath("a.pdf")});
+    check.waitForFinished(30000);
+    EXPECT_EQ(check.exitCode(), 0) << check.readAllStandardOutput().toStdString();
+
+    const QStringList texts = pdfToText(dir.filePath("a.pdf")).split(QChar('\f'));
+    ASSERT_GE(texts.size(), pages);
+    EXPECT_TRUE(texts[0].simplified().startsWith(QStringLiteral("Linha 1 (%1) Linha 2").arg(1103527590u, 0, 36)))
+        << texts[0].left(80).toStdString();
+    EXPECT_TRUE(texts[pages - 1].contains(QStringLiteral("Linha 6000 ("))) << texts[pages - 1].toStdString();
+    EXPECT_TRUE(texts[pages - 1].contains(QStringLiteral("Fim do relatório"))) << texts[pages - 1].toStdString();
+
+    QProcess fonts;
+    fonts.start("pdffonts", {dir.filePath("a.pdf")});
+    fonts.waitForFinished(30000);
+    const QString listing = QString::fromUtf8(fonts.readAllStandardOutput());
+    EXPECT_TRUE(listing.contains("LiberationSans-BoldItalic")) << listing.toStdString();
+    QProcess images;
+    images.start("pdfimages", {"-list", "-f", QString::number(pages), dir.filePath("a.pdf")});
+    images.waitForFinished(30000);
+    EXPECT_EQ(QString::fromUtf8(images.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts).size(), 3)
+        << "the picture on the last page";
+}
+
+TEST(PdfDeviceTest, AWriteFailingWhilePagesAreQueuedFailsThePrint)
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath("report.pdf");
+    struct rlimit old {};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
+    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit small = old;
+    small.rlim_cur = 40 * 1024; // the file needs twice that: the limit falls mid-report
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    QString message;
+    int rows = 0;
+    try {
+        LateResourcesReport s;
+        s.r.detail().onAfterPrint([&](Band&) { ++rows; });
+        PdfDevice::print(s.r, file);
+    } catch (const valto::Exception& e) {
+        message = e.message();
+    }
+    setrlimit(RLIMIT_FSIZE, &old);
+    std::signal(SIGXFSZ, oldHandler);
+    EXPECT_EQ(message, QStringLiteral("Cannot write the PDF file ") + file + QStringLiteral(": File too large"));
+    EXPECT_LT(rows, 6000) << "the report stops at the failed write, not at its end";
+    EXPECT_TRUE(QDir(dir.path()).entryList(QDir::Files).isEmpty());
+}
