@@ -440,7 +440,7 @@ void ReportViewer::printProgress(int page)
 {
     m_printStatus = tr("Imprimindo página %1...").arg(page);
     // The loop turns for painting and timers; input waits for the end of the print.
-    if (m_printTurn.elapsed() < 30)
+    if (m_printTurn.elapsed() < m_printTurnMs)
         return;
     emit statusChanged();
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);

@@ -47,6 +47,8 @@ public:
 
     // Produces the report's pages on the screen (the report's before-print runs again).
     void printToDevices();
+    // How long the print pass runs before it lets the event loop turn (painting and timers).
+    void setPrintTurnInterval(int ms) { m_printTurnMs = ms; }
     // Prints the report shown through the printer device (dialog first, when injected). The
     // pages still being made for the screen are completed first, so the dialog can know them
     // all: the loop keeps turning meanwhile and the status says so; hiding the viewer (closing
@@ -139,6 +141,7 @@ private:
     bool m_printDropped = false;
     QString m_printStatus;       // while printing: what the status line says
     QElapsedTimer m_printTurn;   // since the print pass last let the loop turn
+    int m_printTurnMs = 30;
     int m_markPage = -1;
     std::vector<QRectF> m_marks; // mm
     friend class PageView;

@@ -329,6 +329,8 @@ TEST(ReportViewerTest, ThePrintPassLetsTheLoopTurnAndSaysWhichPageItPrints)
     LongReport lr(20000);
     ReportViewer v;
     v.setReport(&lr.r);
+    // After every page: how fast a machine prints must not decide what the test sees.
+    v.setPrintTurnInterval(0);
     QTemporaryDir dir;
     v.setAskPrinter([&](QPrinter& printer) {
         printer.setOutputFileName(dir.filePath("printed.pdf"));
