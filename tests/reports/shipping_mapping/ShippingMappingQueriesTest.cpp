@@ -5,6 +5,7 @@
 // the master counts.
 
 #include "platform/core/DateTime.h"
+#include "platform/core/Exception.h"
 #include "platform/db/Database.h"
 #include "platform/db/Query.h"
 #include "platform/demoplant/DemoPlant.h"
@@ -15,6 +16,7 @@
 #include "reports/shipping_mapping/MasterPieces.h"
 #include "reports/shipping_mapping/RunParameters.h"
 #include "reports/shipping_mapping/ShippingMappingQueries.h"
+#include "reports/shipping_mapping/SideLists.h"
 #include "support/FixturePlant.h"
 #include "support/TestServer.h"
 
@@ -25,6 +27,7 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
 
 using namespace valto;
@@ -654,6 +657,49 @@ TEST_F(ShippingMappingQueries, APieceIsTheMasterThenItsLists)
         for (const bool bySif : {false, true})
             expectPieceIsMasterThenLists(QStringLiteral("Data_Base"), run, bySif);
     }
+}
+
+// The lists a run keeps, read back list by list as the master reaches them: each list once,
+// with its sides in order and its group's total, and a list asked out of turn is an error.
+TEST_F(ShippingMappingQueries, KeptListsGiveEachListsSidesInTurn)
+{
+    const RunChoice choice{DateTime::fromDate(fixture::slaughterDay()), DateTime::fromDate(fixture::lastShippingDay()),
+                           0, false};
+    const DayRange days{choice.startDate.days(), choice.endDate.days() + 1};
+    db::Query rows(QStringLiteral("Data_Base"));
+    rows.sql() = qRelatorioItemSql();
+    bindParameters(rows, listParameters(choice, 0, days, false));
+    rows.open();
+    const QStringList keyFields = listKeyFields(false);
+    const SideLists lists(rows, 0, rows.recordCount(), keyFields);
+    EXPECT_EQ(lists.sideCount(), rows.recordCount());
+    ASSERT_GT(lists.listCount(), 1);
+
+    SideListPipeline pipeline;
+    pipeline.setKeyFields(keyFields);
+    const double firstLine = rows.valueAt(0, rows.fieldByName(QStringLiteral("ID_LINHA_PRODUCAO")).index()).toDouble();
+    const double firstDay = std::floor(rows.valueAt(0, rows.fieldByName(QStringLiteral("DATA_MOVIMENTACAO")).index()).toDouble());
+    pipeline.attach(lists, lists.firstListOf(firstLine, firstDay));
+    EXPECT_EQ(lists.firstListOf(firstLine, firstDay + 1000), lists.listCount()) << "a day without lists";
+    EXPECT_TRUE(pipeline.eof()) << "no list before the first seek";
+
+    // Every row read back through the pipeline, list after list, as the statement gave them.
+    int row = 0;
+    for (int l = 0; l < lists.listCount(); ++l) {
+        pipeline.seek(lists.list(l).key);
+        for (pipeline.first(); !pipeline.eof(); pipeline.next(), ++row) {
+            EXPECT_EQ(pipeline.value(QStringLiteral("SEQUENCIA")), rows.valueAt(row, rows.fieldByName(QStringLiteral("SEQUENCIA")).index()));
+            EXPECT_EQ(pipeline.total(), text(rows, row, "TOTAL"));
+            EXPECT_EQ(pipeline.value(QStringLiteral("RESULTADO_CLASSIFICACAO")).toString(),
+                      text(rows, row, "RESULTADO_CLASSIFICACAO"));
+        }
+    }
+    EXPECT_EQ(row, rows.recordCount());
+    EXPECT_THROW(pipeline.seek(lists.list(0).key), Exception) << "past the last list";
+    pipeline.restart();
+    EXPECT_THROW(pipeline.seek(lists.list(1).key), Exception) << "the second list before the first";
+    pipeline.seek(lists.list(0).key);
+    EXPECT_FALSE(pipeline.eof());
 }
 
 // Traced transfers the literal detail could not list: a box number quartered from two animals,
