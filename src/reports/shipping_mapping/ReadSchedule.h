@@ -18,8 +18,10 @@ inline constexpr double kStatementSides = 20000;
 inline constexpr double kQuietDays = 7;
 
 // Sides one piece should read at most, where its days allow: a piece's statement holds all of
-// its rows at once, about 0.6 KB a side while its lists are taken out of it.
-inline constexpr double kPieceSidesAtMost = 5 * kStatementSides;
+// its rows at once (about 0.6 KB a side while its lists are taken out of it), the window waits
+// for the statement, and taking its lists out holds up the window's loop about 0.5 ms per
+// thousand sides. The embedded server also sorts a long piece more slowly per side.
+inline constexpr double kPieceSidesAtMost = 1.5 * kStatementSides;
 
 // A run's budgets.
 struct RunBudget {

@@ -51,18 +51,26 @@ SideLists::SideLists(const valto::db::Query& rows, int first, int end, const QSt
         keyColumns.push_back(columnOf(rows, f));
     const int sequence = columnOf(rows, kSequence);
     const int total = columnOf(rows, kTotal);
-    // The line and the shipping day are the key's first two fields.
     const int line = columnOf(rows, QStringLiteral("ID_LINHA_PRODUCAO"));
     const int day = columnOf(rows, QStringLiteral("DATA_MOVIMENTACAO"));
+    // The window's loop waits for this on a big piece: a row's key is compared in place, and
+    // made only where a list begins.
+    const auto continuesList = [&](int row) {
+        const ListKey& key = m_lists.back().key;
+        for (std::size_t i = 0; i < keyColumns.size(); ++i)
+            if (!report::sameBreakValue(key[i], rows.valueAt(row, keyColumns[i])))
+                return false;
+        return true;
+    };
     m_sequences.reserve(static_cast<std::size_t>(end - first));
     for (int row = first; row < end; ++row) {
-        ListKey key;
-        key.reserve(keyColumns.size());
-        for (int c : keyColumns)
-            key.push_back(rows.valueAt(row, c));
-        if (m_lists.empty() || !sameListKey(m_lists.back().key, key)) {
+        if (m_lists.empty() || !continuesList(row)) {
             if (!m_lists.empty())
                 m_lists.back().endSide = sideCount();
+            ListKey key;
+            key.reserve(keyColumns.size());
+            for (int c : keyColumns)
+                key.push_back(rows.valueAt(row, c));
             // Raw cells, as the master's key is read: a date-time is its number of days.
             const std::pair<double, double> lineDay{rows.valueAt(row, line).toDouble(),
                                                     std::floor(rows.valueAt(row, day).toDouble())};

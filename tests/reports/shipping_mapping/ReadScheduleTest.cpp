@@ -49,14 +49,15 @@ TEST(ReadSchedule, MasterPiecesGrowAndCoverTheRunWithoutGapOrOverlap)
         {dayAt(2024, 3, 18), dayAt(2024, 3, 26), 0, {1, 1, 1, 1, 1, 1, 1, 2}},
         {dayAt(2024, 3, 1), dayAt(2024, 6, 30), 0, {1, 1, 1, 1, 1, 1, 1, 2, 4, 8, 16, 32, 53}},
         // A big plant: the statement's fixed cost is small beside a day's sides; a piece holds
-        // five days of them at most.
-        {dayAt(2024, 3, 1), dayAt(2024, 6, 30), 20000, {1, 2, 4, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5}},
+        // 30000 of them at most, five days here.
+        {dayAt(2024, 3, 1), dayAt(2024, 6, 30), 6000,
+         {1, 4, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 2}},
         {dayAt(2024, 3, 1), dayAt(2024, 3, 9), 150000, {1, 1, 1, 1, 1, 1, 1, 1, 1}},
         // Idle days before the first shipment do not dilute the rate.
-        {dayAt(2024, 3, 1), dayAt(2024, 6, 30), 12000,
-         {1, 1, 1, 1, 1, 2, 4, 8, 8, 8, 8, 8, 8, 8, 8, 8, 8, 8, 8, 8, 7}, 4},
-        // Smaller plants: a piece long enough for 20000 sides at the rate seen.
-        {dayAt(2024, 3, 1), dayAt(2024, 6, 30), 2000, {1, 10, 20, 40, 50, 1}},
+        {dayAt(2024, 3, 1), dayAt(2024, 6, 30), 3000, {1, 1, 1, 1, 1, 7, 10, 10, 10, 10, 10, 10, 10, 10, 10, 10, 10}, 4},
+        // Smaller plants: a piece long enough for 20000 sides at the rate seen, and for no more
+        // than 30000.
+        {dayAt(2024, 3, 1), dayAt(2024, 6, 30), 2000, {1, 10, 15, 15, 15, 15, 15, 15, 15, 6}},
         {dayAt(2024, 3, 1), dayAt(2024, 6, 30), 100, {1, 121}},
         {dayAt(2024, 3, 6), dayAt(2024, 3, 5), 100, {}}, // the run ends before it starts
     };
