@@ -312,8 +312,7 @@ const char* const kListSides = R"SQL(SELECT S.ID_LINHA_PRODUCAO,
 
 // The lists' order, on the lists' output names; on a master row of the piece statement (no
 // sequence, one warehouse code per warehouse text) it is the master's own order.
-const char* const kListOrder = R"SQL(
- ORDER BY DESCRICAO_LINHA,
+const char* const kListOrder = R"SQL(DESCRICAO_LINHA,
           DATA_MOVIMENTACAO,
           DATA_ABATE,
           ALMOXARIFADO,
@@ -424,13 +423,13 @@ QStringList qRelatorioLinhasSql()
 
 QStringList qRelatorioItemSql()
 {
-    return withSides(text(kRelatorioItem) + text(kListSides) + QStringLiteral(")") + text(kListOrder));
+    return withSides(text(kRelatorioItem) + text(kListSides) + QStringLiteral(")\n ORDER BY ") + text(kListOrder));
 }
 
 QStringList qRelatorioPecaSql()
 {
-    return withSides(text(kPeca) + text(kRelatorio) + text(kPecaLados) + text(kListSides) + QStringLiteral(") I)") +
-                     text(kListOrder).replace(QStringLiteral("ORDER BY "), QStringLiteral("ORDER BY PARTE, ")));
+    return withSides(text(kPeca) + text(kRelatorio) + text(kPecaLados) + text(kListSides) +
+                     QStringLiteral(") I)\n ORDER BY PARTE,\n          ") + text(kListOrder));
 }
 
 QStringList pieceMasterColumns()
