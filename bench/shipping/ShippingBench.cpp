@@ -80,6 +80,67 @@ qint64 literalDetails(db::Query& master, int& statements)
     return listed;
 }
 
+// What one walk of a run's statements read, and how long its first rows took.
+struct Walk {
+    qint64 listed = 0;
+    int statements = 0;
+    int masterRows = 0;
+    qint64 total = 0;
+    double masterWall = 0, masterCpu = 0;
+};
+
+// The report's run, walked as the report walks it: master row by row, each printed list side
+// by side, without pages.
+Walk walkRun(const shipping_mapping::RunChoice& choice, const QElapsedTimer& t, double cpu0)
+{
+    Walk w;
+    db::Query master(QStringLiteral("Bench"));
+    master.sql() = shipping_mapping::qRelatorioSql();
+    // As the window declares them: dates print as dates, whatever the server's storage.
+    master.declareField(QStringLiteral("DATA_MOVIMENTACAO"), db::FieldType::DateTime);
+    master.declareField(QStringLiteral("DATA_ABATE"), db::FieldType::DateTime);
+    db::Query lists(QStringLiteral("Bench"));
+    lists.sql() = shipping_mapping::qRelatorioItemSql();
+    shipping_mapping::ShippingRun run(
+        {master, lists, shipping_mapping::qRelatorioLinhasSql(), shipping_mapping::qRelatorioPecaSql()}, choice, false);
+    // Until the first row: what the first page waits for.
+    w.masterWall = double(t.nsecsElapsed()) / 1e9;
+    w.masterCpu = cpuSeconds() - cpu0;
+    for (run.master().first(); !run.master().eof(); run.master().next()) {
+        if (!run.listShown())
+            continue;
+        shipping_mapping::SideListPipeline& sides = run.lists();
+        for (sides.first(); !sides.eof(); sides.next())
+            ++w.listed;
+    }
+    const shipping_mapping::RunFigures figures = run.figures();
+    w.statements = figures.piecesRead + figures.listStatements;
+    w.masterRows = figures.masterRows;
+    w.total = figures.grandTotal.toLongLong();
+    return w;
+}
+
+// The literal road: the literal master, then the literal detail as the window used to send it.
+Walk walkLiteral(const shipping_mapping::RunChoice& choice, const QElapsedTimer& t, double cpu0)
+{
+    Walk w;
+    db::Query master(QStringLiteral("Bench"));
+    master.sql() = shipping_mapping::reference::literalRelatorioSql();
+    for (const shipping_mapping::ParamValue& v : shipping_mapping::masterParameters(choice)) {
+        // The literal master has no day: it always reads the whole range.
+        if (db::Param* p = master.findParam(v.name))
+            p->setValue(v.value, v.type);
+    }
+    master.open();
+    w.masterWall = double(t.nsecsElapsed()) / 1e9;
+    w.masterCpu = cpuSeconds() - cpu0;
+    w.masterRows = master.recordCount();
+    if (!master.isEmpty())
+        w.total = master.fieldByName(QStringLiteral("TOTAL_GERAL")).asInteger();
+    w.listed = literalDetails(master, w.statements);
+    return w;
+}
+
 // Each statement alone over the whole range, one after the other: where a piece's time goes.
 void timeParts(QTextStream& out, const shipping_mapping::RunChoice& choice)
 {
@@ -161,55 +222,13 @@ int main(int argc, char** argv)
     t.start();
     const double cpu0 = cpuSeconds();
     const shipping_mapping::RunChoice choice = runChoice(from, to);
-    qint64 listed = 0;
-    int statements = 0;
-    int masterRows = 0;
-    qint64 total = 0;
-    double masterWall = 0, masterCpu = 0;
-    if (!literal) {
-        db::Query master(QStringLiteral("Bench"));
-        master.sql() = shipping_mapping::qRelatorioSql();
-        // As the window declares them: dates print as dates, whatever the server's storage.
-        master.declareField(QStringLiteral("DATA_MOVIMENTACAO"), db::FieldType::DateTime);
-        master.declareField(QStringLiteral("DATA_ABATE"), db::FieldType::DateTime);
-        db::Query lists(QStringLiteral("Bench"));
-        lists.sql() = shipping_mapping::qRelatorioItemSql();
-        shipping_mapping::ShippingRun run({master, lists, shipping_mapping::qRelatorioLinhasSql(), shipping_mapping::qRelatorioPecaSql()}, choice, false);
-        // Until the first row: what the first page waits for.
-        masterWall = double(t.nsecsElapsed()) / 1e9;
-        masterCpu = cpuSeconds() - cpu0;
-        for (run.master().first(); !run.master().eof(); run.master().next()) {
-            if (!run.listShown())
-                continue;
-            shipping_mapping::SideListPipeline& sides = run.lists();
-            for (sides.first(); !sides.eof(); sides.next())
-                ++listed;
-        }
-        const shipping_mapping::RunFigures figures = run.figures();
-        statements = figures.piecesRead + figures.listStatements;
-        masterRows = figures.masterRows;
-        total = figures.grandTotal.toLongLong();
-    } else {
-        db::Query master(QStringLiteral("Bench"));
-        master.sql() = shipping_mapping::reference::literalRelatorioSql();
-        for (const shipping_mapping::ParamValue& v : shipping_mapping::masterParameters(choice)) {
-            // The literal master has no day: it always reads the whole range.
-            if (db::Param* p = master.findParam(v.name))
-                p->setValue(v.value, v.type);
-        }
-        master.open();
-        masterWall = double(t.nsecsElapsed()) / 1e9;
-        masterCpu = cpuSeconds() - cpu0;
-        masterRows = master.recordCount();
-        if (!master.isEmpty())
-            total = master.fieldByName(QStringLiteral("TOTAL_GERAL")).asInteger();
-        listed = literalDetails(master, statements);
-    }
+    const Walk w = literal ? walkLiteral(choice, t, cpu0) : walkRun(choice, t, cpu0);
     const double wall = double(t.nsecsElapsed()) / 1e9;
     const double cpu = cpuSeconds() - cpu0;
-    out << (literal ? "literal" : "new") << ": " << (literal ? "master " : "first row ") << secs(masterWall)
-        << " s (cpu " << secs(masterCpu) << "), " << masterRows << " rows, " << total << " sides counted; lists " << statements
-        << " statements, " << listed << " sides listed; all " << secs(wall) << " s (cpu " << secs(cpu) << ")";
+    out << (literal ? "literal" : "new") << ": " << (literal ? "master " : "first row ") << secs(w.masterWall)
+        << " s (cpu " << secs(w.masterCpu) << "), " << w.masterRows << " rows, " << w.total << " sides counted; lists "
+        << w.statements << " statements, " << w.listed << " sides listed; all " << secs(wall) << " s (cpu " << secs(cpu)
+        << ")";
     if (backend > 0)
         out << "; server cpu " << secs(processCpuSeconds(backend) - server0);
     out << "\n";
