@@ -147,16 +147,11 @@ int main(int argc, char** argv)
 
     module::Module module;
     QPointer<QWidget> windowRef;
-    const struct Shutdown {
-        module::Module& module;
-        QPointer<QWidget>& window;
-        ~Shutdown()
-        {
-            delete window.data();
-            if (!module.tornDown())
-                module.LibExit();
-        }
-    } shutdown{module, windowRef};
+    const ScopeGuard shutdown([&module, &windowRef] {
+        delete windowRef.data();
+        if (!module.tornDown())
+            module.LibExit();
+    });
     module.DBSync(host->handle());
     std::optional<QString> failure;
     module.application().setExceptionHook([&](const Exception& e) {

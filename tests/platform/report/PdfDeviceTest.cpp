@@ -20,6 +20,34 @@ using namespace valto::report;
 
 namespace {
 
+// A limit on the size of the files this process writes, while it lives: writes past it fail the
+// way a full disk does, also for root. The old limit and SIGXFSZ's handler come back after it.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes) : m_oldHandler(std::signal(SIGXFSZ, SIG_IGN))
+    {
+        m_held = getrlimit(RLIMIT_FSIZE, &m_old) == 0;
+        struct rlimit small = m_old;
+        small.rlim_cur = bytes;
+        m_held = m_held && setrlimit(RLIMIT_FSIZE, &small) == 0;
+    }
+    ~FileSizeLimit()
+    {
+        if (m_held)
+            setrlimit(RLIMIT_FSIZE, &m_old);
+        std::signal(SIGXFSZ, m_oldHandler);
+    }
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+    bool held() const { return m_held; }
+
+private:
+    struct rlimit m_old {};
+    void (*m_oldHandler)(int);
+    bool m_held = false;
+};
+
 QString pdfToText(const QString& file)
 {
     QProcess p;
@@ -237,22 +265,17 @@ TEST(PdfDeviceTest, FullDiskNamesTheFileAndTheCause)
 {
     QTemporaryDir dir;
     const QString file = dir.filePath("report.pdf");
-    // A file size limit fails the writes the way a full disk does, also for root.
-    struct rlimit old {};
-    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
-    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-    struct rlimit small = old;
-    small.rlim_cur = 2048;
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
     QString message;
-    try {
-        SmallReport s;
-        PdfDevice::print(s.r, file);
-    } catch (const valto::Exception& e) {
-        message = e.message();
+    {
+        const FileSizeLimit limit(2048);
+        ASSERT_TRUE(limit.held());
+        try {
+            SmallReport s;
+            PdfDevice::print(s.r, file);
+        } catch (const valto::Exception& e) {
+            message = e.message();
+        }
     }
-    setrlimit(RLIMIT_FSIZE, &old);
-    std::signal(SIGXFSZ, oldHandler);
     EXPECT_TRUE(message.startsWith(QStringLiteral("Cannot write the PDF file ") + file)) << message.toStdString();
     EXPECT_TRUE(message.endsWith(QStringLiteral(": File too large"))) << message.toStdString();
     EXPECT_TRUE(QDir(dir.path()).entryList(QDir::Files).isEmpty());
@@ -345,23 +368,19 @@ TEST(PdfDeviceTest, AWriteFailingWhilePagesAreQueuedFailsThePrint)
 {
     QTemporaryDir dir;
     const QString file = dir.filePath("report.pdf");
-    struct rlimit old {};
-    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
-    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-    struct rlimit small = old;
-    small.rlim_cur = 40 * 1024; // the file needs twice that: the limit falls mid-report
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
     QString message;
     int rows = 0;
-    try {
-        LateResourcesReport s;
-        s.r.detail().onAfterPrint([&](Band&) { ++rows; });
-        PdfDevice::print(s.r, file);
-    } catch (const valto::Exception& e) {
-        message = e.message();
+    {
+        const FileSizeLimit limit(40 * 1024); // the file needs twice that: the limit falls mid-report
+        ASSERT_TRUE(limit.held());
+        try {
+            LateResourcesReport s;
+            s.r.detail().onAfterPrint([&](Band&) { ++rows; });
+            PdfDevice::print(s.r, file);
+        } catch (const valto::Exception& e) {
+            message = e.message();
+        }
     }
-    setrlimit(RLIMIT_FSIZE, &old);
-    std::signal(SIGXFSZ, oldHandler);
     EXPECT_EQ(message, QStringLiteral("Cannot write the PDF file ") + file + QStringLiteral(": File too large"));
     EXPECT_LT(rows, 6000) << "the report stops at the failed write, not at its end";
     EXPECT_TRUE(QDir(dir.path()).entryList(QDir::Files).isEmpty());
